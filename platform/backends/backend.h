@@ -1,0 +1,90 @@
+// The border between the platform and the host.  Everything above this
+// header is the same code in every run; a backend is one implementation of
+// this interface.  Who implements what:
+//
+//   hook             headless (backends/headless)       sdl (backends/sdl)
+//   screen_size      ZEMBRAST_SCREEN                     the display, or ZEMBRAST_SCREEN windowed
+//   now              virtual clock                       SDL_GetTicks since start
+//   poll             next script event that is due       SDL event queue
+//   wait             jump the clock; take snapshots      SDL_WaitEventTimeout
+//   present          nothing (snapshots read the screen) window-surface rectangle update
+//   cursor_position  none: the screen's centre           the host pointer at the start
+//   warp_cursor      nothing (the platform owns it)      SDL_WarpMouseInWindow
+//   show_cursor      nothing                             SDL_ShowCursor
+//   play_sound       records nothing, returns TRUE       SDL audio device
+//
+// A backend that cannot serve a hook says so by its result, never by
+// pretending: play_sound returns false without an audio device.
+#pragma once
+
+#include "base/geometry.h"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace platform {
+
+class Surface;
+
+enum class MouseButton { Left, Right, Middle };
+
+struct InputEvent {
+    enum class Type {
+        MouseMove,    // pos: the pointer's new screen position
+        ButtonDown,   // pos, button
+        ButtonUp,     // pos, button
+        KeyDown,      // vk; ch when the key types a character the layout does not know
+        KeyUp,        // vk
+        FocusLost,    // the host took the keyboard and mouse away
+        FocusGained,  // and gave them back
+        Close,        // the host asks the platform's screen to close
+        Terminate,    // the process is told to stop (SIGTERM, SIGINT)
+    };
+    Type type = Type::MouseMove;
+    Point pos;
+    MouseButton button = MouseButton::Left;
+    WORD vk = 0;
+    BYTE ch = 0;
+};
+
+// Thrown by a backend to end the run at once with an exit status: the
+// script used up, a snapshot that cannot be written, the host gone.
+struct RunStopped {
+    int status;
+    std::string message;  // one line for stderr, empty for none
+};
+
+// How the host shows the platform's screen.
+enum class DisplayMode {
+    Windowed,    // the desktop in an ordinary host window
+    Fullscreen,  // a screen saver run: the whole display, input grabbed
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual Size screen_size() const = 0;
+    // Milliseconds since the run started.
+    virtual DWORD now() = 0;
+    // The next input event that has happened, without waiting.
+    virtual std::optional<InputEvent> poll() = 0;
+    // Sleeps until input may be there or until the deadline (a value of
+    // now()) has come; no deadline means until input.
+    virtual void wait(std::optional<DWORD> deadline) = 0;
+    // Hands the host the parts of the screen that changed (none, at times:
+    // the call also tells the backend which surface is the screen).
+    virtual void present(const Surface& screen, const Region& dirty) = 0;
+    // Where the host's pointer is when the run starts, if the host knows.
+    virtual std::optional<Point> cursor_position() { return std::nullopt; }
+    virtual void warp_cursor(Point pos) = 0;
+    virtual void show_cursor(bool visible) = 0;
+    // Starts a WAVE image playing, cutting off the one that plays; the
+    // bytes stay the caller's and valid until stop_sound.
+    virtual bool play_sound(std::span<const BYTE> wave) = 0;
+    virtual void stop_sound() = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// The headless backend: a screen in memory, a virtual clock that jumps to
+// the next thing due, and input from a script.  Every run with the same
+// script is the same run.
+//
+// Implements: screen_size, now, poll, wait (takes the script's snapshots),
+// present (nothing: snapshots read the screen itself), warp_cursor and
+// show_cursor (nothing: the platform owns the pointer), play_sound and
+// stop_sound (no output; the trace records the calls).
+#pragma once
+
+#include "backends/backend.h"
+#include "backends/headless/script.h"
+
+#include <deque>
+#include <memory>
+
+namespace platform::headless {
+
+class HeadlessBackend : public Backend {
+public:
+    HeadlessBackend(Size screen, std::deque<ScriptEvent> script);
+
+    Size screen_size() const override { return screen_; }
+    DWORD now() override { return clock_; }
+    std::optional<InputEvent> poll() override;
+    void wait(std::optional<DWORD> deadline) override;
+    void present(const Surface& screen, const Region& dirty) override;
+    void warp_cursor(Point) override {}
+    void show_cursor(bool) override {}
+    bool play_sound(std::span<const BYTE>) override { return true; }
+    void stop_sound() override {}
+
+private:
+    Size screen_;
+    DWORD clock_ = 0;
+    std::deque<ScriptEvent> script_;
+    std::deque<InputEvent> pending_;  // the rest of the line being delivered
+    const Surface* screen_surface_ = nullptr;
+};
+
+}  // namespace platform::headless

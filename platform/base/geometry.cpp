@@ -1,0 +1,74 @@
+#include "base/geometry.h"
+
+#include <algorithm>
+
+namespace platform {
+
+RECT Rect::to_win16() const {
+    return RECT{static_cast<INT>(left), static_cast<INT>(top), static_cast<INT>(right), static_cast<INT>(bottom)};
+}
+
+Rect Rect::intersect(const Rect& other) const {
+    Rect r{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+           std::min(bottom, other.bottom)};
+    return r.empty() ? Rect{} : r;
+}
+
+Rect Rect::unite(const Rect& other) const {
+    if (empty()) return other;
+    if (other.empty()) return *this;
+    return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+            std::max(bottom, other.bottom)};
+}
+
+Region::Region(const Rect& r) {
+    if (!r.empty()) rects_.push_back(r);
+}
+
+Rect Region::bounds() const {
+    Rect b;
+    for (const Rect& r : rects_) b = b.unite(r);
+    return b;
+}
+
+void Region::add(const Rect& r) {
+    if (r.empty()) return;
+    // Keep the pieces disjoint: add only what the region does not hold yet.
+    Region fresh(r);
+    for (const Rect& have : rects_) fresh.subtract(have);
+    rects_.insert(rects_.end(), fresh.rects_.begin(), fresh.rects_.end());
+}
+
+void Region::subtract(const Rect& cut) {
+    if (cut.empty()) return;
+    std::vector<Rect> out;
+    out.reserve(rects_.size() + 4);
+    for (const Rect& r : rects_) {
+        Rect i = r.intersect(cut);
+        if (i.empty()) {
+            out.push_back(r);
+            continue;
+        }
+        // Up to four pieces of r around the cut: above, below, left, right.
+        if (r.top < i.top) out.push_back({r.left, r.top, r.right, i.top});
+        if (i.bottom < r.bottom) out.push_back({r.left, i.bottom, r.right, r.bottom});
+        if (r.left < i.left) out.push_back({r.left, i.top, i.left, i.bottom});
+        if (i.right < r.right) out.push_back({i.right, i.top, r.right, i.bottom});
+    }
+    rects_ = std::move(out);
+}
+
+void Region::intersect(const Rect& clip) {
+    std::vector<Rect> out;
+    for (const Rect& r : rects_) {
+        Rect i = r.intersect(clip);
+        if (!i.empty()) out.push_back(i);
+    }
+    rects_ = std::move(out);
+}
+
+void Region::offset(int dx, int dy) {
+    for (Rect& r : rects_) r = r.offset(dx, dy);
+}
+
+}  // namespace platform

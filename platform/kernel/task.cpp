@@ -1,0 +1,64 @@
+#include "kernel/task.h"
+
+#include "kernel/module.h"
+#include "session.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace platform::kernel {
+
+namespace {
+
+// The lock names the Windows directory, so that runs with different
+// Windows directories (tests side by side) are separate installations.
+std::filesystem::path lock_path(const std::filesystem::path& lock_dir, const Module& module) {
+    std::error_code ec;
+    std::filesystem::path windir = std::filesystem::weakly_canonical(session().windows_dir(), ec);
+    if (ec) windir = session().windows_dir();
+    char name[64];
+    std::snprintf(name, sizeof name, "%s-%016zx.lock", module.name.c_str(),
+                  std::hash<std::string>{}(windir.string()));
+    return lock_dir / name;
+}
+
+// A directory of our own for the lock, refused when another user could
+// have put it there.
+bool private_dir(const std::filesystem::path& dir) {
+    ::mkdir(dir.c_str(), 0700);
+    struct stat st;
+    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+Task::~Task() {
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+void Task::start(Module& module, const std::filesystem::path& lock_dir) {
+    module_ = &module;
+    instance_ = HINSTANCE(session().handles.allocate(HandleKind::Instance, &module));
+    if (!private_dir(lock_dir)) return;
+    std::filesystem::path path = lock_path(lock_dir, module);
+    lock_fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock_fd_ < 0) return;
+    if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return;
+    // Someone else runs this module: that instance is the previous one.
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+    previous_ = HINSTANCE(session().handles.allocate(HandleKind::Instance, &module));
+}
+
+bool Task::take_proc_instance_failure() {
+    bool fail = fail_next_proc_instance_;
+    fail_next_proc_instance_ = false;
+    return fail;
+}
+
+}  // namespace platform::kernel

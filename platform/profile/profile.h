@@ -1,0 +1,24 @@
+// The profile files of the Windows directory (control.ini and its kind):
+// read from the file at every call, written by replacing the file whole
+// under a lock, so that a crash or a second writer never leaves a broken
+// or half-updated file behind.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform::profile {
+
+// The file's path in the Windows directory, or none for a name that would
+// lead out of it (a path, "..", an empty name).
+std::optional<std::filesystem::path> resolve(const char* file);
+
+// The value of a key; none when the file, the section or the key is missing
+// or the file cannot be read.
+std::optional<std::string> read(const std::filesystem::path& file, const char* section, const char* key);
+
+// Sets (or, with no value, removes) a key; false when nothing was written.
+bool write(const std::filesystem::path& file, const char* section, const char* key, const char* value);
+
+}  // namespace platform::profile

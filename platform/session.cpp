@@ -1,0 +1,45 @@
+#include "session.h"
+
+#include <cassert>
+
+namespace platform {
+
+namespace {
+Session* g_session = nullptr;
+}  // namespace
+
+Session::Session(std::unique_ptr<Backend> backend, const ModuleImage& module, SessionOptions options)
+    : backend_(std::move(backend)), options_(std::move(options)) {
+    assert(!g_session && "one platform session at a time");
+    g_session = this;
+    Size screen = backend_->screen_size();
+    gdi.init(screen);
+    icons.init();
+    windows.init(screen);
+    input.init(screen);
+    HMODULE hmod = modules.load(module);
+    task.start(*modules.find(hmod), options_.lock_dir);
+}
+
+Session::~Session() {
+    // Any sound still playing stops before the memory it plays from goes.
+    backend_->stop_sound();
+    g_session = nullptr;
+}
+
+void Session::terminate() {
+    terminated_ = true;
+    std::vector<HWND> tops;
+    for (user::Window* top : windows.top_level()) tops.push_back(top->handle);
+    for (HWND h : tops) windows.destroy(h);
+    queue.post_quit(0);
+}
+
+bool has_session() { return g_session != nullptr; }
+
+Session& session() {
+    assert(g_session);
+    return *g_session;
+}
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+// The running platform: one Session a process run, owning the backend and
+// the state of every subsystem.  The Win16 functions reach it through
+// session(); nothing of it outlives the run.
+#pragma once
+
+#include "backends/backend.h"
+#include "base/handles.h"
+#include "gdi/gdi.h"
+#include "kernel/module.h"
+#include "kernel/task.h"
+#include "user/atom.h"
+#include "user/hook.h"
+#include "user/icon.h"
+#include "user/input.h"
+#include "user/queue.h"
+#include "user/window.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace platform {
+
+struct SessionOptions {
+    std::filesystem::path windows_dir;  // where control.ini lives
+    std::filesystem::path lock_dir;     // where running instances leave their lock
+};
+
+class Session {
+public:
+    // Loads the module and makes its task; the backend decides the screen.
+    Session(std::unique_ptr<Backend> backend, const ModuleImage& module, SessionOptions options);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Backend& backend() { return *backend_; }
+    // The process is told to stop: every window is destroyed, so that the
+    // module releases what it holds, and the task's loop is told to quit.
+    void terminate();
+    bool terminated() const { return terminated_; }
+    const std::filesystem::path& windows_dir() const { return options_.windows_dir; }
+
+private:
+    std::unique_ptr<Backend> backend_;
+    SessionOptions options_;
+    bool terminated_ = false;
+
+public:
+    HandleTable handles;
+    kernel::Modules modules;
+    kernel::Task task;
+    gdi::Gdi gdi;
+    user::Atoms atoms;
+    user::Icons icons;
+    user::WindowManager windows;
+    user::MessageQueue queue;
+    user::Input input;
+    user::Hooks hooks;
+};
+
+bool has_session();
+Session& session();
+
+}  // namespace platform

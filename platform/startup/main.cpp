@@ -1,0 +1,106 @@
+// The run-time start-up: reads the platform's settings, brings up the
+// backend and the platform, and calls the module's WinMain once with the
+// command line as the host gave it (the arguments after the program's name,
+// joined by single blanks).  WinMain's result is the exit status.
+#include "backends/headless/headless.h"
+#include "backends/sdl/sdl.h"
+#include "kernel/ansi.h"
+#include "session.h"
+#include "startup/settings.h"
+#include "trace/trace.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using platform::startup::Settings;
+
+void fail(const std::string& message) { std::fprintf(stderr, "zembrast: %s\n", message.c_str()); }
+
+std::string command_line(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+// The host starts a screen saver (a module whose description begins with
+// "SCRNSAVE :") with one of these switches to make it run; only then does
+// the display become the saver's whole screen.
+bool is_saver_run(const platform::ModuleImage& image, const std::string& cmdline) {
+    std::string description = image.description ? image.description : "";
+    if (description.rfind("SCRNSAVE :", 0) != 0) return false;
+    for (const char* s : {"/s", "-s", "s"})
+        if (platform::ansi::equal_nocase(cmdline.c_str(), s)) return true;
+    return false;
+}
+
+std::unique_ptr<platform::Backend> make_backend(const Settings& settings, bool saver_run, int& status) {
+    using platform::Size;
+    if (settings.backend == Settings::BackendKind::Headless) {
+        Size screen = settings.screen.value_or(Size{640, 480});
+        std::deque<platform::headless::ScriptEvent> script;
+        if (settings.script) {
+            std::ifstream in(*settings.script, std::ios::binary);
+            std::stringstream text;
+            if (in) text << in.rdbuf();
+            if (!in || in.bad()) {
+                fail("cannot read the script " + *settings.script);
+                status = 2;
+                return nullptr;
+            }
+            platform::headless::ScriptError error;
+            if (!platform::headless::parse_script(text.str(), screen, script, error)) {
+                fail(*settings.script + ":" + std::to_string(error.line) + ": " + error.message);
+                status = 2;
+                return nullptr;
+            }
+        }
+        return std::make_unique<platform::headless::HeadlessBackend>(screen, std::move(script));
+    }
+    std::string error;
+    auto backend = platform::sdl::make_backend(
+        saver_run ? platform::DisplayMode::Fullscreen : platform::DisplayMode::Windowed,
+        settings.screen.value_or(Size{640, 480}), error);
+    if (!backend) {
+        fail(error);
+        status = 2;
+    }
+    return backend;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings settings;
+    std::string error;
+    if (!platform::startup::read_settings(settings, error)) {
+        fail(error);
+        return 2;
+    }
+    if (settings.trace && !platform::trace::open(*settings.trace, error)) {
+        fail(error);
+        return 2;
+    }
+    std::string cmdline = command_line(argc, argv);
+    const platform::ModuleImage& image = platform::application_image();
+    int status = 0;
+    std::unique_ptr<platform::Backend> backend = make_backend(settings, is_saver_run(image, cmdline), status);
+    if (!backend) return status;
+
+    platform::Session session(std::move(backend), image, {settings.windows_dir, settings.lock_dir});
+    try {
+        INT result = WinMain(session.task.instance(), session.task.previous_instance(), cmdline.data(), SW_SHOWNORMAL);
+        // A run told to stop has stopped as asked.
+        status = session.terminated() ? 0 : static_cast<int>(result) & 0xFF;
+    } catch (const platform::RunStopped& stop) {
+        if (!stop.message.empty()) std::fprintf(stderr, "%s\n", stop.message.c_str());
+        status = stop.status;
+    }
+    platform::trace::close();
+    return status;
+}

@@ -1,0 +1,67 @@
+#include "startup/settings.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+
+namespace platform::startup {
+
+namespace {
+
+std::optional<std::string> env(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return std::nullopt;
+    return std::string(v);
+}
+
+}  // namespace
+
+std::optional<Size> parse_screen(const std::string& text) {
+    std::size_t x = text.find('x');
+    if (x == std::string::npos) return std::nullopt;
+    int w = 0, h = 0;
+    auto [p1, e1] = std::from_chars(text.data(), text.data() + x, w);
+    auto [p2, e2] = std::from_chars(text.data() + x + 1, text.data() + text.size(), h);
+    if (e1 != std::errc() || p1 != text.data() + x || e2 != std::errc() || p2 != text.data() + text.size())
+        return std::nullopt;
+    if (w < 1 || h < 1 || w > 16384 || h > 16384) return std::nullopt;
+    return Size{w, h};
+}
+
+bool read_settings(Settings& out, std::string& error) {
+    if (auto b = env("ZEMBRAST_BACKEND")) {
+        if (*b == "sdl") out.backend = Settings::BackendKind::Sdl;
+        else if (*b == "headless") out.backend = Settings::BackendKind::Headless;
+        else {
+            error = "ZEMBRAST_BACKEND is \"" + *b + "\"; it takes sdl or headless";
+            return false;
+        }
+    }
+    if (auto dir = env("ZEMBRAST_WINDIR")) {
+        out.windows_dir = *dir;
+    } else if (auto config = env("XDG_CONFIG_HOME")) {
+        out.windows_dir = std::filesystem::path(*config) / "zembrast";
+    } else if (auto home = env("HOME")) {
+        out.windows_dir = std::filesystem::path(*home) / ".config" / "zembrast";
+    } else {
+        error = "no Windows directory: set ZEMBRAST_WINDIR or HOME";
+        return false;
+    }
+    if (auto runtime = env("XDG_RUNTIME_DIR"))
+        out.lock_dir = std::filesystem::path(*runtime) / "zembrast";
+    else
+        out.lock_dir = std::filesystem::temp_directory_path() / ("zembrast-" + std::to_string(::getuid()));
+    if (auto screen = env("ZEMBRAST_SCREEN")) {
+        out.screen = parse_screen(*screen);
+        if (!out.screen) {
+            error = "ZEMBRAST_SCREEN is \"" + *screen + "\"; it takes a size such as 640x480";
+            return false;
+        }
+    }
+    out.script = env("ZEMBRAST_SCRIPT");
+    out.trace = env("ZEMBRAST_TRACE");
+    return true;
+}
+
+}  // namespace platform::startup

@@ -1,0 +1,126 @@
+#include "trace/trace.h"
+
+#include "session.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace platform::trace {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+std::unique_ptr<std::FILE, FileCloser> g_file;
+
+DWORD clock_now() { return has_session() ? session().backend().now() : 0; }
+
+}  // namespace
+
+bool open(const std::string& path, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        error = "cannot write the trace file " + path;
+        return false;
+    }
+    g_file.reset(f);
+    return true;
+}
+
+void close() { g_file.reset(); }
+
+bool enabled() { return g_file != nullptr; }
+
+std::string quote(const char* text) {
+    std::string out = "\"";
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        switch (*p) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (*p < 0x20 || *p == 0x7F) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\x%02X", *p);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(*p);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+Call::Call(const char* function) : on_(enabled()) {
+    if (on_) line_ = std::to_string(clock_now()) + " " + function;
+}
+
+Call& Call::num(long long value) {
+    if (on_) line_ += " " + std::to_string(value);
+    return *this;
+}
+
+Call& Call::hex(unsigned long value) {
+    if (on_) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, " 0x%08lX", value);
+        line_ += buf;
+    }
+    return *this;
+}
+
+Call& Call::text(LPCSTR value) {
+    if (!on_) return *this;
+    if (IS_INTRESOURCE(value))
+        line_ += " " + std::to_string(static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(value)));
+    else
+        line_ += " " + quote(value);
+    return *this;
+}
+
+Call& Call::secret() {
+    if (on_) line_ += " \"***\"";
+    return *this;
+}
+
+Call& Call::handle_value(WORD value) {
+    if (on_) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, " 0x%04X", value);
+        line_ += buf;
+    }
+    return *this;
+}
+
+Call& Call::ptr(const void* p) {
+    if (on_) line_ += p ? " proc" : " null";
+    return *this;
+}
+
+void Call::returns(long long value) { finish(std::to_string(value)); }
+
+void Call::returns_handle(WORD value) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%04X", value);
+    finish(buf);
+}
+
+void Call::returns_text(LPCSTR value) { finish(quote(value)); }
+
+void Call::returns_ptr(const void* p) { finish(p ? "proc" : "null"); }
+
+void Call::done() { finish(""); }
+
+void Call::finish(const std::string& result) {
+    if (!on_ || !g_file) return;
+    line_ += result.empty() ? "\n" : " -> " + result + "\n";
+    std::fputs(line_.c_str(), g_file.get());
+    // Line by line, so that a run that is killed leaves a whole trace.
+    std::fflush(g_file.get());
+    on_ = false;
+}
+
+}  // namespace platform::trace

@@ -1,0 +1,62 @@
+// Input: turns the backend's events into the keyboard and mouse messages
+// of the window that should have them, keeps the key states and the
+// pointer (its place and its shape), and makes characters of keys.
+#pragma once
+
+#include "backends/backend.h"
+#include "base/geometry.h"
+
+#include <windows.h>
+
+#include <array>
+
+namespace platform::user {
+
+class Input {
+public:
+    void init(Size screen);
+
+    // Takes one event from the backend and queues its messages; false when
+    // the backend had none.
+    bool pump_one();
+
+    Point cursor() const { return cursor_; }
+    // Moves the pointer as a user would, clamped to the screen.
+    void set_cursor_pos(Point p);
+    HCURSOR set_cursor(HCURSOR cursor);
+    int show_cursor(bool show);
+    // Asks the window under the pointer for its shape (WM_SETCURSOR)
+    // without any movement, as when a window appears under it.
+    void refresh_cursor_shape();
+
+    INT key_state(int vk) const;
+    // TranslateMessage: queues the character of a key-down message.
+    BOOL translate(const MSG& msg);
+
+    // The platform's pointer shapes by their numbers (IDC_ARROW...).
+    HCURSOR shape(WORD id) const;
+
+private:
+    void moved_to(Point p);
+    void button(MouseButton b, bool down);
+    void key(WORD vk, bool down);
+    void character(BYTE ch);
+    HWND mouse_target(Point p, INT& hit) const;
+    WPARAM mouse_keys() const;
+
+    Size screen_;
+    Point cursor_;
+    HCURSOR cursor_shape_;
+    HCURSOR shapes_[3];
+    int show_count_ = 0;
+    bool host_cursor_visible_ = true;
+    std::array<BYTE, 256> keys_{};
+    struct Click {
+        UINT message = 0;
+        HWND hwnd;
+        DWORD time = 0;
+        Point pos;
+    } last_click_;
+};
+
+}  // namespace platform::user
