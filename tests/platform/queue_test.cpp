@@ -1,0 +1,113 @@
+// The message model: one queue; posted messages, then input, then paint and
+// timer messages made only when nothing else waits; GetMessage sleeps in the
+// backend until input or the next tick.
+#include "support/platform_test.h"
+#include "support/windows.h"
+
+using namespace testsupport;
+
+namespace {
+
+class Queue : public PlatformTest {};
+
+TEST_F(Queue, PostedMessagesComeBeforeInputAndInputBeforePaintAndTimers) {
+    Start("at 0 key A\n");
+    register_recorder();
+    HWND w = make_window(0, WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    SetTimer(w, 1, 10, NULL);
+    PostMessage(w, WM_USER + 1, 0, 0);
+    PostMessage(w, WM_USER + 2, 0, 0);
+    std::vector<UINT> order;
+    for (const MSG& m : pump(7)) order.push_back(m.message);
+    EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_KEYDOWN, WM_KEYUP, WM_PAINT, WM_TIMER, WM_TIMER}));
+}
+
+TEST_F(Queue, GetMessageSleepsUntilTheNextTickIsDue) {
+    Start("at 100000 key A\n");
+    register_recorder();
+    HWND w = make_window(0, WS_POPUP, 0, 0, 10, 10);
+    SetTimer(w, 7, 250, NULL);
+    std::vector<MSG> got = pump(3);
+    ASSERT_EQ(got.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(got[i].message, static_cast<UINT>(WM_TIMER));
+        EXPECT_EQ(got[i].wParam, 7u);
+        EXPECT_EQ(got[i].time, 250u * (i + 1));
+    }
+}
+
+TEST_F(Queue, InputDueAtATimeComesBeforeTheTickDueThen) {
+    Start("at 100 move 10 10\nat 100 move 20 20\nat 100 move 30 30\n");
+    register_recorder();
+    HWND w = make_window(0, WS_POPUP | WS_VISIBLE, 0, 0, 640, 480);
+    ValidateRect(w, NULL);
+    ValidateRect(GetDesktopWindow(), NULL);
+    SetTimer(w, 1, 100, NULL);
+    std::vector<UINT> order;
+    for (const MSG& m : pump(4)) order.push_back(m.message);
+    EXPECT_EQ(order, (std::vector<UINT>{WM_MOUSEMOVE, WM_MOUSEMOVE, WM_MOUSEMOVE, WM_TIMER}));
+}
+
+// A clock that the test sets, to stand for a program that was busy.
+class ManualClock : public platform::Backend {
+public:
+    platform::Size screen_size() const override { return {64, 64}; }
+    DWORD now() override { return clock; }
+    std::optional<platform::InputEvent> poll() override { return std::nullopt; }
+    void wait(std::optional<DWORD> deadline) override {
+        if (!deadline) throw platform::RunStopped{3, "nothing to wait for"};
+        clock = std::max(clock, *deadline);
+    }
+    void present(const platform::Surface&, const platform::Region&) override {}
+    void warp_cursor(platform::Point) override {}
+    void show_cursor(bool visible) override { cursor_visible = visible; }
+    bool play_sound(std::span<const BYTE>) override { return true; }
+    void stop_sound() override {}
+
+    DWORD clock = 0;
+    bool cursor_visible = true;
+};
+
+TEST_F(Queue, ATickMissedWhileBusyComesOnceAndTheNextOneAFullIntervalLater) {
+    auto owned = std::make_unique<ManualClock>();
+    ManualClock* clock = owned.get();
+    StartWith(std::move(owned));
+    register_recorder();
+    HWND w = make_window(0, WS_POPUP, 0, 0, 10, 10);
+    SetTimer(w, 1, 10, NULL);
+    clock->clock = 1000;  // a hundred intervals went by without a GetMessage
+    std::vector<MSG> got = pump(2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].time, 1000u);
+    EXPECT_EQ(got[1].time, 1010u);
+}
+
+TEST_F(Queue, SetCursorNullHidesThePointer) {
+    auto owned = std::make_unique<ManualClock>();
+    ManualClock* backend = owned.get();
+    StartWith(std::move(owned));
+    SetCursor(NULL);
+    EXPECT_FALSE(backend->cursor_visible);
+    SetCursor(LoadCursor(NULL, IDC_ARROW));
+    EXPECT_TRUE(backend->cursor_visible);
+}
+
+TEST_F(Queue, RegisteredMessagesAreNumberedFrom0xC000OnePerText) {
+    Start();
+    UINT first = RegisterWindowMessage("ScreenSaver.ZEMBRAST");
+    EXPECT_EQ(first, 0xC000u);
+    EXPECT_EQ(RegisterWindowMessage("screensaver.zembrast"), first);
+    EXPECT_EQ(RegisterWindowMessage("Another"), 0xC001u);
+    EXPECT_EQ(RegisterWindowMessage(""), 0u);
+}
+
+TEST_F(Queue, TheQuitMessageEndsGetMessageWithItsCode) {
+    Start();
+    PostQuitMessage(7);
+    MSG msg;
+    EXPECT_FALSE(GetMessage(&msg, NULL, 0, 0));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 7u);
+}
+
+}  // namespace

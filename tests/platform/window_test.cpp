@@ -1,0 +1,122 @@
+// Windows: creation and destruction messages, default handling, z-order,
+// activation, painting clipped to what is visible, the pointer.
+#include "support/platform_test.h"
+#include "support/windows.h"
+
+using namespace testsupport;
+
+namespace {
+
+class Windows : public PlatformTest {
+protected:
+    void SetUp() override {
+        Start("at 100000 key A\n");
+        register_recorder((HBRUSH)GetStockObject(WHITE_BRUSH));
+    }
+    platform::Pixel pixel(int x, int y) { return session->gdi.screen().at(x, y); }
+};
+
+TEST_F(Windows, CreationSendsCreateBeforeItReturnsAndDestructionSendsDestroy) {
+    HWND parent = make_window(0, WS_POPUP, 0, 0, 100, 100);
+    std::vector<UINT> created = recorded_messages(parent);
+    ASSERT_GE(created.size(), 2u);
+    EXPECT_EQ(created[0], static_cast<UINT>(WM_NCCREATE));
+    EXPECT_EQ(created[1], static_cast<UINT>(WM_CREATE));
+    HWND child = make_window(0, WS_CHILD, 0, 0, 10, 10, parent, 5);
+    recorded().clear();
+    EXPECT_TRUE(DestroyWindow(parent));
+    EXPECT_FALSE(IsWindow(parent));
+    EXPECT_FALSE(IsWindow(child));
+    std::vector<std::pair<HWND, UINT>> seen;
+    for (const Recorded& r : recorded())
+        if (r.message == WM_DESTROY || r.message == WM_NCDESTROY) seen.push_back({r.hwnd, r.message});
+    EXPECT_EQ(seen, (std::vector<std::pair<HWND, UINT>>{
+                        {parent, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {parent, WM_NCDESTROY}}));
+}
+
+TEST_F(Windows, AWindowThatFailsItsCreationIsNotMade) {
+    answer = [](HWND, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+        if (msg != WM_CREATE) return false;
+        r = -1;
+        return true;
+    };
+    EXPECT_FALSE(make_window(0, WS_POPUP, 0, 0, 10, 10));
+    answer = nullptr;
+    EXPECT_EQ(session->windows.window_count(), 1u);  // the desktop alone
+}
+
+TEST_F(Windows, CloseDestroysByDefault) {
+    HWND w = make_window(0, WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+    SendMessage(w, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(w));
+}
+
+TEST_F(Windows, TheBackgroundIsErasedWithTheClassBrushWhenTheWindowIsPainted) {
+    HWND w = make_window(0, WS_POPUP | WS_VISIBLE, 10, 10, 50, 50);
+    ASSERT_TRUE(w);
+    MSG msg;
+    while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    EXPECT_EQ(pixel(20, 20), platform::rgb(255, 255, 255));
+    EXPECT_EQ(pixel(5, 5), platform::rgb(0, 128, 128));  // the desktop
+}
+
+TEST_F(Windows, TopmostWindowsStayInFrontAndDrawingIsClippedToWhatIsVisible) {
+    HWND top = make_window(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+    HWND below = make_window(0, WS_POPUP | WS_VISIBLE, 25, 25, 50, 50);
+    EXPECT_EQ(GetActiveWindow(), below);
+    EXPECT_EQ(WindowFromPoint(POINT{30, 30}), top);
+    EXPECT_EQ(WindowFromPoint(POINT{60, 60}), below);
+
+    HDC hdc = GetDC(below);
+    RECT all{0, 0, 50, 50};
+    FillRect(hdc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    ReleaseDC(below, hdc);
+    EXPECT_EQ(pixel(60, 60), platform::rgb(0, 0, 0));
+    EXPECT_NE(pixel(30, 30), platform::rgb(0, 0, 0)) << "painted over the window in front";
+    EXPECT_EQ(session->gdi.live_dcs(), 0u);
+}
+
+TEST_F(Windows, AWindowThatAnswersNcActivateWithZeroKeepsTheActivation) {
+    HWND first = make_window(0, WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+    ASSERT_EQ(GetActiveWindow(), first);
+    answer = [first](HWND h, UINT msg, WPARAM w, LPARAM, LRESULT& r) {
+        if (h != first || msg != WM_NCACTIVATE || w) return false;
+        r = 0;
+        return true;
+    };
+    HWND second = make_window(0, WS_POPUP | WS_VISIBLE, 10, 10, 50, 50);
+    EXPECT_EQ(GetActiveWindow(), first);
+    answer = nullptr;
+    recorded().clear();
+    SetActiveWindow(second);
+    EXPECT_EQ(GetActiveWindow(), second);
+    EXPECT_EQ(GetFocus(), second);
+    std::vector<UINT> lost = recorded_messages(first);
+    EXPECT_EQ(lost, (std::vector<UINT>{WM_NCACTIVATE, WM_ACTIVATE, WM_KILLFOCUS}));
+}
+
+TEST_F(Windows, SetCursorPosIsClampedToTheScreenAndMovesAsTheUserWould) {
+    HWND w = make_window(0, WS_POPUP | WS_VISIBLE, 0, 0, 640, 480);
+    SetCursorPos(700, -5);
+    POINT pt;
+    GetCursorPos(&pt);
+    EXPECT_EQ(pt.x, 639);
+    EXPECT_EQ(pt.y, 0);
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, w, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
+    EXPECT_EQ(LOWORD(msg.lParam), 639);
+    EXPECT_EQ(HIWORD(msg.lParam), 0);
+    SetCursorPos(639, 0);  // no movement, no message
+    EXPECT_FALSE(PeekMessage(&msg, w, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
+}
+
+TEST_F(Windows, AWindowAppearingUnderAStillPointerGetsItsShapeButNoMovement) {
+    recorded().clear();
+    HWND w = make_window(0, WS_POPUP | WS_VISIBLE, 0, 0, 640, 480);
+    std::vector<UINT> got = recorded_messages(w);
+    EXPECT_NE(std::find(got.begin(), got.end(), static_cast<UINT>(WM_SETCURSOR)), got.end());
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, w, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE));
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// WinMain: the command-line table, the pen extensions, the F1 filter's set-up
+// and teardown, and the second instance.
+#include "saver/skeleton/scrnsave.h"
+#include "support/platform_test.h"
+#include "support/process.h"
+#include "support/windows.h"
+#include "user/metrics.h"
+
+#include <thread>
+
+using namespace testsupport;
+
+namespace {
+
+std::vector<std::pair<WORD, BOOL>> g_pen_calls;
+
+void CALLBACK StandInRegisterPenApp(WORD wFlags, BOOL fRegister) { g_pen_calls.push_back({wFlags, fRegister}); }
+
+std::string hex(HWND h) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%04X", h.value);
+    return buf;
+}
+
+class WinMainTest : public PlatformTest {
+protected:
+    void InstallPenWindows() {
+        HMODULE pen = session->modules.add(
+            "PENWIN", {platform::ExportEntry{1, "RegisterPenApp", (FARPROC)StandInRegisterPenApp}});
+        platform::user::set_pen_windows(pen);
+    }
+
+    // Another instance of the module, running for as long as the test.
+    void StartSecondInstance() {
+        holder_ = std::make_unique<Child>(
+            std::vector<std::string>{HOLD_INSTANCE, (tmp / "windows").string(), (tmp / "locks").string(),
+                                     (tmp / "ready").string()},
+            ProcessOptions{});
+        for (int i = 0; i < 500 && !std::filesystem::exists(tmp / "ready"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(read_file(tmp / "ready"), "first\n");
+    }
+
+    std::unique_ptr<Child> holder_;
+};
+
+enum class Mode { Saver, DialogWithOwner, DialogWithoutOwner };
+
+TEST_F(WinMainTest, TheCommandLineChoosesTheMode) {
+    const std::pair<const char*, Mode> rows[] = {
+        {"/s", Mode::Saver},
+        {"-s", Mode::Saver},
+        {"s", Mode::Saver},
+        {"/S", Mode::Saver},
+        {"-S", Mode::Saver},
+        {"S", Mode::Saver},
+        {"/c", Mode::DialogWithOwner},
+        {"-c", Mode::DialogWithOwner},
+        {"c", Mode::DialogWithOwner},
+        {"/C", Mode::DialogWithOwner},
+        {"C", Mode::DialogWithOwner},
+        {"", Mode::DialogWithoutOwner},
+        {"/s ", Mode::DialogWithoutOwner},
+        {" /s", Mode::DialogWithoutOwner},
+        {"/c:1234", Mode::DialogWithoutOwner},
+        {"--s", Mode::DialogWithoutOwner},
+        {"/p", Mode::DialogWithoutOwner},
+        {"x", Mode::DialogWithoutOwner},
+    };
+    for (const auto& [line, mode] : rows) {
+        SCOPED_TRACE(std::string("command line \"") + line + "\"");
+        TearDown();
+        Start();
+        register_recorder();
+        HWND host = make_window(0, WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);  // the host's window, active
+        int result = RunWinMain(line);
+        std::vector<std::string> dialogs = Calls("DialogBox");
+        if (mode == Mode::Saver) {
+            EXPECT_EQ(result, 3);  // the saver runs until the script ends
+            EXPECT_EQ(Calls("RegisterClass").size(), 1u);
+            EXPECT_TRUE(dialogs.empty());
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_TRUE(Calls("RegisterClass").empty());
+            ASSERT_EQ(dialogs.size(), 1u);
+            std::string owner = mode == Mode::DialogWithOwner ? hex(host) : "0x0000";
+            EXPECT_NE(dialogs[0].find(" 2003 " + owner + " -> -1"), std::string::npos) << dialogs[0];
+        }
+    }
+}
+
+TEST_F(WinMainTest, SaverModeEndsWithZeroAndTheFilterIsRemovedAfterThePenRegistration) {
+    Start("at 10 key A\n");
+    InstallPenWindows();
+    EXPECT_EQ(RunWinMain("/s"), 0);
+    EXPECT_EQ(g_pen_calls, (std::vector<std::pair<WORD, BOOL>>{{1, TRUE}, {1, FALSE}}));
+    std::vector<std::string> lines = TraceLines();
+    auto at = [&](const std::string& f) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(" " + f + " ") != std::string::npos) return static_cast<long>(i);
+        return -1L;
+    };
+    EXPECT_LT(at("RegisterWindowMessage"), at("SetWindowsHook"));
+    EXPECT_LT(at("DestroyWindow"), at("UnhookWindowsHook"));
+    EXPECT_EQ(session->hooks.size(), 0u);
+    EXPECT_EQ(session->task.live_proc_instances(), 0);
+}
+
+TEST_F(WinMainTest, WithoutThePenExtensionsRegisterPenAppIsNeverCalled) {
+    Start("at 10 key A\n");
+    EXPECT_EQ(RunWinMain("/s"), 0);
+    EXPECT_EQ(Calls("GetProcAddress"), (std::vector<std::string>{"GetProcAddress 0x0000 \"RegisterPenApp\" -> null"}));
+    EXPECT_TRUE(g_pen_calls.empty());
+}
+
+TEST_F(WinMainTest, ASecondSaverRefusesBeforeRegisteringAnythingAndTheDialogStillOpens) {
+    StartSecondInstance();
+    Start();
+    InstallPenWindows();
+    ASSERT_TRUE(session->task.previous_instance());
+    EXPECT_EQ(RunWinMain("/s"), 0);
+    EXPECT_TRUE(Calls("RegisterClass").empty());
+    EXPECT_TRUE(Calls("CreateWindowEx").empty());
+    EXPECT_EQ(g_pen_calls, (std::vector<std::pair<WORD, BOOL>>{{1, TRUE}, {1, FALSE}}));
+
+    EXPECT_EQ(RunWinMain("/c"), 1);
+    EXPECT_EQ(Calls("DialogBox").size(), 1u);
+}
+
+TEST_F(WinMainTest, WithoutAHelpMessageNoFilterIsInstalledOrRemoved) {
+    Start();
+    // A full atom table leaves nothing for the help message.
+    for (int i = 0; RegisterWindowMessage(("filler" + std::to_string(i)).c_str()); ++i) {
+    }
+    InstallPenWindows();
+    EXPECT_EQ(RunWinMain("x"), 1);
+    EXPECT_EQ(MyHelpMessage, 0u);
+    EXPECT_TRUE(Calls("SetWindowsHook").empty());
+    EXPECT_TRUE(Calls("UnhookWindowsHook").empty());
+    EXPECT_TRUE(Calls("FreeProcInstance").size() == 1u);  // the dialog's procedure instance only
+    EXPECT_EQ(g_pen_calls.size(), 2u);
+}
+
+TEST_F(WinMainTest, ADialogProcedureInstanceThatCannotBeMadeGivesZeroAndShowsNothing) {
+    Start();
+    hMainInstance = session->task.instance();
+    session->task.fail_next_proc_instance();
+    EXPECT_EQ(DoConfigureDialog(session->task.instance(), TRUE), 0);
+    EXPECT_TRUE(Calls("DialogBox").empty());
+    EXPECT_TRUE(Calls("FreeProcInstance").empty());
+}
+
+}  // namespace

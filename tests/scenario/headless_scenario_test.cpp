@@ -1,0 +1,115 @@
+// The run's settings and their errors: one line on stderr, exit status 2;
+// the script's end; snapshots; a second instance; no display.
+#include "support/scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using testsupport::read_file;
+using testsupport::Scenario;
+
+namespace {
+
+int count_lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+TEST(RunSettings, BadSettingsAreOneLineAndStatusTwo) {
+    struct Row {
+        const char* variable;
+        const char* value;
+        const char* message;
+    } rows[] = {
+        {"ZEMBRAST_SCREEN", "640", "zembrast: ZEMBRAST_SCREEN is \"640\"; it takes a size such as 640x480\n"},
+        {"ZEMBRAST_SCREEN", "0x480", "zembrast: ZEMBRAST_SCREEN is \"0x480\"; it takes a size such as 640x480\n"},
+        {"ZEMBRAST_SCREEN", "640x480x", "zembrast: ZEMBRAST_SCREEN is \"640x480x\"; it takes a size such as 640x480\n"},
+        {"ZEMBRAST_BACKEND", "vga", "zembrast: ZEMBRAST_BACKEND is \"vga\"; it takes sdl or headless\n"},
+        {"ZEMBRAST_SCRIPT", "/nonexistent/script.txt", "zembrast: cannot read the script /nonexistent/script.txt\n"},
+        {"ZEMBRAST_TRACE", "/nonexistent/trace.txt", "zembrast: cannot write the trace file /nonexistent/trace.txt\n"},
+    };
+    for (const Row& r : rows) {
+        Scenario s;
+        s.env[r.variable] = r.value;
+        auto result = s.run({"/s"}, "at 10 key A\n");
+        EXPECT_EQ(result.status, 2) << r.variable << "=" << r.value;
+        EXPECT_EQ(result.err, r.message);
+    }
+}
+
+TEST(RunSettings, AScriptThatIsADirectoryCannotBeRead) {
+    Scenario s;
+    s.env["ZEMBRAST_SCRIPT"] = s.tmp.path().string();
+    auto result = s.run({"/s"}, "");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(count_lines(result.err), 1) << result.err;
+}
+
+TEST(RunSettings, ABadScriptLineIsRefusedBeforeTheRunWithItsNumber) {
+    Scenario s;
+    auto result = s.run({"/s"}, "at 10 move 1 1\nat 20 wiggle\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "zembrast: " + s.path("script.txt").string() + ":2: unknown event \"wiggle\"\n");
+    EXPECT_EQ(read_file(s.path("trace.txt")), "") << "the run started";
+}
+
+TEST(RunSettings, AScriptUsedUpWhileTheModuleRunsEndsTheRunWithThree) {
+    Scenario s;
+    auto result = s.run({"/s"}, "# nothing happens\n");
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "script ended\n");
+}
+
+TEST(RunSettings, ASnapshotIsAPngOfTheScreen) {
+    Scenario s;
+    s.env["ZEMBRAST_SCREEN"] = "320x200";
+    std::string png = s.path("shot.png").string();
+    auto result = s.run({"/s"}, "at 100 snapshot " + png + "\nat 200 key A\n");
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string bytes = read_file(png);
+    ASSERT_GT(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    auto be32 = [&](std::size_t at) {
+        return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+               (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 320);
+    EXPECT_EQ(be32(20), 200);
+}
+
+TEST(RunSettings, ASnapshotThatCannotBeWrittenStopsTheRun) {
+    Scenario s;
+    auto result = s.run({"/s"}, "at 100 snapshot /nonexistent/dir/shot.png\nat 200 key A\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "zembrast: cannot write the snapshot /nonexistent/dir/shot.png\n");
+}
+
+TEST(RunSettings, WithoutADisplayTheSdlBackendSaysSoInOneLine) {
+    Scenario s;
+    s.env["ZEMBRAST_BACKEND"] = "sdl";
+    s.env["DISPLAY"] = "";
+    s.env["WAYLAND_DISPLAY"] = "";
+    auto result = s.run({"/s"}, "");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(count_lines(result.err), 1) << result.err;
+    EXPECT_NE(result.err.find("ZEMBRAST_BACKEND=headless"), std::string::npos) << result.err;
+}
+
+TEST(SecondInstance, ASecondSaverReturnsZeroAndTheSettingsStillOpen) {
+    Scenario s;
+    std::filesystem::path ready = s.path("ready");
+    testsupport::Child first({HOLD_INSTANCE, s.env["ZEMBRAST_WINDIR"], (s.tmp / "zembrast").string(), ready.string()},
+                             {});
+    for (int i = 0; i < 500 && !std::filesystem::exists(ready); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(read_file(ready), "first\n");
+
+    auto saver = s.run({"/s"}, "at 10 key A\n");
+    EXPECT_EQ(saver.status, 0) << saver.err;
+    EXPECT_TRUE(s.calls("RegisterClass").empty());
+    EXPECT_TRUE(first.running());
+
+    auto config = s.run({"/c"}, "");
+    EXPECT_EQ(config.status, 1);
+    EXPECT_EQ(s.calls("DialogBox").size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "support/platform_test.h"
+
+#include "backends/headless/headless.h"
+#include "trace/trace.h"
+
+#include <sstream>
+
+namespace testsupport {
+
+void PlatformTest::Start(const std::string& script, platform::Size screen) {
+    std::deque<platform::headless::ScriptEvent> events;
+    platform::headless::ScriptError error;
+    ASSERT_TRUE(platform::headless::parse_script(script, screen, events, error))
+        << "script line " << error.line << ": " << error.message;
+    StartWith(std::make_unique<platform::headless::HeadlessBackend>(screen, std::move(events)));
+}
+
+void PlatformTest::StartWith(std::unique_ptr<platform::Backend> backend) {
+    std::string trace_error;
+    ASSERT_TRUE(platform::trace::open((tmp / "trace.txt").string(), trace_error)) << trace_error;
+    session = std::make_unique<platform::Session>(std::move(backend), platform::application_image(),
+                                                  platform::SessionOptions{tmp / "windows", tmp / "locks"});
+}
+
+void PlatformTest::TearDown() {
+    session.reset();
+    platform::trace::close();
+}
+
+int PlatformTest::RunWinMain(const char* command_line) {
+    std::string line = command_line;
+    try {
+        return WinMain(session->task.instance(), session->task.previous_instance(), line.data(), SW_SHOWNORMAL) & 0xFF;
+    } catch (const platform::RunStopped& stop) {
+        return stop.status;
+    }
+}
+
+std::vector<std::string> PlatformTest::TraceLines() const {
+    std::istringstream in(read_file(tmp / "trace.txt"));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+std::vector<std::string> PlatformTest::Calls(const std::string& function) const {
+    std::vector<std::string> out;
+    for (const std::string& l : TraceLines()) {
+        std::size_t sp = l.find(' ');
+        std::string rest = sp == std::string::npos ? l : l.substr(sp + 1);
+        if (rest.rfind(function + " ", 0) == 0 || rest == function) out.push_back(rest);
+    }
+    return out;
+}
+
+::testing::AssertionResult SameLines(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+    if (expected == actual) return ::testing::AssertionSuccess();
+    std::ostringstream o;
+    o << "expected " << expected.size() << " lines, got " << actual.size() << "\n";
+    std::size_t n = std::max(expected.size(), actual.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string e = i < expected.size() ? expected[i] : "(none)";
+        const std::string a = i < actual.size() ? actual[i] : "(none)";
+        o << (e == a ? "   " : " ! ") << "expected: " << e << "\n" << (e == a ? "   " : " ! ") << "actual:   " << a << "\n";
+    }
+    return ::testing::AssertionFailure() << o.str();
+}
+
+}  // namespace testsupport

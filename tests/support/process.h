@@ -1,0 +1,41 @@
+// Runs a program as a child process with an environment of the test's
+// choosing, and collects its exit status and output.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ProcessResult {
+    int status = -1;    // the exit status; 128 + n when signal n ended it
+    std::string out;
+    std::string err;
+    bool timed_out = false;
+};
+
+struct ProcessOptions {
+    std::map<std::string, std::string> env;  // added to (or, empty, removed from) the test's own
+    std::chrono::milliseconds timeout{60000};
+};
+
+ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options);
+
+// A child that runs on while the test goes on.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const ProcessOptions& options);
+    ~Child();
+    int pid() const { return pid_; }
+    bool running();
+    void kill(int signal);
+    int wait();  // the exit status, as in ProcessResult
+
+private:
+    int pid_ = -1;
+    int status_ = -1;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,35 @@
+// Scenario tests: the zembrast program itself, run headless with a script,
+// judged by what a user would see: the exit status, stderr, the trace, the
+// snapshots and control.ini.
+#pragma once
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class Scenario {
+public:
+    Scenario();
+
+    // Runs "zembrast <args>" with the script; ZEMBRAST_* point into the
+    // scenario's own directory.
+    ProcessResult run(const std::vector<std::string>& args, const std::string& script);
+
+    std::vector<std::string> trace() const;                      // lines, with their times
+    std::vector<std::string> calls(const std::string& f) const;  // one function's lines, without times
+    std::string ini() const;
+    void write_ini(const std::string& text) const;
+    std::filesystem::path path(const std::string& name) const { return tmp / name; }
+
+    std::map<std::string, std::string> env;  // the run's environment, changed at will
+    TempDir tmp;
+};
+
+std::string zembrast_binary();
+
+}  // namespace testsupport

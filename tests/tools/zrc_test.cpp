@@ -1,0 +1,67 @@
+// The resource compiler: a malformed line fails the build with its file
+// and line; a good module comes out whole.
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::read_file;
+using testsupport::run_process;
+using testsupport::TempDir;
+using testsupport::write_file;
+
+namespace {
+
+const char* kGoodDef =
+    "NAME T\nDESCRIPTION 'SCRNSAVE :T'\nEXETYPE WINDOWS 3.1\nHEAPSIZE 10\nSTACKSIZE 20\nEXPORTS\n    Proc @1\n";
+const char* kGoodRc = "STRINGTABLE\nBEGIN\n 1, \"a\"\nEND\n";
+
+testsupport::ProcessResult zrc(const TempDir& dir, const std::string& rc, const std::string& def) {
+    write_file(dir / "m.rc", rc);
+    write_file(dir / "m.def", def);
+    return run_process({ZRC_BINARY, "--rc", (dir / "m.rc").string(), "--def", (dir / "m.def").string(), "-o",
+                        (dir / "out.cpp").string()},
+                       {});
+}
+
+TEST(Zrc, MalformedLinesAreReportedWithFileAndLine) {
+    struct Row {
+        std::string rc, def;
+        std::string file;
+        int line;
+        std::string message;
+    } rows[] = {
+        {"STRINGTABLE\nBEGIN\n 1, \"a\"\n 1, \"b\"\nEND\n", kGoodDef, "m.rc", 4, "string 1 is defined twice"},
+        {"STRINGTABLE\nBEGIN\n 1, \"unterminated\nEND\n", kGoodDef, "m.rc", 3, "string without its closing quote"},
+        {"STRINGTABLE\nBEGIN\n NOTDEFINED, \"a\"\nEND\n", kGoodDef, "m.rc", 3, "a string id: \"NOTDEFINED\" is not defined"},
+        {"STRINGTABLE\nBEGIN\n 70000, \"a\"\nEND\n", kGoodDef, "m.rc", 3, "a string id out of range 0-65535"},
+        {"\n\nMENU foo\n", kGoodDef, "m.rc", 3, "unknown statement MENU"},
+        {"#pragma once\n", kGoodDef, "m.rc", 1, "unknown directive #pragma"},
+        {"#include \"missing.h\"\n", kGoodDef, "missing.h", 0, "cannot read this file"},
+        {kGoodRc, "NAME T\nEXPORTS\n    Proc\n", "m.def", 3, "export Proc has no ordinal"},
+        {kGoodRc, "NAME T\nEXPORTS\n    A @1\n    B @1\n", "m.def", 4, "ordinal 1 is used twice"},
+        {kGoodRc, "NAME T\nHEAPSIZE lots\n", "m.def", 2, "HEAPSIZE takes a number from 0 to 65535"},
+        {kGoodRc, "NAME T\nSEGMENTS\n", "m.def", 2, "unknown statement SEGMENTS"},
+    };
+    for (const Row& r : rows) {
+        TempDir dir;
+        auto result = zrc(dir, r.rc, r.def);
+        EXPECT_EQ(result.status, 1) << r.message;
+        EXPECT_EQ(result.err, (dir / r.file).string() + ":" + std::to_string(r.line) + ": " + r.message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.cpp"));
+    }
+}
+
+TEST(Zrc, AGoodModuleComesOutWhole) {
+    TempDir dir;
+    write_file(dir / "ids.h", "#ifndef IDS\n#define IDS\n#define idsHello 7 /* a comment */\n#endif\n");
+    auto result = zrc(dir, "#include \"ids.h\"\n// a comment\nSTRINGTABLE PRELOAD\n{\n idsHello \"Tab\\tLF\\nQuote\"\"\\101\"\n}\n",
+                      kGoodDef);
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string out = read_file(dir / "out.cpp");
+    EXPECT_NE(out.find("{7, \"Tab\\011LF\\012Quote\\\"A\"}"), std::string::npos) << out;
+    EXPECT_NE(out.find("{1, \"PROC\", (FARPROC)Proc}"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"T\",\n    \"SCRNSAVE :T\",\n    778, 10, 20,"), std::string::npos) << out;
+}
+
+}  // namespace
