@@ -45,10 +45,11 @@ std::unique_ptr<platform::Backend> make_backend(const Settings& settings, bool s
         Size screen = settings.screen.value_or(Size{640, 480});
         std::deque<platform::headless::ScriptEvent> script;
         if (settings.script) {
+            std::error_code ec;
             std::ifstream in(*settings.script, std::ios::binary);
             std::stringstream text;
-            if (in) text << in.rdbuf();
-            if (!in || in.bad()) {
+            if (in && !std::filesystem::is_directory(*settings.script, ec)) text << in.rdbuf();
+            if (!in || std::filesystem::is_directory(*settings.script, ec) || in.bad()) {
                 fail("cannot read the script " + *settings.script);
                 status = 2;
                 return nullptr;

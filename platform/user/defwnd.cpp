@@ -113,7 +113,8 @@ LRESULT WINAPI DefWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
             }
             return 0;
         case WM_NCACTIVATE:
-            w->frame = true;
+            // The caption shows the change, where there is one.
+            if (w->rect != w->client) w->frame = true;
             return TRUE;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:

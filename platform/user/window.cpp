@@ -475,7 +475,6 @@ bool WindowManager::activate(HWND hwnd, WORD how) {
     bring_to_top(*get(target));
     if (!get(old)) send(target, WM_ACTIVATEAPP, TRUE, 0);
     send(target, WM_NCACTIVATE, TRUE, 0);
-    if (Window* t = get(target)) t->frame = true;
     send(target, WM_ACTIVATE, how, MAKELPARAM(old.value, 0));
     return true;
 }

@@ -11,9 +11,10 @@ namespace {
 class Queue : public PlatformTest {};
 
 TEST_F(Queue, PostedMessagesComeBeforeInputAndInputBeforePaintAndTimers) {
-    Start("at 0 key A\n");
+    Start("at 0 key A\nat 100000 move 1 1\n");
     register_recorder();
-    HWND w = make_window(0, WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    HWND w = make_window(0, WS_POPUP | WS_VISIBLE, 0, 0, 640, 480);
+    ValidateRect(GetDesktopWindow(), NULL);
     SetTimer(w, 1, 10, NULL);
     PostMessage(w, WM_USER + 1, 0, 0);
     PostMessage(w, WM_USER + 2, 0, 0);
@@ -26,6 +27,7 @@ TEST_F(Queue, GetMessageSleepsUntilTheNextTickIsDue) {
     Start("at 100000 key A\n");
     register_recorder();
     HWND w = make_window(0, WS_POPUP, 0, 0, 10, 10);
+    ValidateRect(GetDesktopWindow(), NULL);
     SetTimer(w, 7, 250, NULL);
     std::vector<MSG> got = pump(3);
     ASSERT_EQ(got.size(), 3u);
@@ -37,7 +39,7 @@ TEST_F(Queue, GetMessageSleepsUntilTheNextTickIsDue) {
 }
 
 TEST_F(Queue, InputDueAtATimeComesBeforeTheTickDueThen) {
-    Start("at 100 move 10 10\nat 100 move 20 20\nat 100 move 30 30\n");
+    Start("at 100 move 10 10\nat 100 move 20 20\nat 100 move 30 30\nat 100000 move 1 1\n");
     register_recorder();
     HWND w = make_window(0, WS_POPUP | WS_VISIBLE, 0, 0, 640, 480);
     ValidateRect(w, NULL);
@@ -74,6 +76,7 @@ TEST_F(Queue, ATickMissedWhileBusyComesOnceAndTheNextOneAFullIntervalLater) {
     StartWith(std::move(owned));
     register_recorder();
     HWND w = make_window(0, WS_POPUP, 0, 0, 10, 10);
+    ValidateRect(GetDesktopWindow(), NULL);
     SetTimer(w, 1, 10, NULL);
     clock->clock = 1000;  // a hundred intervals went by without a GetMessage
     std::vector<MSG> got = pump(2);

@@ -66,6 +66,9 @@ TEST_F(Windows, TopmostWindowsStayInFrontAndDrawingIsClippedToWhatIsVisible) {
     EXPECT_EQ(GetActiveWindow(), below);
     EXPECT_EQ(WindowFromPoint(POINT{30, 30}), top);
     EXPECT_EQ(WindowFromPoint(POINT{60, 60}), below);
+    MSG msg;
+    while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    ASSERT_EQ(pixel(30, 30), platform::rgb(255, 255, 255));
 
     HDC hdc = GetDC(below);
     RECT all{0, 0, 50, 50};

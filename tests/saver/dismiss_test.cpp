@@ -41,23 +41,31 @@ protected:
     std::size_t Prompts() { return Calls("DialogBox").size(); }
 };
 
-TEST_F(Dismiss, AMovementEndsTheSaverOnlyMoreThanThreePixelsFromTheFirst) {
-    struct Row {
-        int dx, dy;
-        bool ends;
-    };
-    const Row rows[] = {{2, 1, false}, {3, 0, false}, {-1, -2, false}, {2, 2, true}, {-4, 0, true}, {0, 4, true}};
-    for (const Row& r : rows) {
-        SCOPED_TRACE("movement " + std::to_string(r.dx) + ", " + std::to_string(r.dy));
-        TearDown();
-        SetUp();
-        Open();
-        MoveTo(5, 5);  // far from where the pointer was: only recorded
-        EXPECT_TRUE(Running());
-        MoveTo(5 + r.dx, 5 + r.dy);
-        EXPECT_EQ(Running(), !r.ends);
-    }
+// A granted dismissal holds for the rest of the process, so each row of
+// these tables runs as a test of its own.
+struct Movement {
+    int dx, dy;
+    bool ends;
+};
+
+class DismissByMovement : public Dismiss, public ::testing::WithParamInterface<Movement> {};
+
+TEST_P(DismissByMovement, OnlyMoreThanThreePixelsFromTheFirstPlaceEndsTheSaver) {
+    const Movement& r = GetParam();
+    Open();
+    MoveTo(5, 5);  // far from where the pointer was: only recorded
+    EXPECT_TRUE(Running());
+    MoveTo(5 + r.dx, 5 + r.dy);
+    EXPECT_EQ(Running(), !r.ends);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, DismissByMovement,
+                         ::testing::Values(Movement{2, 1, false}, Movement{3, 0, false}, Movement{-1, -2, false},
+                                           Movement{2, 2, true}, Movement{-4, 0, true}, Movement{0, 4, true}),
+                         [](const auto& info) {
+                             auto n = [](int v) { return (v < 0 ? "minus" : "") + std::to_string(v < 0 ? -v : v); };
+                             return "by_" + n(info.param.dx) + "_" + n(info.param.dy);
+                         });
 
 TEST_F(Dismiss, SmallMovementsAddUpFromTheFirstPlace) {
     Open();
@@ -86,43 +94,61 @@ TEST_F(Dismiss, ADeactivationCountsAsAMovement) {
     EXPECT_FALSE(Running());
 }
 
-TEST_F(Dismiss, AnyKeyEndsTheSaverAndKeyUpsAndCharactersDoNot) {
+struct Trigger {
+    UINT message;
+    WPARAM key;
+};
+
+class DismissByKey : public Dismiss, public ::testing::WithParamInterface<Trigger> {};
+
+TEST_P(DismissByKey, AnyKeyEndsTheSaverAndKeyUpsAndCharactersDoNot) {
     const std::pair<UINT, WPARAM> passive[] = {{WM_KEYUP, 'A'}, {WM_CHAR, 'a'}, {WM_SYSKEYUP, VK_MENU},
-                                               {WM_LBUTTONUP, 0}, {WM_LBUTTONDBLCLK, 0}};
-    const std::pair<UINT, WPARAM> ending[] = {{WM_KEYDOWN, 'A'}, {WM_SYSKEYDOWN, VK_MENU}, {WM_KEYDOWN, VK_F1}};
-    for (const auto& [msg, key] : ending) {
-        TearDown();
-        SetUp();
-        Open();
-        for (const auto& [pmsg, pkey] : passive) SendMessage(hMainWindow, pmsg, pkey, 0);
-        Dispatch();
-        EXPECT_TRUE(Running());
-        SendMessage(hMainWindow, msg, key, 0);
-        Dispatch();
-        EXPECT_FALSE(Running()) << "message " << msg;
-    }
+                                               {WM_LBUTTONUP, 0}, {WM_LBUTTONDBLCLK, 0}, {WM_RBUTTONDBLCLK, 0}};
+    Open();
+    for (const auto& [msg, key] : passive) SendMessage(hMainWindow, msg, key, 0);
+    Dispatch();
+    EXPECT_TRUE(Running());
+    SendMessage(hMainWindow, GetParam().message, GetParam().key, 0);
+    Dispatch();
+    EXPECT_FALSE(Running());
 }
 
-TEST_F(Dismiss, AButtonMovesThePointerOffItsPlaceFirst) {
-    const struct {
-        int x, y;
-        UINT button;
-        int end_x, end_y;
-    } rows[] = {{100, 100, WM_LBUTTONDOWN, 101, 99}, {639, 479, WM_RBUTTONDOWN, 638, 478}, {10, 0, WM_MBUTTONDOWN, 11, 0}};
-    for (const auto& r : rows) {
-        TearDown();
-        SetUp();
-        Open();
-        MoveTo(r.x, r.y);
-        SendMessage(hMainWindow, r.button, 0, 0);
-        POINT pt;
-        GetCursorPos(&pt);
-        EXPECT_EQ(pt.x, r.end_x);
-        EXPECT_EQ(pt.y, r.end_y);
-        Dispatch();
-        EXPECT_FALSE(Running());
-    }
+INSTANTIATE_TEST_SUITE_P(Rows, DismissByKey,
+                         ::testing::Values(Trigger{WM_KEYDOWN, 'A'}, Trigger{WM_SYSKEYDOWN, VK_MENU},
+                                           Trigger{WM_KEYDOWN, VK_F1}),
+                         [](const auto& info) {
+                             return (info.param.message == WM_KEYDOWN ? "key_" : "syskey_") +
+                                    std::to_string(info.param.key);
+                         });
+
+struct Press {
+    int x, y;
+    UINT button;
+    int end_x, end_y;
+};
+
+class DismissByButton : public Dismiss, public ::testing::WithParamInterface<Press> {};
+
+TEST_P(DismissByButton, AButtonMovesThePointerOffItsPlaceFirst) {
+    const Press& r = GetParam();
+    Open();
+    MoveTo(r.x, r.y);
+    SendMessage(hMainWindow, r.button, 0, 0);
+    POINT pt;
+    GetCursorPos(&pt);
+    EXPECT_EQ(pt.x, r.end_x);
+    EXPECT_EQ(pt.y, r.end_y);
+    Dispatch();
+    EXPECT_FALSE(Running());
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, DismissByButton,
+                         ::testing::Values(Press{100, 100, WM_LBUTTONDOWN, 101, 99},
+                                           Press{639, 479, WM_RBUTTONDOWN, 638, 478},  // the corner: back to the left
+                                           Press{10, 0, WM_MBUTTONDOWN, 11, 0}),
+                         [](const auto& info) {
+                             return "at_" + std::to_string(info.param.x) + "_" + std::to_string(info.param.y);
+                         });
 
 TEST_F(Dismiss, CloseAndScreenSaveCommandsAreIgnoredAndOthersPassOn) {
     Open();
@@ -151,9 +177,7 @@ TEST_F(Dismiss, AfterAGrantedDismissalFurtherInputDoesNothing) {
     EXPECT_EQ(SendMessage(hMainWindow, WM_NCACTIVATE, FALSE, 0), TRUE);  // now it lets go
     Dispatch();
     EXPECT_FALSE(Running());
-    MSG msg;
-    ASSERT_TRUE(PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE));
-    EXPECT_EQ(msg.wParam, 0u);
+    EXPECT_EQ(Calls("PostQuitMessage"), (std::vector<std::string>{"PostQuitMessage 0"}));
 }
 
 TEST_F(Dismiss, ARefusedMovementStartsAFreshReferenceButARefusedKeyKeepsTheOld) {

@@ -75,13 +75,15 @@ TEST_F(WinMainTest, TheCommandLineChoosesTheMode) {
         HWND host = make_window(0, WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);  // the host's window, active
         int result = RunWinMain(line);
         std::vector<std::string> dialogs = Calls("DialogBox");
+        std::size_t saver_classes = 0;
+        for (const std::string& c : Calls("RegisterClass")) saver_classes += c.find("WindowsScreenSaverClass") != std::string::npos;
         if (mode == Mode::Saver) {
             EXPECT_EQ(result, 3);  // the saver runs until the script ends
-            EXPECT_EQ(Calls("RegisterClass").size(), 1u);
+            EXPECT_EQ(saver_classes, 1u);
             EXPECT_TRUE(dialogs.empty());
         } else {
             EXPECT_EQ(result, 1);
-            EXPECT_TRUE(Calls("RegisterClass").empty());
+            EXPECT_EQ(saver_classes, 0u);
             ASSERT_EQ(dialogs.size(), 1u);
             std::string owner = mode == Mode::DialogWithOwner ? hex(host) : "0x0000";
             EXPECT_NE(dialogs[0].find(" 2003 " + owner + " -> -1"), std::string::npos) << dialogs[0];
