@@ -11,10 +11,19 @@ constexpr ATOM kFirst = 0xC000;
 constexpr std::size_t kCapacity = 0x10000 - kFirst;
 }  // namespace
 
+namespace {
+
+std::string key_of(const char* text) {
+    std::string k = text;
+    for (char& c : k) c = static_cast<char>(ansi::upper(static_cast<BYTE>(c)));
+    return k;
+}
+
+}  // namespace
+
 ATOM Atoms::find(const char* text) const {
-    for (std::size_t i = 0; i < names_.size(); ++i)
-        if (ansi::equal_nocase(names_[i].c_str(), text)) return static_cast<ATOM>(kFirst + i);
-    return 0;
+    auto it = by_name_.find(key_of(text));
+    return it == by_name_.end() ? 0 : it->second;
 }
 
 ATOM Atoms::add(const char* text) {
@@ -22,7 +31,9 @@ ATOM Atoms::add(const char* text) {
     if (ATOM a = find(text)) return a;
     if (names_.size() >= kCapacity) return 0;
     names_.emplace_back(text);
-    return static_cast<ATOM>(kFirst + names_.size() - 1);
+    ATOM atom = static_cast<ATOM>(kFirst + names_.size() - 1);
+    by_name_.emplace(key_of(text), atom);
+    return atom;
 }
 
 const char* Atoms::name(ATOM atom) const {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::user {
@@ -18,7 +19,8 @@ public:
     const char* name(ATOM atom) const;
 
 private:
-    std::vector<std::string> names_;  // names_[i] is atom 0xC000 + i
+    std::vector<std::string> names_;                   // names_[i] is atom 0xC000 + i
+    std::unordered_map<std::string, ATOM> by_name_;   // upper-cased name to atom
 };
 
 }  // namespace platform::user

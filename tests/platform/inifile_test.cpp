@@ -43,7 +43,8 @@ TEST(IniFind, RowsOfFilesAndKeys) {
 }
 
 TEST(IniFind, BinaryBytesAndNulBytesAreReadWithoutHarm) {
-    std::string text("[A]\n\x01\xfe\x00\x00junk\nk=1\n\x00\x00", 21);
+    const char bytes[] = "[A]\n\x01\xfe\x00\x00junk\nk=1\n\x00\x00";
+    std::string text(bytes, sizeof bytes - 1);
     EXPECT_EQ(find_value(text, "A", "k"), "1");
     std::string long_line = "[A]\n" + std::string(1 << 20, 'x') + "\nk=2\n";
     EXPECT_EQ(find_value(long_line, "A", "k"), "2");

@@ -48,6 +48,8 @@ struct Movement {
     bool ends;
 };
 
+void PrintTo(const Movement& m, std::ostream* os) { *os << m.dx << "," << m.dy; }
+
 class DismissByMovement : public Dismiss, public ::testing::WithParamInterface<Movement> {};
 
 TEST_P(DismissByMovement, OnlyMoreThanThreePixelsFromTheFirstPlaceEndsTheSaver) {
@@ -99,6 +101,8 @@ struct Trigger {
     WPARAM key;
 };
 
+void PrintTo(const Trigger& t, std::ostream* os) { *os << t.message << ":" << t.key; }
+
 class DismissByKey : public Dismiss, public ::testing::WithParamInterface<Trigger> {};
 
 TEST_P(DismissByKey, AnyKeyEndsTheSaverAndKeyUpsAndCharactersDoNot) {
@@ -126,6 +130,8 @@ struct Press {
     UINT button;
     int end_x, end_y;
 };
+
+void PrintTo(const Press& p, std::ostream* os) { *os << p.button << "@" << p.x << "," << p.y; }
 
 class DismissByButton : public Dismiss, public ::testing::WithParamInterface<Press> {};
 
