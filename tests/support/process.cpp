@@ -120,6 +120,15 @@ void Child::kill(int signal) {
     if (status_ < 0) ::kill(pid_, signal);
 }
 
+std::optional<int> Child::wait_for(std::chrono::milliseconds time) {
+    auto deadline = std::chrono::steady_clock::now() + time;
+    while (running()) {
+        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+        ::usleep(10000);
+    }
+    return status_;
+}
+
 int Child::wait() {
     if (status_ >= 0) return status_;
     int status = 0;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     bool running();
     void kill(int signal);
     int wait();  // the exit status, as in ProcessResult
+    // The exit status, or none when it still runs after the time.
+    std::optional<int> wait_for(std::chrono::milliseconds time);
 
 private:
     int pid_ = -1;

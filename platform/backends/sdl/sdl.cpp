@@ -142,12 +142,11 @@ private:
 
 class SdlBackend : public Backend {
 public:
-    SdlBackend(SDL_Window* window, Size screen, DisplayMode mode)
-        : window_(window), screen_(screen), mode_(mode), start_(SDL_GetTicks64()) {}
+    SdlBackend(Size screen, DisplayMode mode) : screen_(screen), mode_(mode), start_(SDL_GetTicks64()) {}
 
     ~SdlBackend() override {
         sound_.reset();
-        SDL_DestroyWindow(window_);
+        if (window_) SDL_DestroyWindow(window_);
         SDL_Quit();
     }
 
@@ -155,6 +154,7 @@ public:
     DWORD now() override { return static_cast<DWORD>(SDL_GetTicks64() - start_); }
 
     std::optional<InputEvent> poll() override {
+        if (!open_window()) return std::nullopt;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (auto ev = translate(e)) return ev;
@@ -163,6 +163,7 @@ public:
     }
 
     void wait(std::optional<DWORD> deadline) override {
+        if (!open_window()) throw RunStopped{2, "zembrast: cannot open a window on the display: " + error_};
         if (!deadline) {
             SDL_WaitEvent(nullptr);
             return;
@@ -173,6 +174,7 @@ public:
     }
 
     void present(const Surface& screen, const Region& dirty) override {
+        if (!open_window()) return;
         SDL_Surface* target = SDL_GetWindowSurface(window_);
         if (!target) return;
         std::vector<Rect> rects = full_redraw_ ? std::vector<Rect>{screen.bounds()} : dirty.rects();
@@ -202,7 +204,9 @@ public:
         return std::nullopt;
     }
 
-    void warp_cursor(Point pos) override { SDL_WarpMouseInWindow(window_, pos.x, pos.y); }
+    void warp_cursor(Point pos) override {
+        if (open_window()) SDL_WarpMouseInWindow(window_, pos.x, pos.y);
+    }
 
     void show_cursor(bool visible) override {
         // A running saver never shows the host's pointer.
@@ -219,6 +223,30 @@ public:
     }
 
 private:
+    // The host window comes when the platform first shows something, so that
+    // a run that ends before (a second saver refusing to run) never covers
+    // the display or takes its grab.
+    bool open_window() {
+        if (window_) return true;
+        if (!error_.empty()) return false;
+        Uint32 flags = mode_ == DisplayMode::Fullscreen
+                           ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_INPUT_GRABBED | SDL_WINDOW_BORDERLESS
+                           : 0;
+        window_ = SDL_CreateWindow("Zembrast", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen_.cx, screen_.cy,
+                                   flags);
+        if (!window_) {
+            error_ = SDL_GetError();
+            return false;
+        }
+        if (mode_ == DisplayMode::Fullscreen) {
+            SDL_ShowCursor(SDL_DISABLE);
+            SDL_SetWindowGrab(window_, SDL_TRUE);
+            SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
+            SDL_RaiseWindow(window_);
+        }
+        return true;
+    }
+
     std::optional<InputEvent> translate(const SDL_Event& e) {
         InputEvent ev;
         switch (e.type) {
@@ -257,7 +285,8 @@ private:
         }
     }
 
-    SDL_Window* window_;
+    SDL_Window* window_ = nullptr;
+    std::string error_;
     Size screen_;
     DisplayMode mode_;
     Uint64 start_;
@@ -290,7 +319,6 @@ std::unique_ptr<Backend> make_backend(DisplayMode mode, Size windowed_screen, st
         return nullptr;
     }
     Size screen = windowed_screen;
-    Uint32 flags = 0;
     if (mode == DisplayMode::Fullscreen) {
         SDL_DisplayMode dm;
         if (SDL_GetDesktopDisplayMode(0, &dm) != 0) {
@@ -299,22 +327,8 @@ std::unique_ptr<Backend> make_backend(DisplayMode mode, Size windowed_screen, st
             return nullptr;
         }
         screen = {dm.w, dm.h};
-        flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_INPUT_GRABBED | SDL_WINDOW_BORDERLESS;
     }
-    SDL_Window* window = SDL_CreateWindow("Zembrast", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.cx,
-                                          screen.cy, flags);
-    if (!window) {
-        error = std::string("cannot open a window on the display: ") + SDL_GetError();
-        SDL_Quit();
-        return nullptr;
-    }
-    if (mode == DisplayMode::Fullscreen) {
-        SDL_ShowCursor(SDL_DISABLE);
-        SDL_SetWindowGrab(window, SDL_TRUE);
-        SDL_SetWindowKeyboardGrab(window, SDL_TRUE);
-        SDL_RaiseWindow(window);
-    }
-    return std::make_unique<SdlBackend>(window, screen, mode);
+    return std::make_unique<SdlBackend>(screen, mode);
 }
 
 }  // namespace platform::sdl
