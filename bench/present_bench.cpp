@@ -1,0 +1,57 @@
+// One presentation through the SDL backend on a 1920 x 1080 screen: the
+// three rectangles an animation step changes (the 116 x 116 picture and the
+// two strips it uncovers) beside the whole screen.  On the display named by
+// DISPLAY (Xvfb, say), or on SDL's in-memory display without one.
+#include "backends/sdl/sdl.h"
+#include "gdi/surface.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+std::unique_ptr<platform::Backend> open_backend() {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("DISPLAY", "dummy", 1);  // the backend wants to see a display named
+    }
+    std::string error;
+    auto backend = platform::sdl::make_backend(platform::DisplayMode::Windowed, {1920, 1080}, error);
+    if (!backend) std::fprintf(stderr, "%s\n", error.c_str());
+    return backend;
+}
+
+void present(benchmark::State& state, bool whole) {
+    auto backend = open_backend();
+    if (!backend) {
+        state.SkipWithError("no display");
+        return;
+    }
+    platform::Surface screen(1920, 1080);
+    backend->present(screen, screen.dirty());  // the first presentation shows everything
+    int x = 100;
+    for (auto _ : state) {
+        platform::Region dirty;
+        if (whole) {
+            dirty.add(screen.bounds());
+        } else {
+            dirty.add({x, 400, x + 116, 516});     // the picture
+            dirty.add({x - 5, 397, x, 513});       // the strip it left at the side
+            dirty.add({x - 5, 397, x + 111, 400});  // the strip above it
+        }
+        screen.fill(dirty.bounds(), static_cast<platform::Pixel>(x));
+        backend->present(screen, dirty);
+        x = x < 1700 ? x + 5 : 100;
+    }
+}
+
+void BM_PresentAnimationStep(benchmark::State& state) { present(state, false); }
+void BM_PresentWholeScreen(benchmark::State& state) { present(state, true); }
+
+BENCHMARK(BM_PresentAnimationStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentWholeScreen)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
