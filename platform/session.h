@@ -7,6 +7,7 @@
 #include "base/handles.h"
 #include "gdi/gdi.h"
 #include "kernel/module.h"
+#include "kernel/resource.h"
 #include "kernel/task.h"
 #include "user/atom.h"
 #include "user/hook.h"
@@ -49,6 +50,7 @@ public:
     HandleTable handles;
     kernel::Modules modules;
     kernel::Task task;
+    kernel::Resources resources;
     gdi::Gdi gdi;
     user::Atoms atoms;
     user::Icons icons;

@@ -4,12 +4,21 @@
 #include "trace/trace.h"
 #include "user/metrics.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace platform::gdi {
 
 Pixel to_pixel(COLORREF c) { return rgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 Gdi::Gdi() = default;
 Gdi::~Gdi() = default;
+
+HGDIOBJ Gdi::add_object(std::unique_ptr<Object> o) {
+    HGDIOBJ h = HGDIOBJ(session().handles.allocate(HandleKind::GdiObject, o.get()));
+    if (h) objects_.emplace(h.value, std::move(o));
+    return h;
+}
 
 void Gdi::init(Size screen) {
     screen_ = std::make_unique<Surface>(screen.cx, screen.cy);
@@ -20,9 +29,14 @@ void Gdi::init(Size screen) {
         o->stock = true;
         o->colour = kStockBrushes[i];
         o->hollow = i == NULL_BRUSH;
-        stock_[i] = HGDIOBJ(session().handles.allocate(HandleKind::GdiObject, o.get()));
-        objects_.emplace(stock_[i].value, std::move(o));
+        stock_[i] = add_object(std::move(o));
     }
+    auto b = std::make_unique<Object>();
+    b->type = Object::Type::Bitmap;
+    b->stock = true;
+    b->width = b->height = 1;
+    b->bits.assign(1, 0);
+    stock_bitmap_ = HBITMAP(add_object(std::move(b)));
 }
 
 void Gdi::present() {
@@ -36,10 +50,16 @@ HGDIOBJ Gdi::stock_object(int index) const {
 
 Object* Gdi::object(HGDIOBJ h) const { return session().handles.get<Object>(h.value, HandleKind::GdiObject); }
 
+Object* Gdi::bitmap(HBITMAP h) const {
+    Object* o = object(h);
+    return o && o->type == Object::Type::Bitmap ? o : nullptr;
+}
+
 bool Gdi::delete_object(HGDIOBJ h) {
     Object* o = object(h);
     if (!o) return false;
     if (o->stock) return true;  // stock objects are never deleted
+    if (o->selected_in) return false;  // a bitmap in use by a DC stays
     session().handles.release(h.value);
     objects_.erase(h.value);
     return true;
@@ -50,6 +70,50 @@ std::optional<COLORREF> Gdi::brush_colour(HBRUSH brush) const {
     Object* o = object(brush);
     if (!o || o->type != Object::Type::Brush || o->hollow) return std::nullopt;
     return o->colour;
+}
+
+HBITMAP Gdi::make_bitmap(std::span<const BYTE> dib) {
+    BITMAPINFOHEADER h;
+    if (dib.size() < sizeof h) return nullptr;
+    std::memcpy(&h, dib.data(), sizeof h);
+    int bpp = h.biBitCount;
+    if (h.biSize < 40 || h.biSize > dib.size() || h.biPlanes != 1 || h.biCompression != BI_RGB ||
+        (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) || h.biWidth <= 0 || h.biWidth > 8192 || h.biHeight == 0 ||
+        h.biHeight < -8192 || h.biHeight > 8192)
+        return nullptr;
+    int width = h.biWidth;
+    int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    std::size_t colours = bpp == 24 ? 0 : (h.biClrUsed ? h.biClrUsed : (1u << bpp));
+    if (colours > 256) return nullptr;
+    std::size_t table = h.biSize;
+    std::size_t pixels = table + colours * 4;
+    std::size_t stride = ((static_cast<std::size_t>(width) * bpp + 31) / 32) * 4;
+    if (pixels + stride * height > dib.size()) return nullptr;
+
+    auto o = std::make_unique<Object>();
+    o->type = Object::Type::Bitmap;
+    o->width = width;
+    o->height = height;
+    o->bits.resize(static_cast<std::size_t>(width) * height);
+    auto colour = [&](std::size_t index) -> Pixel {
+        if (index >= colours) return 0;
+        const BYTE* q = dib.data() + table + index * 4;
+        return rgb(q[2], q[1], q[0]);
+    };
+    for (int y = 0; y < height; ++y) {
+        // Rows are stored from the bottom up unless the height is negative.
+        const BYTE* row = dib.data() + pixels + stride * static_cast<std::size_t>(h.biHeight > 0 ? height - 1 - y : y);
+        Pixel* out = &o->bits[static_cast<std::size_t>(y) * width];
+        for (int x = 0; x < width; ++x) {
+            switch (bpp) {
+                case 1: out[x] = colour((row[x / 8] >> (7 - x % 8)) & 1); break;
+                case 4: out[x] = colour((row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F); break;
+                case 8: out[x] = colour(row[x]); break;
+                default: out[x] = rgb(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]); break;
+            }
+        }
+    }
+    return HBITMAP(add_object(std::move(o)));
 }
 
 HDC Gdi::make_dc(HWND window, Point origin, Region clip, bool paint) {
@@ -65,19 +129,97 @@ HDC Gdi::make_dc(HWND window, Point origin, Region clip, bool paint) {
     return h;
 }
 
+HDC Gdi::make_memory_dc() {
+    HDC h = make_dc(nullptr, {0, 0}, Region(), false);
+    if (DeviceContext* d = dc(h)) {
+        d->memory = true;
+        select_bitmap(*d, stock_bitmap_);
+    }
+    return h;
+}
+
 DeviceContext* Gdi::dc(HDC h) const { return session().handles.get<DeviceContext>(h.value, HandleKind::DeviceContext); }
 
 bool Gdi::release_dc(HDC h) {
-    if (!dc(h)) return false;
+    DeviceContext* d = dc(h);
+    if (!d) return false;
+    if (Object* b = bitmap(d->bitmap); b && !b->stock) b->selected_in = nullptr;
     session().handles.release(h.value);
     dcs_.erase(h.value);
     return true;
 }
 
-void Gdi::fill(DeviceContext& dc, const Rect& logical, COLORREF colour) {
-    Rect target = logical.offset(dc.origin.x, dc.origin.y);
+HGDIOBJ Gdi::select_bitmap(DeviceContext& d, HBITMAP h) {
+    Object* b = bitmap(h);
+    // Only a memory DC holds a bitmap, and a bitmap is in one DC at a time.
+    if (!b || !d.memory || (b->selected_in && b->selected_in != d.handle)) return nullptr;
+    HBITMAP old = d.bitmap;
+    if (Object* ob = bitmap(old)) ob->selected_in = nullptr;
+    if (!b->stock) b->selected_in = d.handle;
+    d.bitmap = h;
+    d.clip = Region(Rect{0, 0, b->width, b->height});
+    return old;
+}
+
+void Gdi::fill(DeviceContext& d, const Rect& logical, COLORREF colour) {
     Pixel p = to_pixel(colour);
-    for (const Rect& c : dc.clip.rects()) screen_->fill(target.intersect(c), p);
+    if (d.memory) {
+        Object* b = bitmap(d.bitmap);
+        if (!b) return;
+        Rect r = logical.intersect({0, 0, b->width, b->height});
+        for (int y = r.top; y < r.bottom; ++y)
+            std::fill(&b->bits[static_cast<std::size_t>(y) * b->width + r.left],
+                      &b->bits[static_cast<std::size_t>(y) * b->width + r.right], p);
+        return;
+    }
+    Rect target = logical.offset(d.origin.x, d.origin.y);
+    for (const Rect& c : d.clip.rects()) screen_->fill(target.intersect(c), p);
+}
+
+bool Gdi::copy(DeviceContext& dst, const Rect& logical, DeviceContext& src, Point from) {
+    // Where the pixels come from: a bitmap, or the screen.
+    const Pixel* src_bits;
+    int src_stride;
+    Rect src_bounds;
+    if (src.memory) {
+        Object* b = bitmap(src.bitmap);
+        if (!b) return false;
+        src_bits = b->bits.data();
+        src_stride = b->width;
+        src_bounds = {0, 0, b->width, b->height};
+    } else {
+        src_bits = screen_->row(0);
+        src_stride = screen_->width();
+        from = {from.x + src.origin.x, from.y + src.origin.y};
+        src_bounds = screen_->bounds();
+    }
+    // Only the part of the rectangle that the source has is copied.
+    int dx = logical.left - from.x, dy = logical.top - from.y;
+    Rect r = logical.intersect(src_bounds.offset(dx, dy));
+    if (r.empty()) return true;
+
+    auto row_of = [&](int y) { return src_bits + static_cast<std::size_t>(y - dy) * src_stride; };
+    if (dst.memory) {
+        Object* b = bitmap(dst.bitmap);
+        if (!b) return false;
+        r = r.intersect({0, 0, b->width, b->height});
+        for (int y = r.top; y < r.bottom; ++y)
+            std::copy(row_of(y) + (r.left - dx), row_of(y) + (r.right - dx),
+                      &b->bits[static_cast<std::size_t>(y) * b->width + r.left]);
+        return true;
+    }
+    Rect target = r.offset(dst.origin.x, dst.origin.y);
+    for (const Rect& c : dst.clip.rects()) {
+        Rect piece = target.intersect(c);
+        if (piece.empty()) continue;
+        for (int y = piece.top; y < piece.bottom; ++y) {
+            int ly = y - dst.origin.y;
+            const Pixel* in = row_of(ly) + (piece.left - dst.origin.x - dx);
+            std::copy(in, in + piece.width(), screen_->row(y) + piece.left);
+        }
+        screen_->mark_dirty(piece);
+    }
+    return true;
 }
 
 std::size_t Gdi::live_objects() const {
@@ -87,23 +229,3 @@ std::size_t Gdi::live_objects() const {
 }
 
 }  // namespace platform::gdi
-
-using platform::session;
-
-HGDIOBJ WINAPI GetStockObject(INT fnObject) { return session().gdi.stock_object(fnObject); }
-
-BOOL WINAPI DeleteObject(HGDIOBJ hgdiobj) {
-    BOOL ok = session().gdi.delete_object(hgdiobj);
-    platform::trace::Call("DeleteObject").handle(hgdiobj).returns(ok);
-    return ok;
-}
-
-INT WINAPI FillRect(HDC hdc, const RECT FAR* lprc, HBRUSH hbr) {
-    platform::gdi::DeviceContext* dc = session().gdi.dc(hdc);
-    std::optional<COLORREF> colour = session().gdi.brush_colour(hbr);
-    if (!dc || !lprc || !colour) return FALSE;
-    // A rectangle whose right or bottom edge lies before its left or top
-    // edge is empty: it paints nothing.
-    session().gdi.fill(*dc, platform::Rect::from(*lprc), *colour);
-    return TRUE;
-}

@@ -1,6 +1,6 @@
-// GDI: the screen surface, the objects (brushes now; bitmaps, pens and fonts
-// as the module needs them) and the device contexts that draw on the
-// screen, clipped to what is visible of their window.
+// GDI: the screen surface, the objects (brushes and bitmaps) and the
+// device contexts that draw on the screen -- clipped to what is visible of
+// their window -- or into a bitmap.
 #pragma once
 
 #include "base/geometry.h"
@@ -10,7 +10,9 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
+#include <vector>
 
 namespace platform::gdi {
 
@@ -18,16 +20,24 @@ struct Object {
     enum class Type { Brush, Bitmap };
     Type type = Type::Brush;
     bool stock = false;
+    // Brushes
     bool hollow = false;
     COLORREF colour = 0;
+    // Bitmaps: pixels of the screen's format, top row first
+    int width = 0;
+    int height = 0;
+    std::vector<Pixel> bits;
+    HDC selected_in;  // the memory DC that holds it, if any
 };
 
 struct DeviceContext {
     HDC handle;
-    HWND window;         // null for the whole screen
+    HWND window;         // null for the whole screen and for memory DCs
     Point origin;        // where the DC's (0, 0) is on the screen
     Region clip;         // on the screen
     bool paint = false;  // made by BeginPaint, released by EndPaint
+    bool memory = false;
+    HBITMAP bitmap;      // memory DCs: the bitmap drawn into
 };
 
 Pixel to_pixel(COLORREF c);
@@ -44,25 +54,35 @@ public:
 
     HGDIOBJ stock_object(int index) const;
     Object* object(HGDIOBJ h) const;
+    Object* bitmap(HBITMAP h) const;
     bool delete_object(HGDIOBJ h);
     // The colour a brush paints, system-colour brushes included; none for a
     // hollow brush or a handle that is no brush.
     std::optional<COLORREF> brush_colour(HBRUSH brush) const;
+    // A device bitmap made from a DIB (header, colour table, pixels);
+    // null for a DIB it cannot read.
+    HBITMAP make_bitmap(std::span<const BYTE> dib);
 
     HDC make_dc(HWND window, Point origin, Region clip, bool paint);
+    HDC make_memory_dc();
     DeviceContext* dc(HDC h) const;
     bool release_dc(HDC h);
+    HGDIOBJ select_bitmap(DeviceContext& dc, HBITMAP bitmap);
 
     void fill(DeviceContext& dc, const Rect& logical, COLORREF colour);
+    bool copy(DeviceContext& dst, const Rect& logical, DeviceContext& src, Point from);
 
     std::size_t live_dcs() const { return dcs_.size(); }
     std::size_t live_objects() const;  // stock objects not counted
 
 private:
+    HGDIOBJ add_object(std::unique_ptr<Object> o);
+
     std::unique_ptr<Surface> screen_;
     std::unordered_map<WORD, std::unique_ptr<Object>> objects_;
     std::unordered_map<WORD, std::unique_ptr<DeviceContext>> dcs_;
     HGDIOBJ stock_[NULL_BRUSH + 1];
+    HBITMAP stock_bitmap_;  // the 1 x 1 bitmap a new memory DC holds
 };
 
 }  // namespace platform::gdi

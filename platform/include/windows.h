@@ -198,6 +198,15 @@ INT WINAPI GetModuleFileName(HINSTANCE hInstance, LPSTR lpszFileName, INT cbFile
 #define RT_GROUP_CURSOR MAKEINTRESOURCE(12)
 #define RT_GROUP_ICON MAKEINTRESOURCE(14)
 
+HRSRC WINAPI FindResource(HINSTANCE hInstance, LPCSTR lpszName, LPCSTR lpszType);
+HGLOBAL WINAPI LoadResource(HINSTANCE hInstance, HRSRC hrsrc);
+void FAR *WINAPI LockResource(HGLOBAL hglb);
+BOOL WINAPI GlobalUnlock(HGLOBAL hglb);
+#define UnlockResource(h) GlobalUnlock(h)
+/* FALSE once the resource is freed. */
+BOOL WINAPI FreeResource(HGLOBAL hglb);
+DWORD WINAPI SizeofResource(HINSTANCE hInstance, HRSRC hrsrc);
+
 INT WINAPI LoadString(HINSTANCE hInstance, UINT idResource, LPSTR lpszBuffer, INT cbBuffer);
 
 INT WINAPI lstrcmp(LPCSTR lpszString1, LPCSTR lpszString2);
@@ -751,6 +760,62 @@ DWORD WINAPI GetSysColor(INT nIndex);
 
 HGDIOBJ WINAPI GetStockObject(INT fnObject);
 BOOL WINAPI DeleteObject(HGDIOBJ hgdiobj);
+HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ hgdiobj);
 INT WINAPI FillRect(HDC hdc, const RECT FAR *lprc, HBRUSH hbr);
+
+HDC WINAPI CreateCompatibleDC(HDC hdc);
+BOOL WINAPI DeleteDC(HDC hdc);
+
+/* Raster operations of BitBlt */
+#define SRCCOPY 0x00CC0020L
+#define BLACKNESS 0x00000042L
+#define WHITENESS 0x00FF0062L
+
+BOOL WINAPI BitBlt(HDC hdcDest, INT nXDest, INT nYDest, INT nWidth, INT nHeight, HDC hdcSrc, INT nXSrc, INT nYSrc,
+                   DWORD dwRop);
+
+/*
+ * A bitmap's description, the 14-byte record of the 16-bit platform.  The
+ * bits of a device bitmap belong to the device: bmBits, their 32-bit far
+ * address, is always 0.
+ */
+#pragma pack(push, 2)
+typedef struct tagBITMAP {
+    INT bmType;
+    INT bmWidth;
+    INT bmHeight;
+    INT bmWidthBytes;
+    BYTE bmPlanes;
+    BYTE bmBitsPixel;
+    DWORD bmBits;
+} BITMAP, *PBITMAP, *NPBITMAP, *LPBITMAP;
+#pragma pack(pop)
+static_assert(sizeof(BITMAP) == 14, "the BITMAP record is 14 bytes");
+
+/* Device-independent bitmaps, as a bitmap resource holds them */
+typedef struct tagBITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+} BITMAPINFOHEADER;
+typedef struct tagRGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+} RGBQUAD;
+#define BI_RGB 0L
+
+/* Fills the description of an object: for a bitmap, a BITMAP record. */
+INT WINAPI GetObject(HGDIOBJ hgdiobj, INT cbBuffer, void FAR *lpvObject);
+HBITMAP WINAPI LoadBitmap(HINSTANCE hinst, LPCSTR lpszBitmap);
 
 #endif /* ZEMBRAST_WINDOWS_H */

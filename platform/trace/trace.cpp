@@ -95,8 +95,8 @@ Call& Call::handle_value(WORD value) {
     return *this;
 }
 
-Call& Call::ptr(const void* p) {
-    if (on_) line_ += p ? " proc" : " null";
+Call& Call::ptr(const void* p, const char* what) {
+    if (on_) line_ += std::string(" ") + (p ? what : "null");
     return *this;
 }
 
@@ -110,7 +110,7 @@ void Call::returns_handle(WORD value) {
 
 void Call::returns_text(LPCSTR value) { finish(quote(value)); }
 
-void Call::returns_ptr(const void* p) { finish(p ? "proc" : "null"); }
+void Call::returns_ptr(const void* p, const char* what) { finish(p ? what : "null"); }
 
 void Call::done() { finish(""); }
 

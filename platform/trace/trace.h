@@ -33,14 +33,14 @@ public:
     template <class Kind>
     Call& handle(Win16Handle<Kind> h) { return handle_value(h.value); }
     Call& handle_value(WORD value);
-    Call& ptr(const void* p);  // a procedure or record: null or not
+    Call& ptr(const void* p, const char* what = "proc");  // a pointer: what it is, or null
 
     void returns(long long value);
     template <class Kind>
     void returns(Win16Handle<Kind> h) { returns_handle(h.value); }
     void returns_handle(WORD value);
     void returns_text(LPCSTR value);
-    void returns_ptr(const void* p);  // "proc" or "null"
+    void returns_ptr(const void* p, const char* what = "proc");
     void done();  // a call without a result
 
 private:

@@ -46,8 +46,11 @@ extern BOOL bBottom;
 extern HBITMAP hbmImage;
 extern LPSTR lpWave;
 
+extern char szDIBName[10];
+
 void GetIniEntries(void);
 void GetIniSettings(void);
 void WriteProfileInt(LPSTR szSection, LPSTR szKey, INT i);
+void MoveImage(HWND hWnd);
 
 #endif /* ZEMBRAST_ZEMBRAST_H */

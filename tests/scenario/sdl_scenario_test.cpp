@@ -89,6 +89,8 @@ TEST_F(SdlSaver, AMovementOfTwoPixelsLeavesItRunningAndOneOfMoreThanThreeEndsIt)
 }
 
 TEST_F(SdlSaver, AScreenshotIsBlackWhereNothingIsDrawn) {
+    // A minute between ticks: the picture does not come in while the test looks.
+    write_file(tmp_ / "windows" / "control.ini", "[ScreenSaver.ZEMBRAST]\nSpeed=60000\n");
     auto saver = StartSaver();
     std::string shot = (tmp_ / "shot.png").string();
     ProcessResult grab = x_->client({"import", "-window", "root", shot});

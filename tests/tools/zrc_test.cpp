@@ -35,7 +35,11 @@ TEST(Zrc, MalformedLinesAreReportedWithFileAndLine) {
         {"STRINGTABLE\nBEGIN\n 1, \"unterminated\nEND\n", kGoodDef, "m.rc", 3, "string without its closing quote"},
         {"STRINGTABLE\nBEGIN\n NOTDEFINED, \"a\"\nEND\n", kGoodDef, "m.rc", 3, "a string id: \"NOTDEFINED\" is not defined"},
         {"STRINGTABLE\nBEGIN\n 70000, \"a\"\nEND\n", kGoodDef, "m.rc", 3, "a string id out of range 0-65535"},
-        {"\n\nMENU foo\n", kGoodDef, "m.rc", 3, "unknown statement MENU"},
+        {"\n\napp MENU\n", kGoodDef, "m.rc", 3, "MENU resources are not supported"},
+        {"pic BITMAP \"none.bmp\"\n", kGoodDef, "m.rc", 1, "cannot read " + std::string("DIR/none.bmp")},
+        {"pic BITMAP \"m.def\"\n", kGoodDef, "m.rc", 1, "m.def is not a bitmap file"},
+        {"1 ICON \"m.def\"\n", kGoodDef, "m.rc", 1, "m.def is not an icon file"},
+        {"a WAVE \"m.def\"\nA wave \"m.def\"\n", kGoodDef, "m.rc", 2, "WAVE resource A is defined twice"},
         {"#pragma once\n", kGoodDef, "m.rc", 1, "unknown directive #pragma"},
         {"#include \"missing.h\"\n", kGoodDef, "missing.h", 0, "cannot read this file"},
         {kGoodRc, "NAME T\nEXPORTS\n    Proc\n", "m.def", 3, "export Proc has no ordinal"},
@@ -46,8 +50,10 @@ TEST(Zrc, MalformedLinesAreReportedWithFileAndLine) {
     for (const Row& r : rows) {
         TempDir dir;
         auto result = zrc(dir, r.rc, r.def);
-        EXPECT_EQ(result.status, 1) << r.message;
-        EXPECT_EQ(result.err, (dir / r.file).string() + ":" + std::to_string(r.line) + ": " + r.message + "\n");
+        std::string message = r.message;
+        if (auto at = message.find("DIR/"); at != std::string::npos) message.replace(at, 4, dir.path().string() + "/");
+        EXPECT_EQ(result.status, 1) << message;
+        EXPECT_EQ(result.err, (dir / r.file).string() + ":" + std::to_string(r.line) + ": " + message + "\n");
         EXPECT_FALSE(std::filesystem::exists(dir / "out.cpp"));
     }
 }

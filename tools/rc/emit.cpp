@@ -55,7 +55,7 @@ std::string emit(const Module& m, const std::vector<std::string>& includes) {
     for (std::size_t i = 0; i < m.resources.size(); ++i) {
         o << "const BYTE kData" << i << "[] = {";
         const auto& d = m.resources[i].data;
-        for (std::size_t k = 0; k < d.size(); ++k) o << (k % 24 ? "," : "\n    ") << static_cast<int>(d[k]);
+        for (std::size_t k = 0; k < d.size(); ++k) o << (k == 0 ? "\n    " : k % 24 ? "," : ",\n    ") << static_cast<int>(d[k]);
         if (d.empty()) o << "0";
         o << "\n};\n\n";
     }
