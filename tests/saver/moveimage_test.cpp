@@ -212,3 +212,36 @@ TEST_F(Motion, WithoutAPictureNothingIsDrawnButThePictureStillMoves) {
 }
 
 }  // namespace
+
+namespace {
+
+class SaverWindow : public PlatformTest {};
+
+TEST_F(SaverWindow, ARunGivesBackEveryDeviceContextBitmapResourceAndTimer) {
+    Start("at 3000 key A\n");
+    ASSERT_EQ(RunWinMain("/s"), 0);
+    EXPECT_EQ(session->gdi.live_dcs(), 0u);
+    EXPECT_EQ(session->gdi.live_objects(), 0u);
+    EXPECT_EQ(session->resources.loaded(), 0u);
+    EXPECT_EQ(session->queue.timer_count(), 0u);
+    EXPECT_EQ(session->task.live_proc_instances(), 0);
+}
+
+TEST_F(SaverWindow, ATickOfAnyIdCountsAndThePauseHoldsForTenTicks) {
+    Start("at 100000 key A\n");
+    hMainInstance = session->task.instance();
+    LoadString(hMainInstance, 1007, szAppName, sizeof(szAppName));
+    write_file(Ini(), "[ScreenSaver.ZEMBRAST]\nSpeed=60000\n");  // the test gives the ticks itself
+    ASSERT_TRUE(AppInit(hMainInstance, NULL, SW_SHOWNORMAL, (LPSTR) "/s"));
+    for (int i = 0; i < 16; ++i) SendMessage(hMainWindow, WM_TIMER, static_cast<WPARAM>(i * 7), 0);
+    ASSERT_EQ(yPos, 408);  // bounced at the sixteenth
+    for (int i = 0; i < 10; ++i) {
+        SendMessage(hMainWindow, WM_TIMER, 200, 0);
+        EXPECT_EQ(yPos, 408) << "tick " << i + 1 << " of the pause";
+    }
+    EXPECT_FALSE(bBottom);
+    SendMessage(hMainWindow, WM_TIMER, 200, 0);
+    EXPECT_EQ(yPos, 363);
+}
+
+}  // namespace

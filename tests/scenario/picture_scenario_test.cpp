@@ -1,0 +1,110 @@
+// The bouncing picture from outside: snapshots of a headless 640 x 480 run
+// show the picture exactly where the motion puts it, on black, with the
+// pause after each bounce, the start again at tick 211, and the bounce sound
+// in the trace.
+#include "support/png.h"
+#include "support/scenario.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+// The picture's own pixels, from its file.
+Image picture() {
+    std::string f = read_file(SOURCE_DIR "/saver/resources/krelvanor.bmp");
+    auto u8 = [&](std::size_t at) { return static_cast<unsigned char>(f.at(at)); };
+    Image img;
+    img.width = img.height = 116;
+    img.pixels.resize(116 * 116);
+    for (int y = 0; y < 116; ++y)
+        for (int x = 0; x < 116; ++x) {
+            unsigned index = u8(14 + 40 + 1024 + static_cast<std::size_t>(115 - y) * 116 + x);
+            std::size_t e = 14 + 40 + index * 4;
+            img.pixels[static_cast<std::size_t>(y) * 116 + x] = (u8(e + 2) << 16) | (u8(e + 1) << 8) | u8(e);
+        }
+    return img;
+}
+
+// Whether a snapshot is black but for the picture at (x, y); says where not.
+::testing::AssertionResult PictureAt(const Image& shot, int px, int py) {
+    static const Image pic = picture();
+    if (shot.width != 640 || shot.height != 480) return ::testing::AssertionFailure() << "no 640 x 480 snapshot";
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            bool inside = x >= px && x < px + 116 && y >= py && y < py + 116;
+            std::uint32_t expected = inside ? pic.at(x - px, y - py) : 0;
+            if (shot.at(x, y) != expected)
+                return ::testing::AssertionFailure() << "at " << x << "," << y << " the snapshot has " << std::hex
+                                                     << shot.at(x, y) << ", the picture at " << std::dec << px << ","
+                                                     << py << " makes " << std::hex << expected;
+        }
+    return ::testing::AssertionSuccess();
+}
+
+constexpr int kTick = 50;  // the default Speed
+
+TEST(PictureScenario, SnapshotsShowThePictureWhereTheMotionPutsItWithThePauseAndTheStartAgain) {
+    Scenario s;
+    struct Shot {
+        int tick;
+        int x, y;
+        const char* what;
+    } shots[] = {
+        {3, -95, 18, "step 3"},
+        {16, -30, 408, "step 16: the first bounce, overlapping the bottom"},
+        {17, -30, 408, "the first tick of the pause"},
+        {26, -30, 408, "the tenth and last tick of the pause"},
+        {27, -25, 363, "step 17, on the eleventh tick"},
+        {210, 640, 249, "step 150: x at the right edge, and not started again"},
+        {211, -110, 0, "step 151: started again"},
+    };
+    std::string script;
+    for (const Shot& shot : shots)
+        script += "at " + std::to_string(shot.tick * kTick) + " snapshot " + s.path(std::to_string(shot.tick) + ".png").string() + "\n";
+    script += "at 10600 key A\n";
+    auto result = s.run({"/s"}, script);
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (const Shot& shot : shots)
+        EXPECT_TRUE(PictureAt(read_png(s.path(std::to_string(shot.tick) + ".png").string()), shot.x, shot.y))
+            << shot.what;
+
+    std::vector<std::string> sounds = s.calls("sndPlaySound");
+    ASSERT_EQ(sounds.size(), 7u);  // six bounces, and the stop at the end
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(sounds[i], "sndPlaySound \"<memory>\" 7 -> 1");
+    EXPECT_EQ(sounds[6], "sndPlaySound 0 0 -> 1");
+}
+
+TEST(PictureScenario, WithTheSoundOffNoBounceSounds) {
+    Scenario s;
+    s.write_ini("[ScreenSaver.ZEMBRAST]\nSound=0\n");
+    auto result = s.run({"/s"}, "at 10600 key A\n");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(s.calls("sndPlaySound"), (std::vector<std::string>{"sndPlaySound 0 0 -> 1"}));
+}
+
+TEST(PictureScenario, WithoutThePauseEveryTickMovesThePicture) {
+    Scenario s;
+    s.write_ini("[ScreenSaver.ZEMBRAST]\nPause at bottom=0\n");
+    auto result = s.run({"/s"}, "at 850 snapshot " + s.path("17.png").string() + "\nat 900 key A\n");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(PictureAt(read_png(s.path("17.png").string()), -25, 363));
+}
+
+TEST(PictureScenario, TheSaverReleasesEverythingItTookWhenItEnds) {
+    Scenario s;
+    auto result = s.run({"/s"}, "at 900 key A\n");
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> lines;
+    for (const std::string& l : s.trace()) {
+        std::string call = l.substr(l.find(' ') + 1);
+        for (const char* f : {"DeleteObject", "KillTimer", "sndPlaySound 0", "GlobalUnlock", "FreeResource", "PostQuitMessage"})
+            if (call.rfind(f, 0) == 0) lines.push_back(call.substr(0, call.find(' ')));
+    }
+    // In this order: the sound stops before its memory goes.
+    EXPECT_EQ(lines, (std::vector<std::string>{"DeleteObject", "KillTimer", "sndPlaySound", "GlobalUnlock",
+                                               "FreeResource", "PostQuitMessage"}));
+}
+
+}  // namespace
