@@ -4,6 +4,8 @@
 #include "mmsystem/wave.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +68,31 @@ MouseButton button_of(Uint8 b) {
     }
 }
 
+// Sound libraries without a device to open (ALSA) report it on stderr; a
+// saver without sound is no error, so while the device is looked for
+// stderr goes nowhere.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(::dup(2)) {
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            ::dup2(null, 2);
+            ::close(null);
+        }
+    }
+    ~QuietStderr() {
+        if (saved_ >= 0) {
+            ::dup2(saved_, 2);
+            ::close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+
 // Sound from the caller's memory, fed to SDL's audio callback.
 class SoundOutput {
 public:
@@ -100,8 +127,10 @@ private:
         if (device_ && have_.freq == static_cast<int>(w.samples_per_second) && have_.format == format &&
             have_.channels == w.channels)
             return true;
+        if (failed_) return false;
+        QuietStderr quiet;
         if (!initialised_) {
-            if (failed_ || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
                 failed_ = true;  // no audio device: sounds fail quietly from now on
                 return false;
             }
@@ -119,6 +148,7 @@ private:
         want.callback = &SoundOutput::feed;
         want.userdata = this;
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have_, 0);
+        if (!device_) failed_ = true;  // nothing to play on: not asked again
         return device_ != 0;
     }
 
