@@ -35,7 +35,8 @@ struct InputEvent {
         MouseMove,    // pos: the pointer's new screen position
         ButtonDown,   // pos, button
         ButtonUp,     // pos, button
-        KeyDown,      // vk; ch when the key types a character the layout does not know
+        KeyDown,      // vk; ch: the character it types, when the host says (0: the layout's);
+                      // with vk 0, a character typed without a key of its own
         KeyUp,        // vk
         FocusLost,    // the host took the keyboard and mouse away
         FocusGained,  // and gave them back

@@ -48,11 +48,11 @@ bool Input::pump_one() {
             button(ev->button, ev->type == InputEvent::Type::ButtonDown);
             break;
         case InputEvent::Type::KeyDown:
-            if (ev->vk) key(ev->vk, true);
+            if (ev->vk) key(ev->vk, true, ev->ch);
             else character(ev->ch);
             break;
         case InputEvent::Type::KeyUp:
-            if (ev->vk) key(ev->vk, false);
+            if (ev->vk) key(ev->vk, false, 0);
             break;
         case InputEvent::Type::FocusLost:
             session().windows.deactivate_app();
@@ -150,13 +150,17 @@ void Input::button(MouseButton b, bool is_down) {
                                    session().backend().now(), POINT{static_cast<INT>(cursor_.x), static_cast<INT>(cursor_.y)}});
 }
 
-void Input::key(WORD vk, bool is_down) {
+void Input::key(WORD vk, bool is_down, BYTE typed) {
     auto& wm = session().windows;
     bool was_down = down(keys_, vk);
     bool alt = down(keys_, VK_MENU) || vk == VK_MENU;
     BYTE& state = keys_[vk & 0xFF];
-    if (is_down) state = static_cast<BYTE>((was_down ? state : state ^ 0x01) | 0x80);
-    else state &= 0x01;
+    if (is_down) {
+        state = static_cast<BYTE>((was_down ? state : state ^ 0x01) | 0x80);
+        typed_[vk & 0xFF] = typed;
+    } else {
+        state &= 0x01;
+    }
 
     HWND target = wm.focus();
     bool no_focus = !wm.get(target);
@@ -188,7 +192,9 @@ BOOL Input::translate(const MSG& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return FALSE;
     bool alt = msg.message == WM_SYSKEYDOWN && (msg.lParam & (1L << 29));
     bool ctrl = down(keys_, VK_CONTROL) && !alt;
-    BYTE ch = char_for_key(msg.wParam, down(keys_, VK_SHIFT), ctrl, (keys_[VK_CAPITAL] & 0x01) != 0);
+    // The host's keyboard layout, where it said what the key typed; ours otherwise.
+    BYTE ch = typed_[msg.wParam & 0xFF];
+    if (!ch || ctrl || alt) ch = char_for_key(msg.wParam, down(keys_, VK_SHIFT), ctrl, (keys_[VK_CAPITAL] & 0x01) != 0);
     if (!ch) return FALSE;
     session().queue.post(msg.hwnd, msg.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR, ch, msg.lParam);
     return TRUE;
