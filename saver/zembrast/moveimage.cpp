@@ -21,6 +21,9 @@ void MoveImage(HWND hWnd)
     RECT rcFill;
 
     GetClientRect(hWnd, &rcWnd);
+    /* Without a picture to measure, it has no size. */
+    bm.bmWidth = 0;
+    bm.bmHeight = 0;
     GetObject(hbmImage, sizeof(BITMAP), (LPSTR)&bm);
     xPosOld = xPos;
     yPosOld = yPos;
