@@ -46,6 +46,40 @@ int compare_nocase(const char* a, const char* b) {
 
 bool equal_nocase(const char* a, const char* b) { return compare_nocase(a, b) == 0; }
 
+namespace {
+
+// Code page 1252 at 0x80-0x9F; 0 where it has no character.
+constexpr char32_t kHigh[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+                                0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+}  // namespace
+
+char32_t to_unicode(BYTE c) { return (c >= 0x80 && c < 0xA0) ? kHigh[c - 0x80] : c; }
+
+BYTE from_unicode(char32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<BYTE>(cp);
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] && kHigh[i] == cp) return static_cast<BYTE>(0x80 + i);
+    return 0;
+}
+
+BYTE from_utf8(const char* text, std::size_t* length) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    std::size_t n = p[0] < 0x80 ? 1 : (p[0] & 0xE0) == 0xC0 ? 2 : (p[0] & 0xF0) == 0xE0 ? 3 : (p[0] & 0xF8) == 0xF0 ? 4 : 0;
+    char32_t cp = n == 1 ? p[0] : n == 2 ? (p[0] & 0x1F) : n == 3 ? (p[0] & 0x0F) : (p[0] & 0x07);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((p[k] & 0xC0) != 0x80) {
+            n = 0;
+            break;
+        }
+        cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    if (length) *length = n;
+    return n ? from_unicode(cp) : 0;
+}
+
 }  // namespace platform::ansi
 
 namespace {

@@ -23,13 +23,6 @@ constexpr KeyName kKeys[] = {
     {"Shift", VK_SHIFT},    {"Ctrl", VK_CONTROL},  {"Alt", VK_MENU},
 };
 
-// The characters of code page 1252 at 0x80-0x9F, by their Unicode values;
-// 0 where the code page has none.
-constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
-};
-
 std::vector<std::string> words(const std::string& s) {
     std::istringstream in(s);
     std::vector<std::string> out;
@@ -101,32 +94,24 @@ bool parse_key(const std::string& spec, std::vector<InputEvent>& out, std::strin
 // The script is UTF-8; the platform types ANSI (code page 1252).
 bool to_ansi(const std::string& utf8, std::string& out, std::string& error) {
     for (std::size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        char32_t cp;
-        std::size_t n;
-        if (c < 0x80) { cp = c; n = 1; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; n = 2; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 3; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; n = 4; }
-        else { error = "the text is not UTF-8"; return false; }
-        if (i + n > utf8.size()) { error = "the text is not UTF-8"; return false; }
-        for (std::size_t k = 1; k < n; ++k) {
-            unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
-            if ((cc & 0xC0) != 0x80) { error = "the text is not UTF-8"; return false; }
-            cp = (cp << 6) | (cc & 0x3F);
+        std::size_t n = 0;
+        BYTE byte = ansi::from_utf8(utf8.c_str() + i, &n);
+        if (n == 0 || i + n > utf8.size()) {
+            error = "the text is not UTF-8";
+            return false;
         }
-        i += n;
-        int byte = -1;
-        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) byte = static_cast<int>(cp);
-        for (int k = 0; k < 32 && byte < 0; ++k)
-            if (kCp1252High[k] == cp && cp) byte = 0x80 + k;
-        if (byte < 0 || (byte < 0x20 && byte != '\t')) {
-            char buf[48];
-            std::snprintf(buf, sizeof buf, "cannot type U+%04X", static_cast<unsigned>(cp));
+        if (!byte || (byte < 0x20 && byte != '\t')) {
+            // The character's Unicode value, for the message.
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data() + i);
+            unsigned cp = n == 1 ? p[0] : p[0] & (0x7F >> n);
+            for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (p[k] & 0x3F);
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "cannot type U+%04X", cp);
             error = buf;
             return false;
         }
         out += static_cast<char>(byte);
+        i += n;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "backends/sdl/sdl.h"
 
 #include "gdi/surface.h"
+#include "kernel/ansi.h"
 #include "mmsystem/wave.h"
 
 #include <SDL.h>
@@ -58,26 +59,6 @@ WORD vk_of(SDL_Scancode sc) {
         case SDL_SCANCODE_RALT: return VK_MENU;
         default: return 0;
     }
-}
-
-// The first character of UTF-8 text in the platform's ANSI set (code page
-// 1252), 0 for none there.
-BYTE ansi_of(const char* utf8) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
-    char32_t cp;
-    if (p[0] < 0x80) cp = p[0];
-    else if ((p[0] & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80) cp = ((p[0] & 0x1F) << 6) | (p[1] & 0x3F);
-    else if ((p[0] & 0xF0) == 0xE0 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80)
-        cp = ((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-    else return 0;
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<BYTE>(cp);
-    static constexpr char32_t kHigh[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-                                           0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-    for (int i = 0; i < 32; ++i)
-        if (kHigh[i] && kHigh[i] == cp) return static_cast<BYTE>(0x80 + i);
-    return 0;
 }
 
 MouseButton button_of(Uint8 b) {
@@ -333,7 +314,7 @@ private:
                 SDL_Event text;
                 if (e.type == SDL_KEYDOWN && SDL_PeepEvents(&text, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
                     SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
-                    ev.ch = ansi_of(text.text.text);
+                    ev.ch = ansi::from_utf8(text.text.text, nullptr);
                 }
                 if (!ev.vk && !ev.ch) return std::nullopt;
                 return ev;
@@ -341,7 +322,7 @@ private:
             case SDL_TEXTINPUT:
                 // Typed without a key of its own (a composed character).
                 ev.type = InputEvent::Type::KeyDown;
-                ev.ch = ansi_of(e.text.text);
+                ev.ch = ansi::from_utf8(e.text.text, nullptr);
                 if (!ev.ch) return std::nullopt;
                 return ev;
             default:
