@@ -161,8 +161,7 @@ HGDIOBJ Gdi::select_bitmap(DeviceContext& d, HBITMAP h) {
     return old;
 }
 
-void Gdi::fill(DeviceContext& d, const Rect& logical, COLORREF colour) {
-    Pixel p = to_pixel(colour);
+void Gdi::fill(DeviceContext& d, const Rect& logical, Pixel p) {
     if (d.memory) {
         Object* b = bitmap(d.bitmap);
         if (!b) return;
@@ -220,6 +219,79 @@ bool Gdi::copy(DeviceContext& dst, const Rect& logical, DeviceContext& src, Poin
         screen_->mark_dirty(piece);
     }
     return true;
+}
+
+void Gdi::plot(DeviceContext& d, int x, int y, Pixel colour) {
+    if (d.memory) {
+        Object* b = bitmap(d.bitmap);
+        if (b && x >= 0 && y >= 0 && x < b->width && y < b->height) b->bits[static_cast<std::size_t>(y) * b->width + x] = colour;
+        return;
+    }
+    Point p{x + d.origin.x, y + d.origin.y};
+    for (const Rect& c : d.clip.rects()) {
+        if (c.contains(p)) {
+            screen_->row(p.y)[p.x] = colour;
+            return;
+        }
+    }
+}
+
+void Gdi::blend(DeviceContext& d, int x, int y, Pixel colour, BYTE alpha) {
+    auto mix = [&](Pixel under) {
+        auto channel = [&](int shift) {
+            int a = static_cast<int>((colour >> shift) & 0xFF), b = static_cast<int>((under >> shift) & 0xFF);
+            return static_cast<Pixel>((a * alpha + b * (255 - alpha) + 127) / 255) << shift;
+        };
+        return channel(16) | channel(8) | channel(0);
+    };
+    if (d.memory) {
+        Object* b = bitmap(d.bitmap);
+        if (b && x >= 0 && y >= 0 && x < b->width && y < b->height) {
+            Pixel& p = b->bits[static_cast<std::size_t>(y) * b->width + x];
+            p = mix(p);
+        }
+        return;
+    }
+    Point p{x + d.origin.x, y + d.origin.y};
+    for (const Rect& c : d.clip.rects()) {
+        if (c.contains(p)) {
+            Pixel& q = screen_->row(p.y)[p.x];
+            q = mix(q);
+            return;
+        }
+    }
+}
+
+void Gdi::touched(DeviceContext& d, const Rect& logical) {
+    if (d.memory) return;
+    Rect target = logical.offset(d.origin.x, d.origin.y);
+    for (const Rect& c : d.clip.rects()) screen_->mark_dirty(target.intersect(c));
+}
+
+void Gdi::frame(DeviceContext& d, const Rect& r, Pixel colour) {
+    if (r.empty()) return;
+    fill(d, {r.left, r.top, r.right, r.top + 1}, colour);
+    fill(d, {r.left, r.bottom - 1, r.right, r.bottom}, colour);
+    fill(d, {r.left, r.top, r.left + 1, r.bottom}, colour);
+    fill(d, {r.right - 1, r.top, r.right, r.bottom}, colour);
+}
+
+void Gdi::focus_frame(DeviceContext& d, const Rect& r) {
+    if (r.empty()) return;
+    for (int x = r.left; x < r.right; x += 2) {
+        plot(d, x, r.top, 0);
+        plot(d, x, r.bottom - 1, 0);
+    }
+    for (int y = r.top; y < r.bottom; y += 2) {
+        plot(d, r.left, y, 0);
+        plot(d, r.right - 1, y, 0);
+    }
+    touched(d, r);
+}
+
+void Gdi::text(DeviceContext& d, const Font& font, int x, int y, std::string_view s, Pixel colour) {
+    font.draw(*this, d, x, y, s, colour);
+    touched(d, {x - 2, y, x + font.width(s) + 2, y + font.height()});
 }
 
 std::size_t Gdi::live_objects() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/geometry.h"
+#include "gdi/font.h"
 #include "gdi/surface.h"
 
 #include <windows.h>
@@ -69,8 +70,20 @@ public:
     bool release_dc(HDC h);
     HGDIOBJ select_bitmap(DeviceContext& dc, HBITMAP bitmap);
 
-    void fill(DeviceContext& dc, const Rect& logical, COLORREF colour);
+    void fill(DeviceContext& dc, const Rect& logical, Pixel colour);
+    // One pixel, clipped; what it changes is handed on by touched().
+    void plot(DeviceContext& dc, int x, int y, Pixel colour);
+    void touched(DeviceContext& dc, const Rect& logical);
+    // One pixel mixed into what is there, alpha 0 (none) to 255 (all).
+    void blend(DeviceContext& dc, int x, int y, Pixel colour, BYTE alpha);
+    // A one-pixel outline inside the rectangle.
+    void frame(DeviceContext& dc, const Rect& logical, Pixel colour);
+    // The dotted outline of the control that has the focus.
+    void focus_frame(DeviceContext& dc, const Rect& logical);
+    void text(DeviceContext& dc, const Font& font, int x, int y, std::string_view text, Pixel colour);
     bool copy(DeviceContext& dst, const Rect& logical, DeviceContext& src, Point from);
+
+    Fonts fonts;
 
     std::size_t live_dcs() const { return dcs_.size(); }
     std::size_t live_objects() const;  // stock objects not counted

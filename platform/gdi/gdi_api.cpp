@@ -23,7 +23,7 @@ INT WINAPI FillRect(HDC hdc, const RECT FAR* lprc, HBRUSH hbr) {
     if (!dc || !lprc || !colour) return FALSE;
     // A rectangle whose right or bottom edge lies before its left or top
     // edge is empty: it paints nothing.
-    session().gdi.fill(*dc, platform::Rect::from(*lprc), *colour);
+    session().gdi.fill(*dc, platform::Rect::from(*lprc), platform::gdi::to_pixel(*colour));
     return TRUE;
 }
 
@@ -50,8 +50,8 @@ BOOL WINAPI BitBlt(HDC hdcDest, INT nXDest, INT nYDest, INT nWidth, INT nHeight,
     if (!dst || nWidth < 0 || nHeight < 0) return FALSE;
     platform::Rect r = platform::Rect::from_size(nXDest, nYDest, nWidth, nHeight);
     switch (dwRop) {
-        case BLACKNESS: gdi.fill(*dst, r, RGB(0, 0, 0)); return TRUE;
-        case WHITENESS: gdi.fill(*dst, r, RGB(255, 255, 255)); return TRUE;
+        case BLACKNESS: gdi.fill(*dst, r, platform::rgb(0, 0, 0)); return TRUE;
+        case WHITENESS: gdi.fill(*dst, r, platform::rgb(255, 255, 255)); return TRUE;
         case SRCCOPY: {
             platform::gdi::DeviceContext* src = gdi.dc(hdcSrc);
             return src && gdi.copy(*dst, r, *src, {nXSrc, nYSrc});

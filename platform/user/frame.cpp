@@ -21,17 +21,17 @@ void WindowManager::paint_frame(HWND hwnd) {
     if ((w->ex_style & WS_EX_DLGMODALFRAME) || (w->style & WS_THICKFRAME) ||
         ((w->style & WS_DLGFRAME) && !(w->style & WS_BORDER))) {
         // A black line, then the frame colour.
-        gdi.fill(*dc, r, sys_color(COLOR_WINDOWFRAME));
-        gdi.fill(*dc, r.inflate(-1, -1), sys_color(COLOR_ACTIVEBORDER));
+        gdi.fill(*dc, r, gdi::to_pixel(sys_color(COLOR_WINDOWFRAME)));
+        gdi.fill(*dc, r.inflate(-1, -1), gdi::to_pixel(sys_color(COLOR_ACTIVEBORDER)));
     } else if (w->style & (WS_BORDER | WS_DLGFRAME)) {
-        gdi.fill(*dc, r, sys_color(COLOR_WINDOWFRAME));
+        gdi.fill(*dc, r, gdi::to_pixel(sys_color(COLOR_WINDOWFRAME)));
     }
     if ((w->style & WS_CAPTION) == WS_CAPTION) {
         bool active = top_level_of(w) && top_level_of(w)->handle == active_;
         Rect bar{inner.left, inner.top - (metric(SM_CYCAPTION) - metric(SM_CYBORDER)), inner.right, inner.top};
-        gdi.fill(*dc, {bar.left - 1, bar.top - 1, bar.right + 1, bar.bottom}, sys_color(COLOR_WINDOWFRAME));
+        gdi.fill(*dc, {bar.left - 1, bar.top - 1, bar.right + 1, bar.bottom}, gdi::to_pixel(sys_color(COLOR_WINDOWFRAME)));
         gdi.fill(*dc, {bar.left, bar.top, bar.right, bar.bottom - 1},
-                 sys_color(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+                 gdi::to_pixel(sys_color(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION)));
     }
     gdi.release_dc(hdc);
 }

@@ -1,0 +1,130 @@
+#include "gdi/font.h"
+
+#include "gdi/gdi.h"
+#include "kernel/ansi.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace platform::gdi {
+
+struct Fonts::Library {
+    FT_Library ft = nullptr;
+    ~Library() {
+        if (ft) FT_Done_FreeType(ft);
+    }
+};
+
+struct Font::Face {
+    FT_Face face = nullptr;
+    ~Face() {
+        if (face) FT_Done_Face(face);
+    }
+};
+
+namespace {
+
+// The screen's resolution: 96 pixels to the inch.
+constexpr int kDpi = 96;
+
+// Sans-serif faces with the metrics of the platform's own (Arial's, as
+// Liberation Sans has them), DejaVu Sans where those are missing.
+std::optional<std::string> font_file(bool bold) {
+    const char* names[] = {bold ? "LiberationSans-Bold.ttf" : "LiberationSans-Regular.ttf",
+                           bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf"};
+    std::vector<std::filesystem::path> dirs;
+    if (const char* dir = std::getenv("ZEMBRAST_FONT_DIR")) dirs.emplace_back(dir);
+    for (const char* d : {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/liberation",
+                          "/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF"})
+        dirs.emplace_back(d);
+    for (const char* name : names)
+        for (const auto& d : dirs) {
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(d / name, ec)) return (d / name).string();
+        }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Font::~Font() = default;
+
+const Font::Glyph& Font::glyph(BYTE c) const {
+    std::unique_ptr<Glyph>& slot = glyphs_[c];
+    if (slot) return *slot;
+    slot = std::make_unique<Glyph>();
+    FT_Face f = face_->face;
+    char32_t cp = ansi::to_unicode(c);
+    if (!cp || FT_Load_Char(f, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) return *slot;
+    FT_GlyphSlot g = f->glyph;
+    slot->advance = static_cast<int>(g->advance.x >> 6);
+    slot->left = g->bitmap_left;
+    slot->top = g->bitmap_top;
+    slot->width = static_cast<int>(g->bitmap.width);
+    slot->height = static_cast<int>(g->bitmap.rows);
+    slot->ink.resize(static_cast<std::size_t>(slot->width) * slot->height);
+    for (int y = 0; y < slot->height; ++y)
+        for (int x = 0; x < slot->width; ++x) {
+            const unsigned char* row = g->bitmap.buffer + y * g->bitmap.pitch;
+            slot->ink[static_cast<std::size_t>(y) * slot->width + x] = row[x];
+        }
+    return *slot;
+}
+
+int Font::width(std::string_view text) const {
+    int w = 0;
+    for (char c : text) w += glyph(static_cast<BYTE>(c)).advance;
+    return w;
+}
+
+void Font::draw(Gdi& gdi, DeviceContext& dc, int x, int y, std::string_view text, Pixel colour) const {
+    int pen = x;
+    for (char ch : text) {
+        const Glyph& g = glyph(static_cast<BYTE>(ch));
+        int gx = pen + g.left, gy = y + ascent_ - g.top;
+        for (int row = 0; row < g.height; ++row)
+            for (int col = 0; col < g.width; ++col)
+                if (BYTE a = g.ink[static_cast<std::size_t>(row) * g.width + col]) gdi.blend(dc, gx + col, gy + row, colour, a);
+        pen += g.advance;
+    }
+}
+
+Fonts::Fonts() : library_(std::make_unique<Library>()) {}
+Fonts::~Fonts() = default;
+
+const Font* Fonts::get(const std::string& face, int points, bool bold) {
+    std::string key = face + "/" + std::to_string(points) + (bold ? "b" : "");
+    for (const Entry& e : fonts_)
+        if (e.key == key) return e.font.get();
+    if (!library_->ft && FT_Init_FreeType(&library_->ft) != 0) {
+        error_ = "the font library cannot start";
+        return nullptr;
+    }
+    std::optional<std::string> file = font_file(bold);
+    if (!file) {
+        error_ = "no font: neither Liberation Sans nor DejaVu Sans was found (install fonts-liberation2, or set "
+                 "ZEMBRAST_FONT_DIR)";
+        return nullptr;
+    }
+    auto font = std::unique_ptr<Font>(new Font);
+    font->face_ = std::make_unique<Font::Face>();
+    if (FT_New_Face(library_->ft, file->c_str(), 0, &font->face_->face) != 0) {
+        error_ = "the font " + *file + " cannot be read";
+        return nullptr;
+    }
+    FT_Face f = font->face_->face;
+    FT_Set_Char_Size(f, 0, points * 64, kDpi, kDpi);
+    font->ascent_ = static_cast<int>((f->size->metrics.ascender + 63) >> 6);
+    font->height_ = static_cast<int>((f->size->metrics.height + 63) >> 6);
+    int letters = 0;
+    for (char c = 'A'; c <= 'Z'; ++c) letters += font->glyph(static_cast<BYTE>(c)).advance;
+    for (char c = 'a'; c <= 'z'; ++c) letters += font->glyph(static_cast<BYTE>(c)).advance;
+    font->average_width_ = (letters + 26) / 52;
+    fonts_.push_back({key, std::move(font)});
+    return fonts_.back().font.get();
+}
+
+}  // namespace platform::gdi

@@ -1,0 +1,75 @@
+// Fonts: the platform's typefaces drawn through FreeType, crisp one-bit
+// glyphs as the platform's own screen fonts are.  A font is named by its
+// face ("MS Sans Serif", "Helv", "System") and point size; every face of the
+// platform is served by the DejaVu Sans files of the host.
+#pragma once
+
+#include "base/geometry.h"
+#include "gdi/surface.h"
+
+#include <windows.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::gdi {
+
+struct DeviceContext;
+class Gdi;
+
+class Font {
+public:
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    int height() const { return height_; }  // from one line's top to the next
+    int ascent() const { return ascent_; }
+    // The average width of the letters, as dialog units are measured.
+    int average_width() const { return average_width_; }
+    int width(std::string_view text) const;
+    // Draws the text with its top-left at (x, y) of the DC, clipped to it.
+    void draw(Gdi& gdi, DeviceContext& dc, int x, int y, std::string_view text, Pixel colour) const;
+
+private:
+    friend class Fonts;
+    struct Glyph {
+        int advance = 0;
+        int left = 0, top = 0;  // from the pen position on the baseline
+        int width = 0, height = 0;
+        std::vector<BYTE> ink;  // width x height, 1 where inked
+    };
+    Font() = default;
+    const Glyph& glyph(BYTE c) const;
+
+    struct Face;
+    std::unique_ptr<Face> face_;
+    int height_ = 0, ascent_ = 0, average_width_ = 0;
+    mutable std::array<std::unique_ptr<Glyph>, 256> glyphs_;
+};
+
+class Fonts {
+public:
+    Fonts();
+    ~Fonts();
+    // The font for a face and point size (bold or not); null with a reason
+    // when the host has no font file to serve it.
+    const Font* get(const std::string& face, int points, bool bold);
+    const std::string& error() const { return error_; }
+
+private:
+    struct Library;
+    std::unique_ptr<Library> library_;
+    struct Entry {
+        std::string key;
+        std::unique_ptr<Font> font;
+    };
+    std::vector<Entry> fonts_;
+    std::string error_;
+};
+
+}  // namespace platform::gdi
