@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include "user/controls/controls.h"
+
 #include <cassert>
 
 namespace platform {
@@ -17,6 +19,7 @@ Session::Session(std::unique_ptr<Backend> backend, const ModuleImage& module, Se
     icons.init();
     windows.init(screen);
     input.init(screen);
+    user::register_controls();
     HMODULE hmod = modules.load(module);
     task.start(*modules.find(hmod), options_.lock_dir);
 }

@@ -10,6 +10,7 @@
 #include "kernel/resource.h"
 #include "kernel/task.h"
 #include "user/atom.h"
+#include "user/dialog.h"
 #include "user/hook.h"
 #include "user/icon.h"
 #include "user/input.h"
@@ -58,6 +59,7 @@ public:
     user::MessageQueue queue;
     user::Input input;
     user::Hooks hooks;
+    user::Dialogs dialogs;
 };
 
 bool has_session();

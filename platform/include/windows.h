@@ -393,6 +393,8 @@ BOOL WINAPI UnregisterClass(LPCSTR lpszClassName, HINSTANCE hInstance);
 #define WS_EX_DLGMODALFRAME 0x00000001L
 #define WS_EX_NOPARENTNOTIFY 0x00000004L
 #define WS_EX_TOPMOST 0x00000008L
+#define WS_EX_ACCEPTFILES 0x00000010L
+#define WS_EX_TRANSPARENT 0x00000020L
 
 #define CW_USEDEFAULT ((INT)0x8000)
 
@@ -506,6 +508,7 @@ void WINAPI SetCursorPos(INT x, INT y);
 #define IDC_WAIT MAKEINTRESOURCE(32514)
 
 HICON WINAPI LoadIcon(HINSTANCE hinst, LPCSTR lpszIcon);
+BOOL WINAPI DrawIcon(HDC hdc, INT x, INT y, HICON hicon);
 #define IDI_APPLICATION MAKEINTRESOURCE(32512)
 #define IDI_HAND MAKEINTRESOURCE(32513)
 #define IDI_QUESTION MAKEINTRESOURCE(32514)
@@ -585,6 +588,7 @@ INT WINAPI GetSystemMetrics(INT nIndex);
 #define VK_F12 0x7B
 
 INT WINAPI GetKeyState(INT vkey);
+void WINAPI MessageBeep(UINT uAlert);
 
 /* ------------------------------------------------------------------ */
 /* USER: dialog boxes and controls                                    */
@@ -604,6 +608,21 @@ INT WINAPI GetKeyState(INT vkey);
 #define DS_SETFONT 0x40L
 #define DS_MODALFRAME 0x80L
 #define DS_NOIDLEMSG 0x100L
+
+/* WM_GETDLGCODE: what a control wants of the keyboard in a dialog */
+#define DLGC_WANTARROWS 0x0001
+#define DLGC_WANTTAB 0x0002
+#define DLGC_WANTALLKEYS 0x0004
+#define DLGC_HASSETSEL 0x0008
+#define DLGC_DEFPUSHBUTTON 0x0010
+#define DLGC_UNDEFPUSHBUTTON 0x0020
+#define DLGC_RADIOBUTTON 0x0040
+#define DLGC_WANTCHARS 0x0080
+#define DLGC_STATIC 0x0100
+#define DLGC_BUTTON 0x2000
+
+#define DWL_MSGRESULT 0
+#define DLGWINDOWEXTRA 30
 
 #define DM_GETDEFID (WM_USER + 0)
 #define DM_SETDEFID (WM_USER + 1)

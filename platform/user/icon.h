@@ -2,6 +2,7 @@
 // modules, each named by an icon handle.
 #pragma once
 
+#include "gdi/gdi.h"
 #include "kernel/image.h"
 
 #include <memory>
@@ -13,13 +14,16 @@ namespace platform::user {
 struct Icon {
     WORD stock_id = 0;                       // IDI_xxx, or 0
     const ResourceEntry* group = nullptr;    // a module's icon group
+    HINSTANCE instance;                      // whose group
 };
 
 class Icons {
 public:
     void init();
     HICON stock(WORD id) const;
-    HICON load(const ResourceEntry& group);
+    HICON load(HINSTANCE instance, const ResourceEntry& group);
+    // Draws the icon's 32 x 32 pixels with their top-left at (x, y).
+    void draw(gdi::Gdi& gdi, gdi::DeviceContext& dc, int x, int y, HICON icon) const;
     Icon* get(HICON icon) const;
 
 private:

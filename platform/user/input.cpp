@@ -275,3 +275,7 @@ HCURSOR WINAPI LoadCursor(HINSTANCE hinst, LPCSTR lpszCursor) {
 }
 
 INT WINAPI GetKeyState(INT vkey) { return session().input.key_state(vkey); }
+
+void WINAPI MessageBeep(UINT) {
+    // The platform has no beep of its own; a refused key simply does nothing.
+}

@@ -52,7 +52,9 @@ ATOM WindowManager::register_class(const WNDCLASS& wc, bool global) {
     auto c = std::make_unique<WindowClass>();
     // The platform's own classes are named by number ("#32769"), and that
     // number is their atom; every other name takes one from the table.
+    // (and the controls, which are the platform's too, number on from there).
     if (wc.lpszClassName[0] == '#') c->atom = static_cast<ATOM>(std::atoi(wc.lpszClassName + 1));
+    else if (global) c->atom = static_cast<ATOM>(0x8080 + classes_.size());
     else c->atom = session().atoms.add(wc.lpszClassName);
     if (!c->atom) return 0;
     c->name = wc.lpszClassName;
@@ -264,6 +266,7 @@ void WindowManager::destroy_tree(Window& w) {
 void WindowManager::free_window(Window& w) {
     HWND hwnd = w.handle;
     session().queue.forget_window(hwnd);
+    session().dialogs.forget(hwnd);
     if (focus_ == hwnd) focus_ = nullptr;
     if (active_ == hwnd) active_ = nullptr;
     if (capture_ == hwnd) capture_ = nullptr;
@@ -276,17 +279,41 @@ void WindowManager::free_window(Window& w) {
 // ---------------------------------------------------------------------
 // Geometry
 
-Rect WindowManager::frame_to_client(const Window& w, const Rect& rect) const {
+namespace {
+
+// How far the client area lies inside the window: the frame on every side,
+// and the caption above.
+struct NonClient {
     int edge = 0;
-    if ((w.ex_style & WS_EX_DLGMODALFRAME) || (w.style & WS_THICKFRAME))
-        edge = metric(SM_CXDLGFRAME);
-    else if (w.style & (WS_BORDER | WS_DLGFRAME))
-        edge = (w.style & WS_DLGFRAME) && !(w.style & WS_BORDER) ? metric(SM_CXDLGFRAME) : metric(SM_CXBORDER);
-    Rect c = rect.inflate(-edge, -edge);
-    if ((w.style & WS_CAPTION) == WS_CAPTION) c.top += metric(SM_CYCAPTION) - metric(SM_CYBORDER);
+    int caption = 0;
+};
+
+NonClient non_client(DWORD style, DWORD ex_style) {
+    NonClient nc;
+    if ((ex_style & WS_EX_DLGMODALFRAME) || (style & WS_THICKFRAME))
+        nc.edge = metric(SM_CXDLGFRAME);
+    else if (style & (WS_BORDER | WS_DLGFRAME))
+        nc.edge = (style & WS_DLGFRAME) && !(style & WS_BORDER) ? metric(SM_CXDLGFRAME) : metric(SM_CXBORDER);
+    if ((style & WS_CAPTION) == WS_CAPTION) nc.caption = metric(SM_CYCAPTION) - metric(SM_CYBORDER);
+    return nc;
+}
+
+}  // namespace
+
+Rect WindowManager::frame_to_client(const Window& w, const Rect& rect) const {
+    NonClient nc = non_client(w.style, w.ex_style);
+    Rect c = rect.inflate(-nc.edge, -nc.edge);
+    c.top += nc.caption;
     if (c.right < c.left) c.right = c.left;
     if (c.bottom < c.top) c.bottom = c.top;
     return c;
+}
+
+Rect WindowManager::client_to_frame(DWORD style, DWORD ex_style, const Rect& client) const {
+    NonClient nc = non_client(style, ex_style);
+    Rect r = client.inflate(nc.edge, nc.edge);
+    r.top -= nc.caption;
+    return r;
 }
 
 void WindowManager::set_rect(HWND hwnd, const Rect& rect, bool repaint) {
@@ -378,7 +405,7 @@ Window* WindowManager::window_from_point(Point p) const {
     for (;;) {
         Window* deeper = nullptr;
         for (Window* c : hit->children) {
-            if (c->visible() && c->rect.contains(p)) {
+            if (c->visible() && !c->transparent() && c->rect.contains(p)) {
                 deeper = c;
                 break;
             }
@@ -397,17 +424,25 @@ Region WindowManager::visible_region(const Window& w, bool client_only) const {
     for (const Window* c = &w; c->parent; c = c->parent) {
         for (const Window* s : c->parent->children) {
             if (s == c) break;
-            if (s->visible()) region.subtract(s->rect);
+            if (s->visible() && !s->transparent()) region.subtract(s->rect);
         }
     }
     for (const Window* child : w.children)
-        if (child->visible()) region.subtract(child->rect);
+        if (child->visible() && !child->transparent()) region.subtract(child->rect);
     return region;
 }
 
 void WindowManager::invalidate(Window& w, const Region& client_region, bool erase) {
     for (const Rect& r : client_region.rects()) w.update.add(r.intersect({0, 0, w.client.width(), w.client.height()}));
     if (!client_region.empty()) w.erase = w.erase || erase;
+    // What the window paints covers its transparent children there.
+    for (Window* c : w.children) {
+        if (!c->transparent() || !c->visible()) continue;
+        Region inside = client_region;
+        inside.offset(w.client.left - c->client.left, w.client.top - c->client.top);
+        inside.intersect({0, 0, c->client.width(), c->client.height()});
+        if (!inside.empty()) invalidate(*c, inside, erase);
+    }
 }
 
 HWND WindowManager::next_to_paint(HWND filter) const {
@@ -495,6 +530,7 @@ HWND WindowManager::set_focus(HWND hwnd) {
     focus_ = hwnd;
     if (get(old)) send(old, WM_KILLFOCUS, hwnd.value, 0);
     if (focus_ == hwnd && get(hwnd)) send(hwnd, WM_SETFOCUS, old.value, 0);
+    session().dialogs.focus_changed(old, hwnd);
     return old;
 }
 

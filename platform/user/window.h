@@ -29,6 +29,11 @@ struct WindowClass {
     bool global = false;  // the platform's own classes, for every module
 };
 
+// What a control of the platform's keeps about itself, beside its window.
+struct ControlData {
+    virtual ~ControlData() = default;
+};
+
 struct Window {
     HWND handle;
     const WindowClass* wclass = nullptr;
@@ -49,11 +54,15 @@ struct Window {
     bool erase = false;
     bool frame = false;  // the non-client area needs painting
     bool destroying = false;
+    std::unique_ptr<ControlData> control;
 
     bool is_child() const { return (style & WS_CHILD) != 0; }
     bool visible() const { return (style & WS_VISIBLE) != 0; }
     bool enabled() const { return (style & WS_DISABLED) == 0; }
     bool topmost() const { return (ex_style & WS_EX_TOPMOST) != 0; }
+    // Drawn over what lies under it (a group box): it hides nothing of its
+    // parent or its siblings, and the pointer goes through it.
+    bool transparent() const { return (ex_style & WS_EX_TRANSPARENT) != 0; }
 };
 
 struct CreateParams {
@@ -66,6 +75,9 @@ struct CreateParams {
     HMENU menu;  // child windows: the control id
     HINSTANCE instance;
 };
+
+// The trace line of a window made, as CreateWindowEx writes it.
+void trace_created(const CreateParams& params, HWND hwnd);
 
 class WindowManager {
 public:
@@ -91,6 +103,7 @@ public:
 
     // Geometry.  Rectangles are on the screen.
     Rect frame_to_client(const Window& w, const Rect& rect) const;
+    Rect client_to_frame(DWORD style, DWORD ex_style, const Rect& client) const;
     void set_rect(HWND hwnd, const Rect& rect, bool repaint);
     bool show(HWND hwnd, bool visible, bool activate);
     bool enable(HWND hwnd, bool enabled);

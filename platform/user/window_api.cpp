@@ -2,6 +2,7 @@
 // longs, geometry, visibility, activation and focus.
 #include "session.h"
 #include "trace/trace.h"
+#include "user/controls/controls.h"
 
 #include <cstring>
 
@@ -44,10 +45,14 @@ HWND WINAPI CreateWindowEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWin
     p.menu = hmenu;
     p.instance = hinst;
     HWND hwnd = session().windows.create(p);
-    platform::trace::Call("CreateWindowEx").hex(dwExStyle).text(lpszClassName ? lpszClassName : "")
-        .text(lpszWindowName ? lpszWindowName : "").hex(dwStyle).num(x).num(y).num(nWidth).num(nHeight)
-        .handle(hwndParent).returns(hwnd);
+    platform::user::trace_created(p, hwnd);
     return hwnd;
+}
+
+void platform::user::trace_created(const CreateParams& p, HWND hwnd) {
+    platform::trace::Call("CreateWindowEx").hex(p.ex_style).text(p.class_name ? p.class_name : "")
+        .text(p.title ? p.title : "").hex(p.style).num(p.x).num(p.y).num(p.cx).num(p.cy)
+        .handle(p.parent).returns(hwnd);
 }
 
 BOOL WINAPI DestroyWindow(HWND hwnd) {
@@ -132,7 +137,9 @@ void WINAPI SetWindowText(HWND hwnd, LPCSTR lpsz) {
     Window* w = window(hwnd);
     if (!w) return;
     w->text = lpsz ? lpsz : "";
-    if (session().windows.is_shown(*w)) session().windows.expose(w->rect);
+    // A caption shows it; a control of the platform's takes it in.
+    if (!w->is_child() && session().windows.is_shown(*w)) w->frame = true;
+    session().windows.send(hwnd, platform::user::kTextChanged, 0, 0);
 }
 
 INT WINAPI GetWindowText(HWND hwnd, LPSTR lpsz, INT cbMax) {

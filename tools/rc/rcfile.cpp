@@ -8,10 +8,12 @@
 //   name BITMAP [options] "file.bmp"      a DIB (the file without its header)
 //   name ICON [options] "file.ico"        an icon group and its images
 //   name TYPE [options] "file"            a resource of a type of the module's own
+//   name DIALOG ...                       a dialog template (dialog.cpp)
 //
 // Names and types are numbers or words; words are kept in capitals, as the
 // platform matches them without regard to case.  Files are found beside the
 // script.
+#include "dialog.h"
 #include "lexer.h"
 #include "model.h"
 
@@ -155,7 +157,13 @@ void read_rc(const std::string& path, Module& module) {
         Id name = id_of(lex, t);
         Token type_token = lex.next();
         if (type_token.kind == Token::Kind::End) lex.fail(t, "expected a resource type after the name");
-        for (const char* unsupported : {"DIALOG", "MENU", "ACCELERATORS", "CURSOR", "FONT", "RCDATA", "VERSIONINFO"})
+        if (is_name(type_token, "DIALOG")) {
+            std::string key_name = name.text.empty() ? "#" + std::to_string(name.number) : name.text;
+            if (!names.insert({"DIALOG", key_name}).second) lex.fail(t, "DIALOG " + key_name + " is defined twice");
+            module.resources.push_back({{5, ""}, name, read_dialog(lex)});
+            continue;
+        }
+        for (const char* unsupported : {"MENU", "ACCELERATORS", "CURSOR", "FONT", "RCDATA", "VERSIONINFO"})
             if (is_name(type_token, unsupported)) lex.fail(type_token, std::string(unsupported) + " resources are not supported");
         Id type = id_of(lex, type_token);
         skip_options(lex);
