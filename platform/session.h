@@ -11,9 +11,11 @@
 #include "kernel/task.h"
 #include "user/atom.h"
 #include "user/dialog.h"
+#include "user/help.h"
 #include "user/hook.h"
 #include "user/icon.h"
 #include "user/input.h"
+#include "user/menu.h"
 #include "user/queue.h"
 #include "user/window.h"
 
@@ -60,6 +62,8 @@ public:
     user::Input input;
     user::Hooks hooks;
     user::Dialogs dialogs;
+    user::HelpViewer help;
+    user::Menus menus;
 };
 
 bool has_session();

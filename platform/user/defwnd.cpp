@@ -29,7 +29,8 @@ void system_key(HWND hwnd, UINT msg, WPARAM vk, LPARAM lParam) {
     bool shift = GetKeyState(VK_SHIFT) < 0;
     bool ctrl = GetKeyState(VK_CONTROL) < 0;
     WPARAM command = 0;
-    if (alt && vk == VK_F4) command = SC_CLOSE;
+    if (alt && vk == VK_SPACE) command = SC_KEYMENU;
+    else if (alt && vk == VK_F4) command = SC_CLOSE;
     else if (alt && vk == VK_ESCAPE) command = shift ? SC_PREVWINDOW : SC_NEXTWINDOW;
     else if (!alt && ctrl && vk == VK_ESCAPE) command = SC_TASKLIST;
     if (command) SendMessage(top_level(hwnd), WM_SYSCOMMAND, command, 0);
@@ -37,6 +38,8 @@ void system_key(HWND hwnd, UINT msg, WPARAM vk, LPARAM lParam) {
 
 void system_command(HWND hwnd, WPARAM command) {
     auto& wm = session().windows;
+    // A command greyed in the system menu does nothing, by the keys either.
+    if (!session().menus.enabled(hwnd, command)) return;
     switch (command & 0xFFF0) {
         case SC_CLOSE:
             SendMessage(hwnd, WM_CLOSE, 0, 0);
@@ -53,6 +56,10 @@ void system_command(HWND hwnd, WPARAM command) {
             wm.activate(target, WA_ACTIVE);
             break;
         }
+        case SC_KEYMENU:
+        case SC_MOUSEMENU:
+            session().menus.track_system_menu(top_level(hwnd));
+            break;
         default:
             // No task list, no screen saver of the platform's own, no sizing.
             break;
@@ -85,7 +92,10 @@ LRESULT WINAPI DefWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         case WM_NCHITTEST: {
             platform::Point p{static_cast<INT>(LOWORD(lParam)), static_cast<INT>(HIWORD(lParam))};
             if (w->client.contains(p)) return HTCLIENT;
-            if ((w->style & WS_CAPTION) == WS_CAPTION && p.y < w->client.top && p.y >= w->rect.top) return HTCAPTION;
+            if ((w->style & WS_CAPTION) == WS_CAPTION && p.y < w->client.top && p.y >= w->rect.top) {
+                bool box = (w->style & WS_SYSMENU) && p.x < w->client.left + GetSystemMetrics(SM_CYCAPTION);
+                return box ? HTSYSMENU : HTCAPTION;
+            }
             return w->rect.contains(p) ? HTBORDER : HTNOWHERE;
         }
         case WM_SETCURSOR: {
@@ -122,6 +132,9 @@ LRESULT WINAPI DefWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
             return 0;
         case WM_SYSCOMMAND:
             system_command(hwnd, wParam);
+            return 0;
+        case WM_NCLBUTTONDOWN:
+            if (wParam == HTSYSMENU) SendMessage(top_level(hwnd), WM_SYSCOMMAND, SC_MOUSEMENU, 0);
             return 0;
         case WM_GETTEXTLENGTH:
             return static_cast<LRESULT>(w->text.size());

@@ -144,6 +144,11 @@ void Input::button(MouseButton b, bool is_down) {
         }
     }
     Window* w = wm.get(target);
+    if (w && is_down && hit == HTSYSMENU) {
+        session().queue.post_input(MSG{target, WM_NCLBUTTONDOWN, HTSYSMENU, MAKELPARAM(cursor_.x, cursor_.y),
+                                       session().backend().now(), POINT{static_cast<INT>(cursor_.x), static_cast<INT>(cursor_.y)}});
+        return;
+    }
     if (!w || (hit != HTCLIENT && target != wm.capture())) return;
     session().queue.post_input(MSG{target, msg, mouse_keys(),
                                    MAKELPARAM(cursor_.x - w->client.left, cursor_.y - w->client.top),

@@ -267,6 +267,7 @@ void WindowManager::free_window(Window& w) {
     HWND hwnd = w.handle;
     session().queue.forget_window(hwnd);
     session().dialogs.forget(hwnd);
+    session().menus.forget(hwnd);
     if (focus_ == hwnd) focus_ = nullptr;
     if (active_ == hwnd) active_ = nullptr;
     if (capture_ == hwnd) capture_ = nullptr;

@@ -186,11 +186,19 @@ TEST_F(Dismiss, AfterAGrantedDismissalFurtherInputDoesNothing) {
     EXPECT_EQ(Calls("PostQuitMessage"), (std::vector<std::string>{"PostQuitMessage 0"}));
 }
 
+// Each prompt of these is cancelled with Escape, the next at the next
+// millisecond: the clock moves on only while the prompt waits for input.
+const char* kCancelPrompts = "at 1 key Escape\nat 2 key Escape\nat 3 key Escape\nat 4 key Escape\n";
+
 TEST_F(Dismiss, ARefusedMovementStartsAFreshReferenceButARefusedKeyKeepsTheOld) {
+    TearDown();
+    Start(kCancelPrompts);
+    hMainInstance = session->task.instance();
+    LoadString(hMainInstance, 1007, szAppName, sizeof(szAppName));
     Protect();
     Open();
     MoveTo(100, 100);
-    MoveTo(110, 100);  // prompts; the prompt cannot be shown here, which refuses
+    MoveTo(110, 100);  // prompts; Escape cancels it
     EXPECT_EQ(Prompts(), 1u);
     EXPECT_TRUE(Running());
     EXPECT_EQ(GetFocus(), hMainWindow);
@@ -208,6 +216,10 @@ TEST_F(Dismiss, ARefusedMovementStartsAFreshReferenceButARefusedKeyKeepsTheOld) 
 }
 
 TEST_F(Dismiss, TheProtectionFlagIsReadAfreshAtEveryDismissal) {
+    TearDown();
+    Start(kCancelPrompts);
+    hMainInstance = session->task.instance();
+    LoadString(hMainInstance, 1007, szAppName, sizeof(szAppName));
     Open();
     Protect();  // set after the window read its settings
     SendMessage(hMainWindow, WM_KEYDOWN, 'A', 0);

@@ -46,50 +46,49 @@ protected:
 
 enum class Mode { Saver, DialogWithOwner, DialogWithoutOwner };
 
-TEST_F(WinMainTest, TheCommandLineChoosesTheMode) {
-    const std::pair<const char*, Mode> rows[] = {
-        {"/s", Mode::Saver},
-        {"-s", Mode::Saver},
-        {"s", Mode::Saver},
-        {"/S", Mode::Saver},
-        {"-S", Mode::Saver},
-        {"S", Mode::Saver},
-        {"/c", Mode::DialogWithOwner},
-        {"-c", Mode::DialogWithOwner},
-        {"c", Mode::DialogWithOwner},
-        {"/C", Mode::DialogWithOwner},
-        {"C", Mode::DialogWithOwner},
-        {"", Mode::DialogWithoutOwner},
-        {"/s ", Mode::DialogWithoutOwner},
-        {" /s", Mode::DialogWithoutOwner},
-        {"/c:1234", Mode::DialogWithoutOwner},
-        {"--s", Mode::DialogWithoutOwner},
-        {"/p", Mode::DialogWithoutOwner},
-        {"x", Mode::DialogWithoutOwner},
-    };
-    for (const auto& [line, mode] : rows) {
-        SCOPED_TRACE(std::string("command line \"") + line + "\"");
-        TearDown();
-        Start();
-        register_recorder();
-        HWND host = make_window(0, WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);  // the host's window, active
-        int result = RunWinMain(line);
-        std::vector<std::string> dialogs = Calls("DialogBox");
-        std::size_t saver_classes = 0;
-        for (const std::string& c : Calls("RegisterClass")) saver_classes += c.find("WindowsScreenSaverClass") != std::string::npos;
-        if (mode == Mode::Saver) {
-            EXPECT_EQ(result, 3);  // the saver runs until the script ends
-            EXPECT_EQ(saver_classes, 1u);
-            EXPECT_TRUE(dialogs.empty());
-        } else {
-            EXPECT_EQ(result, 1);
-            EXPECT_EQ(saver_classes, 0u);
-            ASSERT_EQ(dialogs.size(), 1u);
-            std::string owner = mode == Mode::DialogWithOwner ? hex(host) : "0x0000";
-            EXPECT_NE(dialogs[0].find(" 2003 " + owner + " -> -1"), std::string::npos) << dialogs[0];
-        }
+struct SwitchRow {
+    const char* line;
+    Mode mode;
+};
+
+void PrintTo(const SwitchRow& r, std::ostream* os) { *os << '"' << r.line << '"'; }
+
+// A saver that has ended stays ended for the rest of the process: a row each.
+class CommandLine : public WinMainTest, public ::testing::WithParamInterface<SwitchRow> {};
+
+TEST_P(CommandLine, ChoosesTheMode) {
+    const auto& [line, mode] = GetParam();
+    Start("at 10 key Escape\n");  // ends the saver, or cancels the dialog
+    register_recorder();
+    HWND host = make_window(0, WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);  // the host's window, active
+    int result = RunWinMain(line);
+    std::vector<std::string> dialogs = Calls("DialogBox");
+    std::size_t saver_classes = 0;
+    for (const std::string& c : Calls("RegisterClass")) saver_classes += c.find("WindowsScreenSaverClass") != std::string::npos;
+    if (mode == Mode::Saver) {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(saver_classes, 1u);
+        EXPECT_TRUE(dialogs.empty());
+    } else {
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(saver_classes, 0u);
+        ASSERT_EQ(dialogs.size(), 1u);
+        std::string owner = mode == Mode::DialogWithOwner ? hex(host) : "0x0000";
+        EXPECT_NE(dialogs[0].find(" 2003 " + owner + " -> 0"), std::string::npos) << dialogs[0];
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, CommandLine,
+    ::testing::Values(SwitchRow{"/s", Mode::Saver}, SwitchRow{"-s", Mode::Saver}, SwitchRow{"s", Mode::Saver},
+                      SwitchRow{"/S", Mode::Saver}, SwitchRow{"-S", Mode::Saver}, SwitchRow{"S", Mode::Saver},
+                      SwitchRow{"/c", Mode::DialogWithOwner}, SwitchRow{"-c", Mode::DialogWithOwner},
+                      SwitchRow{"c", Mode::DialogWithOwner}, SwitchRow{"/C", Mode::DialogWithOwner},
+                      SwitchRow{"C", Mode::DialogWithOwner}, SwitchRow{"", Mode::DialogWithoutOwner},
+                      SwitchRow{"/s ", Mode::DialogWithoutOwner}, SwitchRow{" /s", Mode::DialogWithoutOwner},
+                      SwitchRow{"/c:1234", Mode::DialogWithoutOwner}, SwitchRow{"--s", Mode::DialogWithoutOwner},
+                      SwitchRow{"/p", Mode::DialogWithoutOwner}, SwitchRow{"x", Mode::DialogWithoutOwner}),
+    [](const auto& info) { return "row" + std::to_string(info.index); });
 
 TEST_F(WinMainTest, SaverModeEndsWithZeroAndTheFilterIsRemovedAfterThePenRegistration) {
     Start("at 10 key A\n");
@@ -117,7 +116,7 @@ TEST_F(WinMainTest, WithoutThePenExtensionsRegisterPenAppIsNeverCalled) {
 
 TEST_F(WinMainTest, ASecondSaverRefusesBeforeRegisteringAnythingAndTheDialogStillOpens) {
     StartSecondInstance();
-    Start();
+    Start("at 10 key Escape\n");
     InstallPenWindows();
     ASSERT_TRUE(session->task.previous_instance());
     EXPECT_EQ(RunWinMain("/s"), 0);
@@ -130,7 +129,7 @@ TEST_F(WinMainTest, ASecondSaverRefusesBeforeRegisteringAnythingAndTheDialogStil
 }
 
 TEST_F(WinMainTest, WithoutAHelpMessageNoFilterIsInstalledOrRemoved) {
-    Start();
+    Start("at 10 key Escape\n");
     // A full atom table leaves nothing for the help message.
     for (int i = 0; RegisterWindowMessage(("filler" + std::to_string(i)).c_str()); ++i) {
     }

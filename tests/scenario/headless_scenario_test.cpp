@@ -107,7 +107,7 @@ TEST(SecondInstance, ASecondSaverReturnsZeroAndTheSettingsStillOpen) {
     EXPECT_TRUE(s.calls("RegisterClass").empty());
     EXPECT_TRUE(first.running());
 
-    auto config = s.run({"/c"}, "");
+    auto config = s.run({"/c"}, "at 100 key Escape\n");
     EXPECT_EQ(config.status, 1);
     EXPECT_EQ(s.calls("DialogBox").size(), 1u);
 }

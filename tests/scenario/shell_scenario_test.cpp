@@ -74,20 +74,23 @@ TEST(SaverScenario, TheSaverCoversTheScreenOfTheRun) {
     EXPECT_NE(created[0].find(" 0 0 800 600 "), std::string::npos) << created[0];
 }
 
-TEST(ConfigScenario, WithoutDialogsTheConfigurationRunEndsWithOne) {
+TEST(ConfigScenario, TheConfigurationRunEndsWithOneHoweverTheDialogEnds) {
     for (const char* sw : {"/c", "-C", "", "/c:1"}) {
-        Scenario s;
-        auto result = s.run(sw[0] ? std::vector<std::string>{sw} : std::vector<std::string>{}, "");
-        EXPECT_EQ(result.status, 1) << sw << "\n" << result.err;
-        EXPECT_EQ(s.calls("DialogBox").size(), 1u) << sw;
-        EXPECT_TRUE(s.calls("RegisterClass").empty()) << sw;
+        for (const char* end : {"key Escape", "key Enter"}) {
+            Scenario s;
+            auto result = s.run(sw[0] ? std::vector<std::string>{sw} : std::vector<std::string>{},
+                                std::string("at 100 ") + end + "\n");
+            EXPECT_EQ(result.status, 1) << sw << "\n" << result.err;
+            EXPECT_EQ(s.calls("DialogBox").size(), 1u) << sw;
+            EXPECT_TRUE(s.calls("RegisterClass").empty()) << sw;
+        }
     }
 }
 
 TEST(ConfigScenario, ArgumentsAreJoinedIntoOneCommandLine) {
     Scenario s;
     // "/s" and "x" as two arguments make the command line "/s x": no switch.
-    auto result = s.run({"/s", "x"}, "");
+    auto result = s.run({"/s", "x"}, "at 100 key Escape\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(s.calls("RegisterClass").empty());
 }

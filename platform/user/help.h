@@ -1,0 +1,32 @@
+// The platform's help viewer (WinHelp): one window of the run showing a
+// topic of a help file.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace platform::user {
+
+struct HelpTopic {
+    std::string file;
+    std::string title;
+    std::vector<std::string> paragraphs;
+};
+
+class HelpViewer {
+public:
+    // HELP_CONTEXT and HELP_QUIT; false for a file or topic not there.
+    bool command(const char* file, UINT command, DWORD data);
+    HWND window() const { return window_; }
+    const HelpTopic& topic() const { return topic_; }
+    void closed() { window_ = nullptr; }
+
+private:
+    bool show(const HelpTopic& topic);
+    HWND window_;
+    HelpTopic topic_;
+};
+
+}  // namespace platform::user
