@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -28,6 +29,7 @@ namespace {
 
 constexpr const char* kViewerClass = "#help";
 constexpr int kMargin = 10;
+constexpr int kButtonStrip = 44;
 
 std::vector<std::filesystem::path> places(const std::string& file) {
     std::vector<std::filesystem::path> out{session().windows_dir() / file};
@@ -86,21 +88,29 @@ void paint(HWND hwnd) {
     const HelpTopic& topic = s.help.topic();
     if (dc && w && title && body) {
         Rect r{0, 0, w->client.width(), w->client.height()};
-        s.gdi.fill(*dc, r, colour_of(COLOR_WINDOW));
-        int y = kMargin;
+        s.gdi.fill(*dc, r, colour_of(COLOR_BTNFACE));
+        // The text above the strip with the Close button, scrolled by lines.
+        Rect page{0, 0, r.right, r.bottom - kButtonStrip};
+        s.gdi.fill(*dc, page, colour_of(COLOR_WINDOW));
+        gdi::DeviceContext text_dc = *dc;
+        text_dc.clip.intersect(page.offset(dc->origin.x, dc->origin.y));
         int width = r.width() - 2 * kMargin;
+        int y = kMargin - s.help.scroll * body->height();
         for (const std::string& l : wrap_lines(*title, topic.title, width, false)) {
-            s.gdi.text(*dc, *title, kMargin, y, l, rgb(0, 0, 128));
+            s.gdi.text(text_dc, *title, kMargin, y, l, rgb(0, 0, 128));
             y += title->height();
         }
         y += body->height() / 2;
         for (const std::string& p : topic.paragraphs) {
             for (const std::string& l : wrap_lines(*body, p, width, false)) {
-                s.gdi.text(*dc, *body, kMargin, y, l, colour_of(COLOR_WINDOWTEXT));
+                s.gdi.text(text_dc, *body, kMargin, y, l, colour_of(COLOR_WINDOWTEXT));
                 y += body->height();
             }
             y += body->height() / 2;
         }
+        // How far the topic can scroll: until its end is at the bottom.
+        int overflow = y + s.help.scroll * body->height() - page.bottom + kMargin;
+        s.help.max_scroll = overflow > 0 ? (overflow + body->height() - 1) / body->height() : 0;
     }
     EndPaint(hwnd, &ps);
 }
@@ -115,9 +125,24 @@ LRESULT CALLBACK ViewerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
             if (wParam == IDCANCEL) session().windows.destroy(hwnd);
             return 0;
-        case WM_KEYDOWN:
-            if (wParam == VK_ESCAPE) session().windows.destroy(hwnd);
+        case WM_KEYDOWN: {
+            auto& help = session().help;
+            int before = help.scroll;
+            switch (wParam) {
+                case VK_ESCAPE:
+                case VK_RETURN: session().windows.destroy(hwnd); return 0;
+                case VK_UP: help.scroll--; break;
+                case VK_DOWN: help.scroll++; break;
+                case VK_PRIOR: help.scroll -= 10; break;
+                case VK_NEXT: help.scroll += 10; break;
+                case VK_HOME: help.scroll = 0; break;
+                case VK_END: help.scroll = help.max_scroll; break;
+                default: break;
+            }
+            help.scroll = std::clamp(help.scroll, 0, help.max_scroll);
+            if (help.scroll != before) InvalidateRect(hwnd, nullptr, FALSE);
             return 0;
+        }
         case WM_DESTROY:
             if (session().help.window() == hwnd) session().help.closed();
             return 0;
@@ -142,6 +167,7 @@ bool HelpViewer::show(const HelpTopic& topic) {
     if (!caption.empty()) caption[0] = static_cast<char>(ansi::upper(static_cast<BYTE>(caption[0])));
     caption += " Help";
     topic_ = topic;
+    scroll = 0;
     if (wm.get(window_)) {
         SetWindowText(window_, caption.c_str());
         InvalidateRect(window_, nullptr, TRUE);
@@ -150,7 +176,7 @@ bool HelpViewer::show(const HelpTopic& topic) {
     }
     // Beside the dialogs: the right half of the screen.
     Size screen = s.backend().screen_size();
-    int cx = std::min(screen.cx / 2, 400), cy = std::min(screen.cy - 40, 360);
+    int cx = std::min(screen.cx / 2, 420), cy = screen.cy - 40;
     CreateParams p;
     p.class_name = kViewerClass;
     p.title = caption.c_str();

@@ -22,6 +22,9 @@ public:
     HWND window() const { return window_; }
     const HelpTopic& topic() const { return topic_; }
     void closed() { window_ = nullptr; }
+    // How many lines of the topic are scrolled off the top.
+    int scroll = 0;
+    int max_scroll = 0;
 
 private:
     bool show(const HelpTopic& topic);

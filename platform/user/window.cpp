@@ -6,6 +6,7 @@
 #include "user/metrics.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 namespace platform::user {
@@ -53,7 +54,8 @@ ATOM WindowManager::register_class(const WNDCLASS& wc, bool global) {
     // The platform's own classes are named by number ("#32769"), and that
     // number is their atom; every other name takes one from the table.
     // (and the controls, which are the platform's too, number on from there).
-    if (wc.lpszClassName[0] == '#') c->atom = static_cast<ATOM>(std::atoi(wc.lpszClassName + 1));
+    if (wc.lpszClassName[0] == '#' && std::isdigit(static_cast<unsigned char>(wc.lpszClassName[1])))
+        c->atom = static_cast<ATOM>(std::atoi(wc.lpszClassName + 1));
     else if (global) c->atom = static_cast<ATOM>(0x8080 + classes_.size());
     else c->atom = session().atoms.add(wc.lpszClassName);
     if (!c->atom) return 0;
