@@ -1,0 +1,89 @@
+// The configuration dialog from inside: a message filter of the test's
+// looks at the dialog whenever the script presses F12, while the dialog
+// runs.
+#include "saver/skeleton/scrnsave.h"
+#include "support/platform_test.h"
+
+#include <functional>
+
+using namespace testsupport;
+
+namespace {
+
+std::vector<std::function<void(HWND)>> g_looks;  // one for each F12, in order
+std::size_t g_looked = 0;
+
+LRESULT CALLBACK Inspector(INT code, WPARAM, LPMSG msg) {
+    if (code == MSGF_DIALOGBOX && msg->message == WM_KEYDOWN && msg->wParam == VK_F12 && g_looked < g_looks.size())
+        g_looks[g_looked++](GetActiveWindow());
+    return 0;
+}
+
+std::string text_of(HWND dlg, INT id) {
+    char buf[64];
+    GetDlgItemText(dlg, id, buf, sizeof buf);
+    return buf;
+}
+
+class ConfigInside : public PlatformTest {
+protected:
+    void Run(const std::string& script) {
+        Start(script);
+        SetWindowsHook(WH_MSGFILTER, Inspector);
+        EXPECT_EQ(RunWinMain("/c"), 1);
+        EXPECT_EQ(g_looked, g_looks.size()) << "the script pressed F12 fewer times than the test looks";
+    }
+};
+
+TEST_F(ConfigInside, WithoutSavedSettingsTheDialogShowsTheDefaults) {
+    g_looks = {[](HWND dlg) {
+        EXPECT_EQ(text_of(dlg, 101), "50");
+        EXPECT_EQ(text_of(dlg, 102), "-110");
+        EXPECT_EQ(text_of(dlg, 103), "0");
+        EXPECT_EQ(text_of(dlg, 104), "5");
+        EXPECT_EQ(text_of(dlg, 105), "3");
+        EXPECT_EQ(IsDlgButtonChecked(dlg, 106), 1u);
+        EXPECT_EQ(IsDlgButtonChecked(dlg, 107), 1u);
+        EXPECT_EQ(IsDlgButtonChecked(dlg, 108), 0u);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 109)));
+        EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 101));
+    }};
+    Run("at 100 key F12\nat 200 key Escape\n");
+}
+
+TEST_F(ConfigInside, AStoredMinusOneHundredTenShowsAsMinusOneHundredTen) {
+    write_file(Ini(), "[ScreenSaver.ZEMBRAST]\nyPosition=65426\nxVelocity=65535\n");
+    g_looks = {[](HWND dlg) {
+        EXPECT_EQ(text_of(dlg, 103), "-110");
+        EXPECT_EQ(text_of(dlg, 104), "-1");
+    }};
+    Run("at 100 key F12\nat 200 key Escape\n");
+}
+
+TEST_F(ConfigInside, TheProtectionBoxAndTheSetPasswordButtonFollowEachOther) {
+    auto looks = [](bool checked) {
+        return [checked](HWND dlg) {
+            EXPECT_EQ(IsDlgButtonChecked(dlg, 108), checked ? 1u : 0u);
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, 109)) != 0, checked);
+        };
+    };
+    g_looks = {looks(true), looks(false), looks(true)};
+    // Shift+Tab from the first field reaches the protection box, the last tab stop.
+    Run("at 100 key Shift+Tab\nat 110 key Space\nat 120 key F12\nat 130 key Space\nat 140 key F12\n"
+        "at 150 key Space\nat 160 key F12\nat 200 key Escape\n");
+    // Cancelled: nothing written, PWProtected included.
+    EXPECT_TRUE(Calls("WritePrivateProfileString").empty());
+}
+
+TEST_F(ConfigInside, AfterTheChangePasswordDialogTheFocusIsOnOk) {
+    write_file(Ini(), "[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    auto on_ok = [](HWND dlg) { EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDOK)); };
+    g_looks = {on_ok, on_ok};
+    // Set Password is the tab stop before the protection box.
+    Run("at 100 key Shift+Tab\nat 110 key Shift+Tab\nat 120 key Enter\nat 200 key Escape\nat 300 key F12\n"
+        "at 400 key Tab\nat 410 key Tab\nat 430 key Enter\n"  // from OK: Cancel, then Set Password
+        "at 500 type new\nat 510 key Tab\nat 520 type new\nat 530 key Enter\nat 600 key F12\nat 700 key Escape\n");
+    EXPECT_EQ(Calls("DialogBox").size(), 3u);  // two change-password dialogs and the settings
+}
+
+}  // namespace

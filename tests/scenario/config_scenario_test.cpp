@@ -1,0 +1,98 @@
+// The configuration dialog from outside: zembrast /c headless with a
+// script of keys, judged by control.ini, the trace and snapshots.
+#include "support/scenario.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+// The handle a line of the trace gives as the window made for a class.
+std::string window_of(const Scenario& s, const std::string& caption) {
+    for (const std::string& c : s.calls("CreateWindowEx"))
+        if (c.find("\"#32770\" \"" + caption + "\"") != std::string::npos) return c.substr(c.rfind(' ') + 1);
+    return "";
+}
+
+TEST(ConfigDialog, TabTypingSpaceAndEnterWriteTheEightKeysInTheirOrder) {
+    Scenario s;
+    auto r = s.run({"/c"},
+                   "at 100 type 75\n"           // the time interval, selected as the dialog opens
+                   "at 110 key Tab\nat 120 type -20\n"
+                   "at 130 key Tab\nat 140 type 10\n"
+                   "at 150 key Tab\nat 160 type -5\n"
+                   "at 170 key Tab\nat 180 type 0\n"
+                   "at 190 key Tab\nat 200 key Space\n"  // the sound off
+                   "at 210 key Enter\n");
+    ASSERT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(s.ini(),
+              "[ScreenSaver.ZEMBRAST]\nSpeed=75\nxPosition=65516\nyPosition=10\nxVelocity=65531\nGravity=0\n"
+              "Sound=0\nPause at bottom=1\nPWProtected=0\n");
+    std::vector<std::string> keys;
+    for (const std::string& w : s.calls("WritePrivateProfileString"))
+        keys.push_back(w.substr(w.find('"', w.find('"', 27) + 1)));
+    EXPECT_EQ(keys.size(), 8u);
+}
+
+TEST(ConfigDialog, OkWithoutChangesStillWritesAllEightKeysAndEscapeWritesNothing) {
+    Scenario ok;
+    ASSERT_EQ(ok.run({"/c"}, "at 100 key Enter\n").status, 1);
+    EXPECT_EQ(ok.ini(), "[ScreenSaver.ZEMBRAST]\nSpeed=50\nxPosition=65426\nyPosition=0\nxVelocity=5\nGravity=3\n"
+                        "Sound=1\nPause at bottom=1\nPWProtected=0\n");
+
+    Scenario cancel;
+    ASSERT_EQ(cancel.run({"/c"}, "at 100 type 99\nat 200 key Escape\n").status, 1);
+    EXPECT_TRUE(cancel.calls("WritePrivateProfileString").empty());
+    EXPECT_FALSE(std::filesystem::exists(cancel.path("windows/control.ini")));
+}
+
+TEST(ConfigDialog, TextThatIsNoNumberInRangeIsStoredAsZero) {
+    struct Row {
+        const char* typed;
+        const char* stored;
+    } rows[] = {{"abc", "0"}, {"", "0"}, {"0", "0"}, {"9x", "0"}, {"-1", "0"}, {"7", "7"}};
+    for (const Row& row : rows) {
+        Scenario s;
+        std::string script = std::string("at 100 key Delete\n") + (row.typed[0] ? std::string("at 110 type ") + row.typed + "\n" : "") +
+                             "at 200 key Enter\n";
+        ASSERT_EQ(s.run({"/c"}, script).status, 1);
+        EXPECT_NE(s.ini().find(std::string("Speed=") + row.stored + "\n"), std::string::npos) << row.typed << "\n" << s.ini();
+    }
+}
+
+TEST(ConfigDialog, MinusOneHundredTenIsStoredAs65426) {
+    Scenario s;
+    ASSERT_EQ(s.run({"/c"}, "at 100 key Tab\nat 110 key Tab\nat 120 type -110\nat 200 key Enter\n").status, 1);
+    EXPECT_NE(s.ini().find("yPosition=65426\n"), std::string::npos) << s.ini();
+}
+
+TEST(ConfigDialog, F1InAnyControlAsksTheDialogForHelp) {
+    Scenario s;
+    auto r = s.run({"/c"}, "at 100 key F1\nat 200 key Escape\nat 300 key Tab\nat 310 key Tab\nat 400 key F1\n"
+                           "at 500 key Escape\nat 600 key Escape\n");
+    ASSERT_EQ(r.status, 1) << r.err;
+    std::string dialog = window_of(s, "ZEMBRAST");
+    ASSERT_FALSE(dialog.empty());
+    std::vector<std::string> help = s.calls("WinHelp");
+    ASSERT_EQ(help.size(), 2u);
+    for (const std::string& h : help) EXPECT_EQ(h, "WinHelp " + dialog + " \"zembrast.hlp\" 1 100 -> 1");
+    // The field had the focus and never got the key: its text is as it was.
+    EXPECT_TRUE(s.calls("WritePrivateProfileString").empty());
+}
+
+TEST(ConfigDialog, F1InTheChangePasswordDialogAsksThatDialog) {
+    Scenario s;
+    s.write_ini("[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    // To Set Password (Shift+Tab twice from the first field), open it, F1.
+    auto r = s.run({"/c"}, "at 100 key Shift+Tab\nat 110 key Shift+Tab\nat 120 key Enter\nat 200 key F1\n"
+                           "at 300 key Escape\nat 400 key Escape\nat 500 key Escape\n");
+    ASSERT_EQ(r.status, 1) << r.err;
+    std::string change = window_of(s, "Change Password");
+    ASSERT_FALSE(change.empty());
+    std::vector<std::string> help = s.calls("WinHelp");
+    ASSERT_GE(help.size(), 1u);
+    EXPECT_EQ(help[0], "WinHelp " + change + " \"control.hlp\" 1 9000 -> 1");
+}
+
+}  // namespace
