@@ -170,6 +170,8 @@ HWND WindowManager::create(const CreateParams& p) {
     w.style = p.style & ~WS_VISIBLE;
     if (!(w.style & (WS_CHILD | WS_POPUP))) w.style |= WS_CAPTION | WS_CLIPSIBLINGS;  // overlapped
     w.ex_style = p.ex_style;
+    // A window owned by a topmost one stays in front of it: topmost too.
+    if (Window* o = get(owner); o && o->topmost()) w.ex_style |= WS_EX_TOPMOST;
     w.parent = parent;
     w.owner = owner;
     w.instance = p.instance;
@@ -430,8 +432,10 @@ Region WindowManager::visible_region(const Window& w, bool client_only) const {
             if (s->visible() && !s->transparent()) region.subtract(s->rect);
         }
     }
+    // A child shows only inside its parent's client area, so only there does
+    // it hide its parent.
     for (const Window* child : w.children)
-        if (child->visible() && !child->transparent()) region.subtract(child->rect);
+        if (child->visible() && !child->transparent()) region.subtract(child->rect.intersect(w.client));
     return region;
 }
 

@@ -226,6 +226,17 @@ bool parse_line(const std::string& raw, Size screen, ScriptEvent& ev, std::strin
         }
         return parse_key(w[0], ev.input, error);
     }
+    if (verb == "close") {
+        // The host asks to close the platform's screen, as closing its window would.
+        if (!w.empty()) {
+            error = "close takes nothing more";
+            return false;
+        }
+        InputEvent e;
+        e.type = InputEvent::Type::Close;
+        ev.input.push_back(e);
+        return true;
+    }
     if (verb == "snapshot") {
         std::string path = strip_comment(rest);
         std::size_t b = path.find_first_not_of(" \t");

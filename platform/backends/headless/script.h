@@ -8,6 +8,7 @@
 //   at 1300 key Alt+F4          a key pressed and released, with modifiers
 //   at 1400 type Secret 42      the rest of the line, typed
 //   at 2000 snapshot out.png    the screen written as PNG
+//   at 2100 close               the host asks to close the screen (its window)
 #pragma once
 
 #include "backends/backend.h"
