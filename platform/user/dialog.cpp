@@ -382,6 +382,7 @@ bool Dialogs::dialog_message(HWND dialog, const MSG& msg) {
                     return true;
                 }
                 case VK_ESCAPE: {
+                    if (GetKeyState(VK_CONTROL) < 0) break;  // Ctrl+Esc is the task list's
                     HWND cancel = GetDlgItem(dialog, IDCANCEL);
                     if (!cancel || IsWindowEnabled(cancel))
                         wm.send(dialog, WM_COMMAND, IDCANCEL, MAKELPARAM(cancel.value, BN_CLICKED));

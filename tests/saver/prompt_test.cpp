@@ -1,0 +1,99 @@
+// The password prompt and the notice from inside, while they are up: a
+// message filter of the test's looks whenever the script presses F12.
+#include "saver/password/password.h"
+#include "saver/skeleton/scrnsave.h"
+#include "saver/zembrast/zembrast.h"
+#include "support/platform_test.h"
+
+#include <functional>
+
+using namespace testsupport;
+
+namespace {
+
+std::vector<std::function<void(HWND)>> g_looks;
+std::size_t g_looked = 0;
+
+LRESULT CALLBACK Inspector(INT code, WPARAM, LPMSG msg) {
+    if (code == MSGF_DIALOGBOX && msg->message == WM_KEYDOWN && msg->wParam == VK_F12 && g_looked < g_looks.size())
+        g_looks[g_looked++](GetActiveWindow());
+    return 0;
+}
+
+std::string caption(HWND h) {
+    char buf[64];
+    GetWindowText(h, buf, sizeof buf);
+    return buf;
+}
+
+class Prompt : public PlatformTest {
+protected:
+    int Run(const std::string& script) {
+        std::string stored = "SECRET";
+        ConvertString(stored.data());
+        Start(script);
+        write_file(Ini(), "[ScreenSaver]\nPassword=" + stored + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+        SetWindowsHook(WH_MSGFILTER, Inspector);
+        int status = RunWinMain("/s");
+        EXPECT_EQ(g_looked, g_looks.size()) << "the script pressed F12 fewer times than the test looks";
+        return status;
+    }
+};
+
+TEST_F(Prompt, ItIsCentredGreysCloseAndKeepsTheActivation) {
+    g_looks = {[](HWND prompt) {
+        EXPECT_EQ(caption(prompt), "Quorvane");
+        RECT rc;
+        GetWindowRect(prompt, &rc);
+        EXPECT_EQ(rc.left, 320 + (rc.left - rc.right) / 2);
+        EXPECT_EQ(rc.top, 240 + (rc.top - rc.bottom) / 2);
+        EXPECT_EQ(GetFocus(), GetDlgItem(prompt, 107));
+        EXPECT_EQ(SendMessage(prompt, WM_NCACTIVATE, FALSE, 0), 0) << "it lets the activation go";
+        // Close was greyed when it opened: greying it again finds it so.
+        EXPECT_EQ(EnableMenuItem(GetSystemMenu(prompt, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED),
+                  MF_GRAYED | MF_DISABLED);
+    }};
+    EXPECT_EQ(Run("at 1000 key A\nat 1100 key F12\nat 1200 key Escape\n"), 3);
+}
+
+TEST_F(Prompt, TheKeysThatSwitchOrCloseWindowsDoNothing) {
+    HWND seen;
+    g_looks = {[&](HWND prompt) { seen = prompt; },
+               [&](HWND prompt) {
+                   EXPECT_EQ(prompt, seen) << "the prompt let the activation go";
+                   EXPECT_TRUE(IsWindow(seen));
+               }};
+    EXPECT_EQ(Run("at 1000 key A\nat 1100 key F12\n"
+                  "at 1200 key Alt+F4\nat 1300 key Ctrl+Escape\nat 1400 key Alt+Escape\nat 1500 key Alt+Shift+Escape\n"
+                  "at 1600 key F12\nat 1700 type secret\nat 1800 key Enter\n"),
+              0);
+}
+
+TEST_F(Prompt, TheFieldTakesTwentyCharactersAndThePictureMovesOnBehind) {
+    INT x_before = 0;
+    g_looks = {[&](HWND) { x_before = xPos; },
+               [&](HWND prompt) {
+                   char text[64];
+                   EXPECT_EQ(GetDlgItemText(prompt, 107, text, sizeof text), 20);
+                   EXPECT_NE(xPos, x_before) << "the picture stood still behind the prompt";
+               }};
+    EXPECT_EQ(Run("at 500 key A\nat 600 key F12\nat 700 type abcdefghijklmnopqrstuvwxy\nat 3000 key F12\n"
+                  "at 3100 key Escape\n"),
+              3);
+}
+
+TEST_F(Prompt, WhileTheNoticeIsUpThePromptLetsGoAndTheNoticeHoldsOn) {
+    g_looks = {[](HWND notice) {
+        EXPECT_EQ(caption(notice), "Quorvane");
+        HWND prompt = GetParent(notice);
+        EXPECT_NE(SendMessage(prompt, WM_NCACTIVATE, FALSE, 0), 0);
+        EXPECT_EQ(SendMessage(notice, WM_NCACTIVATE, FALSE, 0), 0);
+    }};
+    EXPECT_EQ(Run("at 1000 key A\nat 1100 type wrong\nat 1200 key Enter\nat 1300 key F12\nat 1400 key Escape\n"), 3);
+    std::vector<std::string> dialogs = Calls("DialogBox");
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_NE(dialogs[0].find(" 2002 "), std::string::npos);
+    EXPECT_NE(dialogs[0].find("-> 1"), std::string::npos) << "Escape ends the notice as any command does";
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The screen-saver password from outside: set through /c, asked for by a
+// protected /s, changed and cleared; control.ini holds only the scrambled
+// form, and no password reaches the trace or stderr.
+#include "saver/password/password.h"
+#include "support/scenario.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+std::string stored_form(std::string password) {
+    ConvertString(password.data());
+    return password;
+}
+
+std::string password_of(const Scenario& s) {
+    std::string ini = s.ini();
+    std::size_t at = ini.find("Password=");
+    if (at == std::string::npos) return "<none>";
+    return ini.substr(at + 9, ini.find('\n', at) - at - 9);
+}
+
+// From the settings' first field: the protection box, Set Password.
+const char* kOpenSetPassword = "at 100 key Shift+Tab\nat 110 key Space\nat 120 key Shift+Tab\nat 130 key Enter\n";
+
+TEST(PasswordScenario, SetThroughTheSettingsThenAskedForByTheSaver) {
+    Scenario s;
+    auto set = s.run({"/c"}, std::string(kOpenSetPassword) +
+                                 "at 200 type Zorro9\nat 210 key Tab\nat 220 type zorro9\nat 230 key Enter\n"
+                                 "at 300 key Enter\n");
+    ASSERT_EQ(set.status, 1) << set.err;
+    EXPECT_EQ(password_of(s), stored_form("Zorro9"));
+    EXPECT_NE(s.ini().find("PWProtected=1\n"), std::string::npos);
+
+    auto saver = s.run({"/s"},
+                       "at 1000 move 100 100\nat 1100 move 200 200\n"  // the prompt
+                       "at 1200 type wrong\nat 1300 key Enter\n"       // the notice
+                       "at 1400 key Enter\n"                           // the notice gone, and the prompt
+                       "at 1500 key A\n"                               // a new prompt
+                       "at 1600 type zORRO9\nat 1700 key Enter\n");    // the password, in other letter case
+    EXPECT_EQ(saver.status, 0) << saver.err;
+    std::vector<std::string> dialogs = s.calls("DialogBox");
+    ASSERT_EQ(dialogs.size(), 3u);
+    EXPECT_NE(dialogs[0].find(" 2002 "), std::string::npos);  // the notice ends first ...
+    EXPECT_NE(dialogs[1].find(" 2001 "), std::string::npos);  // ... then its prompt, refused
+    EXPECT_NE(dialogs[1].find("-> 0"), std::string::npos);
+    EXPECT_NE(dialogs[2].find(" 2001 "), std::string::npos);
+    EXPECT_NE(dialogs[2].find("-> 1"), std::string::npos);
+    EXPECT_EQ(password_of(s), stored_form("Zorro9"));  // read, never rewritten
+}
+
+TEST(PasswordScenario, ChangedAndThenCleared) {
+    Scenario s;
+    s.write_ini("[ScreenSaver]\nPassword=" + stored_form("first") + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    const char* open = "at 100 key Shift+Tab\nat 110 key Shift+Tab\nat 120 key Enter\n";  // to Set Password, open
+    auto change = s.run({"/c"}, std::string(open) +
+                                    "at 200 type FIRST\nat 210 key Tab\nat 220 type second\nat 230 key Tab\n"
+                                    "at 240 type Second\nat 250 key Enter\nat 300 key Escape\n");
+    ASSERT_EQ(change.status, 1) << change.err;
+    EXPECT_EQ(password_of(s), stored_form("second"));
+
+    auto clear = s.run({"/c"}, std::string(open) + "at 200 type second\nat 250 key Enter\nat 300 key Escape\n");
+    ASSERT_EQ(clear.status, 1) << clear.err;
+    EXPECT_EQ(password_of(s), "");  // the key stays, with no value
+
+    // Now only an empty field is the password.
+    auto saver = s.run({"/s"}, "at 1000 key A\nat 1100 key Enter\n");
+    EXPECT_EQ(saver.status, 0) << saver.err;
+}
+
+TEST(PasswordScenario, EachMessageOfTheChangeDialogWithItsText) {
+    Scenario s;
+    s.write_ini("[ScreenSaver]\nPassword=" + stored_form("first") + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    const char* open = "at 100 key Shift+Tab\nat 110 key Shift+Tab\nat 120 key Enter\n";
+    auto r = s.run({"/c"}, std::string(open) +
+                               "at 200 type wrong\nat 210 key Enter\nat 220 key Enter\n"  // the old password is wrong
+                               "at 300 type first\nat 310 key Tab\nat 320 type one\nat 330 key Tab\nat 340 type two\n"
+                               "at 350 key Enter\nat 360 key Enter\n"  // new and retyped differ
+                               "at 400 key Escape\nat 500 key Escape\n");
+    ASSERT_EQ(r.status, 1) << r.err;
+    std::vector<std::string> boxes = s.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 2u);
+    std::string change = s.calls("CreateWindowEx")[1];
+    change = change.substr(change.rfind(' ') + 1);
+    EXPECT_EQ(boxes[0], "MessageBox " + change +
+                            " \"The value for Old Password is not correct.\\n\\nCheck your screen-saver password, and then "
+                            "try again.\" \"Change Password\" 16 -> 1");
+    EXPECT_EQ(boxes[1], "MessageBox " + change +
+                            " \"The values for New Password and Retype New Password do not match.\\n\\nTry again.\" "
+                            "\"Change Password\" 16 -> 1");
+    EXPECT_EQ(password_of(s), stored_form("first"));  // nothing written
+}
+
+TEST(PasswordScenario, NoPasswordReachesTheTraceOrStderr) {
+    Scenario s;
+    auto set = s.run({"/c"}, std::string(kOpenSetPassword) +
+                                 "at 200 type Geheim42\nat 210 key Tab\nat 220 type Geheim42\nat 230 key Enter\n"
+                                 "at 300 key Enter\n");
+    ASSERT_EQ(set.status, 1);
+    std::string trace = read_file(s.path("trace.txt"));
+    auto saver = s.run({"/s"}, "at 1000 key A\nat 1100 type geheim42\nat 1200 key Enter\n");
+    ASSERT_EQ(saver.status, 0);
+    trace += read_file(s.path("trace.txt"));
+    for (const std::string& secret : {std::string("Geheim42"), std::string("GEHEIM42"), std::string("geheim42"),
+                                      stored_form("Geheim42")}) {
+        EXPECT_EQ(trace.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(set.err.find(secret), std::string::npos);
+        EXPECT_EQ(saver.err.find(secret), std::string::npos);
+    }
+    EXPECT_NE(trace.find("\"Password\" \"***\""), std::string::npos);
+}
+
+}  // namespace
