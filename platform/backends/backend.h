@@ -35,8 +35,7 @@ struct InputEvent {
         MouseMove,    // pos: the pointer's new screen position
         ButtonDown,   // pos, button
         ButtonUp,     // pos, button
-        KeyDown,      // vk; ch: the character it types, when the host says (0: the layout's);
-                      // with vk 0, a character typed without a key of its own
+        KeyDown,      // vk; or, with vk 0, a character the user typed (ch)
         KeyUp,        // vk
         FocusLost,    // the host took the keyboard and mouse away
         FocusGained,  // and gave them back
@@ -78,6 +77,10 @@ public:
     // Hands the host the parts of the screen that changed (none, at times:
     // the call also tells the backend which surface is the screen).
     virtual void present(const Surface& screen, const Region& dirty) = 0;
+    // Whether the host tells the characters typed itself (with vk 0 key
+    // events), so that the platform's keyboard layout makes only those of
+    // the keys the host leaves out (Enter, Tab, Ctrl and Alt combinations).
+    virtual bool types_characters() const { return false; }
     // Where the host's pointer is when the run starts, if the host knows.
     virtual std::optional<Point> cursor_position() { return std::nullopt; }
     virtual void warp_cursor(Point pos) = 0;

@@ -48,11 +48,11 @@ bool Input::pump_one() {
             button(ev->button, ev->type == InputEvent::Type::ButtonDown);
             break;
         case InputEvent::Type::KeyDown:
-            if (ev->vk) key(ev->vk, true, ev->ch);
+            if (ev->vk) key(ev->vk, true);
             else character(ev->ch);
             break;
         case InputEvent::Type::KeyUp:
-            if (ev->vk) key(ev->vk, false, 0);
+            if (ev->vk) key(ev->vk, false);
             break;
         case InputEvent::Type::FocusLost:
             session().windows.deactivate_app();
@@ -155,17 +155,13 @@ void Input::button(MouseButton b, bool is_down) {
                                    session().backend().now(), POINT{static_cast<INT>(cursor_.x), static_cast<INT>(cursor_.y)}});
 }
 
-void Input::key(WORD vk, bool is_down, BYTE typed) {
+void Input::key(WORD vk, bool is_down) {
     auto& wm = session().windows;
     bool was_down = down(keys_, vk);
     bool alt = down(keys_, VK_MENU) || vk == VK_MENU;
     BYTE& state = keys_[vk & 0xFF];
-    if (is_down) {
-        state = static_cast<BYTE>((was_down ? state : state ^ 0x01) | 0x80);
-        typed_[vk & 0xFF] = typed;
-    } else {
-        state &= 0x01;
-    }
+    if (is_down) state = static_cast<BYTE>((was_down ? state : state ^ 0x01) | 0x80);
+    else state &= 0x01;
 
     HWND target = wm.focus();
     bool no_focus = !wm.get(target);
@@ -175,6 +171,7 @@ void Input::key(WORD vk, bool is_down, BYTE typed) {
     // system keys.
     bool system = alt || vk == VK_F10 || no_focus;
     UINT msg = is_down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    if (is_down && char_for_key(vk, down(keys_, VK_SHIFT), false, false) >= 0x20) char_target_ = target;
     DWORD flags = 1 | (static_cast<DWORD>(scan_code(vk)) << 16);
     if (is_extended(vk)) flags |= 1u << 24;
     if (alt && system) flags |= 1u << 29;
@@ -187,7 +184,13 @@ void Input::key(WORD vk, bool is_down, BYTE typed) {
 
 void Input::character(BYTE ch) {
     auto& wm = session().windows;
-    HWND target = wm.get(wm.focus()) ? wm.focus() : wm.active();
+    // With Alt down a letter is a mnemonic, which TranslateMessage makes.
+    if (down(keys_, VK_MENU)) return;
+    // A character belongs to the window its key went to, as TranslateMessage
+    // would post it, though the focus has moved since (to a prompt the key
+    // brought up).
+    HWND target = wm.get(char_target_) ? char_target_ : wm.get(wm.focus()) ? wm.focus() : wm.active();
+    char_target_ = nullptr;
     if (!ch || !wm.get(target)) return;
     session().queue.post_input(MSG{target, WM_CHAR, ch, 1, session().backend().now(),
                                    POINT{static_cast<INT>(cursor_.x), static_cast<INT>(cursor_.y)}});
@@ -197,9 +200,10 @@ BOOL Input::translate(const MSG& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return FALSE;
     bool alt = msg.message == WM_SYSKEYDOWN && (msg.lParam & (1L << 29));
     bool ctrl = down(keys_, VK_CONTROL) && !alt;
-    // The host's keyboard layout, where it said what the key typed; ours otherwise.
-    BYTE ch = typed_[msg.wParam & 0xFF];
-    if (!ch || ctrl || alt) ch = char_for_key(msg.wParam, down(keys_, VK_SHIFT), ctrl, (keys_[VK_CAPITAL] & 0x01) != 0);
+    BYTE ch = char_for_key(msg.wParam, down(keys_, VK_SHIFT), ctrl, (keys_[VK_CAPITAL] & 0x01) != 0);
+    // A host that tells what was typed, in its own keyboard layout, has
+    // told it already.
+    if (session().backend().types_characters() && !ctrl && !alt && ch >= 0x20) return FALSE;
     if (!ch) return FALSE;
     session().queue.post(msg.hwnd, msg.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR, ch, msg.lParam);
     return TRUE;

@@ -39,7 +39,7 @@ public:
 private:
     void moved_to(Point p);
     void button(MouseButton b, bool down);
-    void key(WORD vk, bool down, BYTE typed);
+    void key(WORD vk, bool down);
     void character(BYTE ch);
     HWND mouse_target(Point p, INT& hit) const;
     WPARAM mouse_keys() const;
@@ -47,11 +47,11 @@ private:
     Size screen_;
     Point cursor_;
     HCURSOR cursor_shape_;
+    HWND char_target_;  // where the key that types the next character went
     HCURSOR shapes_[3];
     int show_count_ = 0;
     bool host_cursor_visible_ = true;
     std::array<BYTE, 256> keys_{};
-    std::array<BYTE, 256> typed_{};  // the character each key typed when last pressed, if the host said
     struct Click {
         UINT message = 0;
         HWND hwnd;

@@ -89,9 +89,9 @@ bool MessageQueue::get(MSG& out, HWND filter, UINT lo, UINT hi, Mode mode) {
             if (remove) quit_ = false;
             break;
         }
-        // Everything that has happened comes in before a tick due now.
-        while (input_.empty() && session().input.pump_one()) {
-        }
+        // Everything that has happened comes in before a tick due now, one
+        // event at a time: what handling it posted is taken first.
+        if (input_.empty() && session().input.pump_one()) continue;
         if (take(input_, out, filter, lo, hi, remove)) break;
         if (make_paint(out, filter, lo, hi)) break;
         if (make_timer(out, filter, lo, hi, remove)) break;

@@ -96,3 +96,17 @@ TEST(ConfigDialog, F1InTheChangePasswordDialogAsksThatDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConfigDialog, ClosingTheScreenFromTheHostCancelsTheDialog) {
+    Scenario s;
+    auto r = s.run({"/c"}, "at 100 type 99\nat 200 close\n");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(s.calls("WritePrivateProfileString").empty());
+    std::vector<std::string> dialogs = s.calls("DialogBox");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_NE(dialogs[0].find("-> 0"), std::string::npos) << dialogs[0];
+}
+
+}  // namespace

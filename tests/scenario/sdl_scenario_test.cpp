@@ -2,6 +2,7 @@
 // screen window, real key presses and pointer movements (XTest through
 // xdotool), a screenshot, a second instance, and the signals that a host
 // sends to stop a saver.
+#include "saver/password/password.h"
 #include "support/scenario.h"
 #include "support/xvfb.h"
 
@@ -24,6 +25,18 @@ protected:
         if (!find_program("xdotool")) GTEST_SKIP() << "xdotool is not installed: the tests of the SDL backend skip";
     }
 
+    // Whether the trace comes to hold the text so many times, within ten seconds.
+    bool TraceHas(const std::string& text, int times) {
+        for (int i = 0; i < 1000; ++i) {
+            std::string t = read_file(trace_);
+            int n = 0;
+            for (std::size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + 1)) ++n;
+            if (n >= times) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
     ProcessOptions Options() {
         ProcessOptions o;
         o.env = {{"DISPLAY", x_->display()},
@@ -32,7 +45,7 @@ protected:
                  {"ZEMBRAST_WINDIR", (tmp_ / "windows").string()},
                  {"XDG_RUNTIME_DIR", tmp_.path().string()},
                  {"ZEMBRAST_SCRIPT", ""},
-                 {"ZEMBRAST_TRACE", ""},
+                 {"ZEMBRAST_TRACE", trace_},
                  {"SDL_AUDIODRIVER", "dummy"}};
         return o;
     }
@@ -65,6 +78,7 @@ protected:
     std::unique_ptr<Xvfb> x_;
     TempDir tmp_;
     std::string window_;
+    std::string trace_;  // none unless a test asks for one
 };
 
 constexpr auto kExit = std::chrono::seconds(10);
@@ -108,6 +122,29 @@ TEST_F(SdlSaver, ASecondSaverEndsWithZeroAndLeavesTheFirstAlone) {
     EXPECT_TRUE(first->running());
     Xdo({"key", "Escape"});
     EXPECT_EQ(first->wait_for(kExit), 0);
+}
+
+TEST_F(SdlSaver, AProtectedSaverTakesThePasswordTypedOnTheRealKeyboard) {
+    std::string stored = "XDOTOOL";
+    ConvertString(stored.data());
+    write_file(tmp_ / "windows" / "control.ini",
+               "[ScreenSaver]\nPassword=" + stored + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    trace_ = (tmp_ / "trace.txt").string();
+    auto saver = StartSaver();
+    // Each step waits until the saver has made the dialog it brings.
+    Xdo({"key", "space"});
+    ASSERT_TRUE(TraceHas("\"#32770\"", 1)) << "no prompt";
+    Xdo({"type", "--delay", "20", "wrong"});
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(TraceHas("\"#32770\"", 2)) << "no notice";
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(TraceHas("DialogBox", 2)) << "the prompt did not close";
+    EXPECT_TRUE(saver->running()) << "a wrong password ended it";
+    Xdo({"key", "space"});
+    ASSERT_TRUE(TraceHas("\"#32770\"", 3)) << "no second prompt";
+    Xdo({"type", "--delay", "20", "xdoTool"});
+    Xdo({"key", "Return"});
+    EXPECT_EQ(saver->wait_for(kExit), 0);
 }
 
 TEST_F(SdlSaver, SigtermAndSigintEndTheRunCleanly) {

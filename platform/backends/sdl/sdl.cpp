@@ -187,11 +187,16 @@ public:
     std::optional<InputEvent> poll() override {
         if (!open_window()) return std::nullopt;
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
+        while (typed_.empty() && SDL_PollEvent(&e)) {
             if (auto ev = translate(e)) return ev;
         }
-        return std::nullopt;
+        if (typed_.empty()) return std::nullopt;
+        InputEvent c = typed_.front();
+        typed_.pop_front();
+        return c;
     }
+
+    bool types_characters() const override { return true; }
 
     void wait(std::optional<DWORD> deadline) override {
         if (!open_window()) throw RunStopped{2, "zembrast: cannot open a window on the display: " + error_};
@@ -306,25 +311,28 @@ private:
                 ev.button = button_of(e.button.button);
                 return ev;
             case SDL_KEYDOWN:
-            case SDL_KEYUP: {
+            case SDL_KEYUP:
                 ev.type = e.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
                 ev.vk = vk_of(e.key.keysym.scancode);
-                // The character the user's layout makes of the key comes as
-                // text input right behind it.
-                SDL_Event text;
-                if (e.type == SDL_KEYDOWN && SDL_PeepEvents(&text, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
-                    SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
-                    ev.ch = ansi::from_utf8(text.text.text, nullptr);
+                if (!ev.vk) return std::nullopt;
+                return ev;
+            case SDL_TEXTINPUT: {
+                // What the user typed, in the host's keyboard layout: each
+                // character of it an event of its own.
+                for (const char* p = e.text.text; *p;) {
+                    std::size_t n = 0;
+                    BYTE ch = ansi::from_utf8(p, &n);
+                    if (!n) break;
+                    if (ch) {
+                        InputEvent c;
+                        c.type = InputEvent::Type::KeyDown;
+                        c.ch = ch;
+                        typed_.push_back(c);
+                    }
+                    p += n;
                 }
-                if (!ev.vk && !ev.ch) return std::nullopt;
-                return ev;
+                return std::nullopt;
             }
-            case SDL_TEXTINPUT:
-                // Typed without a key of its own (a composed character).
-                ev.type = InputEvent::Type::KeyDown;
-                ev.ch = ansi::from_utf8(e.text.text, nullptr);
-                if (!ev.ch) return std::nullopt;
-                return ev;
             default:
                 return std::nullopt;
         }
@@ -337,6 +345,7 @@ private:
     Uint64 start_;
     bool full_redraw_ = true;
     std::unique_ptr<SoundOutput> sound_;
+    std::deque<InputEvent> typed_;  // characters of one text input still to hand on
 };
 
 }  // namespace
