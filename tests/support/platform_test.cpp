@@ -1,6 +1,7 @@
 #include "support/platform_test.h"
 
 #include "backends/headless/headless.h"
+#include "support/trace_file.h"
 #include "trace/trace.h"
 
 #include <sstream>
@@ -36,21 +37,10 @@ int PlatformTest::RunWinMain(const char* command_line) {
     }
 }
 
-std::vector<std::string> PlatformTest::TraceLines() const {
-    std::istringstream in(read_file(tmp / "trace.txt"));
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
+std::vector<std::string> PlatformTest::TraceLines() const { return trace_lines(tmp / "trace.txt"); }
 
 std::vector<std::string> PlatformTest::Calls(const std::string& function) const {
-    std::vector<std::string> out;
-    for (const std::string& l : TraceLines()) {
-        std::size_t sp = l.find(' ');
-        std::string rest = sp == std::string::npos ? l : l.substr(sp + 1);
-        if (rest.rfind(function + " ", 0) == 0 || rest == function) out.push_back(rest);
-    }
-    return out;
+    return trace_calls(tmp / "trace.txt", function);
 }
 
 ::testing::AssertionResult SameLines(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {

@@ -1,5 +1,7 @@
 #include "support/scenario.h"
 
+#include "support/trace_file.h"
+
 #include <sstream>
 
 namespace testsupport {
@@ -24,21 +26,9 @@ ProcessResult Scenario::run(const std::vector<std::string>& args, const std::str
     return run_process(argv, options);
 }
 
-std::vector<std::string> Scenario::trace() const {
-    std::istringstream in(read_file(tmp / "trace.txt"));
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
+std::vector<std::string> Scenario::trace() const { return trace_lines(tmp / "trace.txt"); }
 
-std::vector<std::string> Scenario::calls(const std::string& f) const {
-    std::vector<std::string> out;
-    for (const std::string& l : trace()) {
-        std::string rest = l.substr(l.find(' ') + 1);
-        if (rest.rfind(f + " ", 0) == 0 || rest == f) out.push_back(rest);
-    }
-    return out;
-}
+std::vector<std::string> Scenario::calls(const std::string& f) const { return trace_calls(tmp / "trace.txt", f); }
 
 std::string Scenario::ini() const { return read_file(tmp / "windows" / "control.ini"); }
 

@@ -1,7 +1,7 @@
 // make_icon FILE.ico: the saver's icon, one 32 x 32 image of 16 colours
 // (744 bytes: header, colour table, colour pixels, mask), the emblem on a
 // transparent ground.
-#include "binary.h"
+#include "../common/bytes.h"
 #include "emblem.h"
 
 #include <cmath>
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     // Outside the ring the desktop shows through.
     auto transparent = [](int x, int y) { return std::hypot(x + 0.5 - kSize / 2.0, y + 0.5 - kSize / 2.0) > 15.5; };
 
-    assets::Bytes image;
+    tools::Bytes image;
     image.u32(40);
     image.u32(kSize);
     image.u32(kSize * 2);  // the colour image and the mask together
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
             image.u8(bits);
         }
 
-    assets::Bytes file;
+    tools::Bytes file;
     file.u16(0);  // reserved
     file.u16(1);  // an icon
     file.u16(1);  // one image
@@ -75,5 +75,5 @@ int main(int argc, char** argv) {
     file.u32(static_cast<std::uint32_t>(image.size()));
     file.u32(6 + 16);
     file.append(image);
-    return assets::write(file, argv[1]);
+    return tools::write(file, argv[1]);
 }

@@ -2,7 +2,7 @@
 // a pixel whose colour table holds the platform's twenty static colours at
 // 0-9 and 246-255 and black between; the emblem uses black (0), white (255)
 // and cyan (254).
-#include "binary.h"
+#include "../common/bytes.h"
 #include "emblem.h"
 
 namespace {
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     std::vector<assets::Ink> inks = assets::draw_emblem(kSize);
     const unsigned kTable = 256 * 4, kPixels = kSize * kSize;
 
-    assets::Bytes file;
+    tools::Bytes file;
     file.text("BM");  // the file header, which the resource compiler drops
     file.u32(14 + 40 + kTable + kPixels);
     file.u16(0);
@@ -59,5 +59,5 @@ int main(int argc, char** argv) {
             assets::Ink ink = inks[static_cast<std::size_t>(y) * kSize + x];
             file.u8(ink == assets::Ink::White ? 255 : ink == assets::Ink::Cyan ? 254 : 0);
         }
-    return assets::write(file, argv[1]);
+    return tools::write(file, argv[1]);
 }

@@ -3,7 +3,7 @@
 // samples (about 0.86 s), then a LIST chunk naming it and a JUNK chunk,
 // which carry no sound.  A rubber ball: a thud with a twang, and smaller,
 // quicker rebounds.
-#include "binary.h"
+#include "../common/bytes.h"
 
 #include <cmath>
 #include <cstdint>
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     const double kLoudness[] = {1.0, 0.55, 0.32, 0.20, 0.12, 0.07};
     std::uint32_t state = 0x5A5A5A5Au;
 
-    assets::Bytes data;
+    tools::Bytes data;
     for (int i = 0; i < kSamples; ++i) {
         double t = static_cast<double>(i) / kRate;
         double v = 0;
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         data.u8(static_cast<unsigned>(std::lround(128 + 110 * v * fade)));
     }
 
-    assets::Bytes info;
+    tools::Bytes info;
     info.tag("INFO");
     for (auto [id, text] : {std::pair{"INAM", "Bounce"}, std::pair{"ISFT", "Zembrast make_sound"},
                             std::pair{"ICMT", "A rubber ball bouncing, synthesised."}}) {
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         info.text(s);
     }
 
-    assets::Bytes file;
+    tools::Bytes file;
     file.tag("RIFF");
     file.u32(kRiffSize);
     file.tag("WAVE");
@@ -89,5 +89,5 @@ int main(int argc, char** argv) {
     file.tag("JUNK");
     file.u32(static_cast<std::uint32_t>(junk));
     for (std::size_t i = 0; i < junk; ++i) file.u8(0);
-    return assets::write(file, argv[1]);
+    return tools::write(file, argv[1]);
 }

@@ -20,6 +20,8 @@
 
 #include "names.h"
 
+#include "../common/bytes.h"
+
 #include <map>
 
 namespace zrc {
@@ -28,23 +30,6 @@ namespace {
 
 bool is_name(const Token& t, const char* name) { return t.kind == Token::Kind::Name && t.text == name; }
 bool is_punct(const Token& t, const char* p) { return t.kind == Token::Kind::Punct && t.text == p; }
-
-struct Bytes {
-    std::vector<std::uint8_t> d;
-    void u8(unsigned v) { d.push_back(static_cast<std::uint8_t>(v)); }
-    void u16(unsigned v) {
-        u8(v & 0xFF);
-        u8((v >> 8) & 0xFF);
-    }
-    void u32(std::uint32_t v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    }
-    void text(const std::string& s) {
-        for (char c : s) u8(static_cast<unsigned char>(c));
-        u8(0);
-    }
-};
 
 // One value of an expression: a number, a name of the platform's, or a
 // parenthesised expression, with a sign.
@@ -246,17 +231,17 @@ std::vector<std::uint8_t> read_dialog(Lexer& lex) {
         if (items.size() > 255) lex.fail(t, "a dialog holds at most 255 controls");
     }
 
-    Bytes b;
+    tools::Bytes b;
     b.u32(style);
     b.u8(static_cast<unsigned>(items.size()));
     b.u16(static_cast<std::uint16_t>(x)), b.u16(static_cast<std::uint16_t>(y));
     b.u16(static_cast<std::uint16_t>(cx)), b.u16(static_cast<std::uint16_t>(cy));
     b.u8(0);  // no menu
-    b.text(cls);
-    b.text(caption);
+    b.zstring(cls);
+    b.zstring(caption);
     if (style & 0x40) {
         b.u16(static_cast<unsigned>(points));
-        b.text(face);
+        b.zstring(face);
     }
     for (const Item& i : items) {
         b.u16(static_cast<std::uint16_t>(i.x)), b.u16(static_cast<std::uint16_t>(i.y));
@@ -264,11 +249,11 @@ std::vector<std::uint8_t> read_dialog(Lexer& lex) {
         b.u16(i.id);
         b.u32(i.style);
         if (unsigned code = class_code(i.cls)) b.u8(code);
-        else b.text(i.cls);
-        b.text(i.text);
+        else b.zstring(i.cls);
+        b.zstring(i.text);
         b.u8(0);  // no creation data
     }
-    return b.d;
+    return b.data();
 }
 
 }  // namespace zrc

@@ -1,5 +1,5 @@
-// Little-endian writing for the asset generators, and the one place their
-// files are written.
+// Little-endian bytes for the build-time tools: the asset generators'
+// files and the resource compiler's dialog templates.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace assets {
+namespace tools {
 
 class Bytes {
 public:
@@ -26,6 +26,11 @@ public:
     void text(const std::string& s) {
         for (char c : s) u8(static_cast<unsigned char>(c));
     }
+    // A text and its terminating zero.
+    void zstring(const std::string& s) {
+        text(s);
+        u8(0);
+    }
     void append(const Bytes& other) { data_.insert(data_.end(), other.data_.begin(), other.data_.end()); }
     std::size_t size() const { return data_.size(); }
     const std::vector<std::uint8_t>& data() const { return data_; }
@@ -43,4 +48,4 @@ inline int write(const Bytes& bytes, const char* path) {
     return 0;
 }
 
-}  // namespace assets
+}  // namespace tools

@@ -1,0 +1,26 @@
+#include "support/trace_file.h"
+
+#include "support/temp_dir.h"
+
+#include <sstream>
+
+namespace testsupport {
+
+std::vector<std::string> trace_lines(const std::filesystem::path& trace) {
+    std::istringstream in(read_file(trace));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+std::vector<std::string> trace_calls(const std::filesystem::path& trace, const std::string& function) {
+    std::vector<std::string> out;
+    for (const std::string& l : trace_lines(trace)) {
+        std::size_t sp = l.find(' ');
+        std::string rest = sp == std::string::npos ? l : l.substr(sp + 1);
+        if (rest.rfind(function + " ", 0) == 0 || rest == function) out.push_back(rest);
+    }
+    return out;
+}
+
+}  // namespace testsupport
