@@ -131,17 +131,18 @@ TEST_F(SdlSaver, AProtectedSaverTakesThePasswordTypedOnTheRealKeyboard) {
                "[ScreenSaver]\nPassword=" + stored + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
     trace_ = (tmp_ / "trace.txt").string();
     auto saver = StartSaver();
-    // Each step waits until the saver has made the dialog it brings.
+    // Each step waits until the saver has made the dialog it brings: the
+    // prompt's last step is to grey its Close, the notice shows itself.
     Xdo({"key", "space"});
-    ASSERT_TRUE(TraceHas("\"#32770\"", 1)) << "no prompt";
+    ASSERT_TRUE(TraceHas("EnableMenuItem", 1)) << "no prompt";
     Xdo({"type", "--delay", "20", "wrong"});
     Xdo({"key", "Return"});
-    ASSERT_TRUE(TraceHas("\"#32770\"", 2)) << "no notice";
+    ASSERT_TRUE(TraceHas("ShowWindow", 2)) << "no notice";
     Xdo({"key", "Return"});
     ASSERT_TRUE(TraceHas("DialogBox", 2)) << "the prompt did not close";
     EXPECT_TRUE(saver->running()) << "a wrong password ended it";
     Xdo({"key", "space"});
-    ASSERT_TRUE(TraceHas("\"#32770\"", 3)) << "no second prompt";
+    ASSERT_TRUE(TraceHas("EnableMenuItem", 2)) << "no second prompt";
     Xdo({"type", "--delay", "20", "xdoTool"});
     Xdo({"key", "Return"});
     EXPECT_EQ(saver->wait_for(kExit), 0);
