@@ -1,6 +1,9 @@
 #include "support/xvfb.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,33 +29,43 @@ std::unique_ptr<Xvfb> Xvfb::start(int width, int height, std::string& why_not) {
         why_not = "Xvfb is not installed: the tests of the SDL backend skip";
         return nullptr;
     }
-    // A display number of this process's own; a busy one is skipped.
-    for (int n = 100 + ::getpid() % 800, tries = 0; tries < 20; ++n, ++tries) {
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-            continue;
-        auto x = std::unique_ptr<Xvfb>(new Xvfb);
-        x->display_ = ":" + std::to_string(n);
-        x->server_ = std::make_unique<Child>(
-            std::vector<std::string>{*program, x->display_, "-screen", "0",
-                                     std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
-            ProcessOptions{});
-        for (int i = 0; i < 300 && x->server_->running(); ++i) {
-            if (std::filesystem::exists(socket)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                return x;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+    // The server picks a free display itself and writes its number, once
+    // it is ready, to the pipe it is given: tests side by side never share.
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        why_not = "no pipe for Xvfb";
+        return nullptr;
     }
-    why_not = "Xvfb did not come up: the tests of the SDL backend skip";
-    return nullptr;
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::dup2(fds[1], 3);
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
+        ::execl(program->c_str(), program->c_str(), "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten",
+                "tcp", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    auto x = std::unique_ptr<Xvfb>(new Xvfb);
+    x->pid_ = pid;
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    for (char c; ::poll(&p, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n';) number += c;
+    ::close(fds[0]);
+    if (number.empty()) {
+        why_not = "Xvfb did not come up: the tests of the SDL backend skip";
+        return nullptr;
+    }
+    x->display_ = ":" + number;
+    return x;
 }
 
 Xvfb::~Xvfb() {
-    if (server_) {
-        server_->kill(SIGTERM);
-        server_->wait();
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
     }
 }
 

@@ -23,7 +23,7 @@ public:
 private:
     Xvfb() = default;
     std::string display_;
-    std::unique_ptr<Child> server_;
+    int pid_ = -1;
 };
 
 std::optional<std::string> find_program(const std::string& name);
