@@ -83,14 +83,18 @@ TEST(RunSettings, ASnapshotThatCannotBeWrittenStopsTheRun) {
 }
 
 TEST(RunSettings, WithoutADisplayTheSdlBackendSaysSoInOneLine) {
-    Scenario s;
-    s.env["ZEMBRAST_BACKEND"] = "sdl";
-    s.env["DISPLAY"] = "";
-    s.env["WAYLAND_DISPLAY"] = "";
-    auto result = s.run({"/s"}, "");
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(count_lines(result.err), 1) << result.err;
-    EXPECT_NE(result.err.find("ZEMBRAST_BACKEND=headless"), std::string::npos) << result.err;
+    // None named, and one named that is not there.
+    for (const char* display : {"", ":4711"}) {
+        Scenario s;
+        s.env["ZEMBRAST_BACKEND"] = "sdl";
+        s.env["DISPLAY"] = display;
+        s.env["WAYLAND_DISPLAY"] = "";
+        s.env["SDL_VIDEODRIVER"] = "";
+        auto result = s.run({"/s"}, "");
+        EXPECT_EQ(result.status, 2) << display;
+        EXPECT_EQ(count_lines(result.err), 1) << result.err;
+        EXPECT_NE(result.err.find("ZEMBRAST_BACKEND=headless"), std::string::npos) << result.err;
+    }
 }
 
 TEST(SecondInstance, ASecondSaverReturnsZeroAndTheSettingsStillOpen) {

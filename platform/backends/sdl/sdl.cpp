@@ -367,9 +367,13 @@ std::unique_ptr<Backend> make_backend(DisplayMode mode, Size windowed_screen, st
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "1");
+    // The display named, and no other: SDL would otherwise fall back to a
+    // driver that shows nothing anyone can see.
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (!chosen || !*chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("cannot open the display: ") + SDL_GetError() +
-                "; ZEMBRAST_BACKEND=headless runs without one";
+        error = std::string("cannot open the display ") + (display && *display ? display : wayland) + ": " +
+                SDL_GetError() + "; ZEMBRAST_BACKEND=headless runs without one";
         return nullptr;
     }
     Size screen = windowed_screen;
