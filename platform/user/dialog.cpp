@@ -143,8 +143,7 @@ HWND Dialogs::create(HINSTANCE instance, std::span<const BYTE> bytes, HWND owner
     p.ex_style = ex_style;
     p.class_name = t->cls.empty() ? kDialogClass : t->cls.c_str();
     p.title = t->caption.c_str();
-    p.style = t->style & ~WS_VISIBLE & ~0xFFFFu;  // the low word holds DS_ styles, no window's
-    p.style |= t->style & (WS_GROUP | WS_TABSTOP);
+    p.style = t->style & ~WS_VISIBLE;
     p.x = frame.left, p.y = frame.top, p.cx = frame.width(), p.cy = frame.height();
     p.parent = owner;
     p.instance = instance;

@@ -87,3 +87,46 @@ TEST_F(ConfigInside, AfterTheChangePasswordDialogTheFocusIsOnOk) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConfigInside, TheKeyboardMovesAsThePlatformsDialogsDo) {
+    auto focus_is = [](INT id) { return [id](HWND dlg) { EXPECT_EQ(GetFocus(), GetDlgItem(dlg, id)) << "expected " << id; }; };
+    g_looks = {
+        focus_is(102),                       // Tab
+        focus_is(101),                       // Shift+Tab
+        focus_is(105),                       // Alt+G: the label gives the focus to its field
+        focus_is(106),                       // Tab: the sound box
+        focus_is(107),                       // Down: inside the group
+        focus_is(106),                       // Down again: round the group
+        focus_is(109),                       // Alt+S: "Bouncing &sound" and "&Set Password..." share S
+        [](HWND dlg) { EXPECT_EQ(IsDlgButtonChecked(dlg, 106), 1u) << "a shared letter only moves"; },
+        focus_is(101),                       // Alt+T
+    };
+    write_file(Ini(), "[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");  // Set Password is enabled
+    Run("at 100 key Tab\nat 101 key F12\nat 110 key Shift+Tab\nat 111 key F12\nat 120 key Alt+G\nat 121 key F12\n"
+        "at 130 key Tab\nat 131 key F12\nat 140 key Down\nat 141 key F12\nat 150 key Down\nat 151 key F12\n"
+        "at 160 key Alt+S\nat 161 key F12\nat 162 key F12\nat 170 key Alt+T\nat 171 key F12\nat 200 key Escape\n");
+}
+
+TEST_F(ConfigInside, WithoutAStoredPasswordEnterChoosesCancelUntilANewOneIsTyped) {
+    g_looks = {[](HWND dlg) {
+                   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDOK)));
+                   EXPECT_EQ(LOWORD(SendMessage(dlg, DM_GETDEFID, 0, 0)), IDCANCEL);
+                   EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 105));
+               },
+               [](HWND dlg) {
+                   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDOK)));
+                   EXPECT_EQ(LOWORD(SendMessage(dlg, DM_GETDEFID, 0, 0)), IDOK);
+               }};
+    write_file(Ini(), "[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    Run("at 100 key Shift+Tab\nat 110 key Shift+Tab\nat 120 key Enter\nat 200 key F12\nat 210 type a\n"
+        "at 220 key F12\nat 230 key Backspace\nat 240 key Enter\nat 300 key Escape\n");
+    std::vector<std::string> dialogs = Calls("DialogBox");
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_NE(dialogs[0].find("2000 "), std::string::npos);
+    EXPECT_NE(dialogs[0].find("-> 0"), std::string::npos) << "Enter chose Cancel";
+    EXPECT_TRUE(Calls("WritePrivateProfileString").empty());
+}
+
+}  // namespace
