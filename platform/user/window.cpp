@@ -241,7 +241,7 @@ bool WindowManager::destroy(HWND hwnd) {
             send(hwnd, WM_ACTIVATEAPP, FALSE, 0);
         }
     }
-    if (Window* f = get(focus_); f && (f == w || IsChild(hwnd, focus_))) {
+    if (get(focus_) && (focus_ == hwnd || IsChild(hwnd, focus_))) {
         HWND old = focus_;
         focus_ = nullptr;
         send(old, WM_KILLFOCUS, 0, 0);

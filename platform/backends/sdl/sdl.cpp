@@ -245,8 +245,9 @@ public:
     }
 
     void show_cursor(bool visible) override {
-        // A running saver never shows the host's pointer.
-        SDL_ShowCursor(visible && mode_ == DisplayMode::Windowed ? SDL_ENABLE : SDL_DISABLE);
+        // The host's pointer is the platform's: hidden over the saver, an
+        // arrow over the password prompt.
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     }
 
     bool play_sound(std::span<const BYTE> wave) override {
