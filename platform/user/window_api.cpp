@@ -14,6 +14,31 @@ namespace {
 
 Window* window(HWND hwnd) { return session().windows.get(hwnd); }
 
+// The window's own extra bytes at an offset, for a value of type T: none
+// when the offset is outside them.
+template <class T>
+BYTE* extra_at(Window& w, INT offset) {
+    if (offset < 0 || static_cast<std::size_t>(offset) + sizeof(T) > w.extra.size()) return nullptr;
+    return &w.extra[static_cast<std::size_t>(offset)];
+}
+
+template <class T>
+T read_extra(Window& w, INT offset) {
+    T v{};
+    if (BYTE* p = extra_at<T>(w, offset)) std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class T>
+T write_extra(Window& w, INT offset, T value) {
+    BYTE* p = extra_at<T>(w, offset);
+    if (!p) return T{};
+    T old;
+    std::memcpy(&old, p, sizeof old);
+    std::memcpy(p, &value, sizeof value);
+    return old;
+}
+
 }  // namespace
 
 ATOM WINAPI RegisterClass(const WNDCLASS FAR* lpwc) {
@@ -69,12 +94,8 @@ LONG WINAPI GetWindowLong(HWND hwnd, INT nOffset) {
     switch (nOffset) {
         case GWL_STYLE: return static_cast<LONG>(w->style);
         case GWL_EXSTYLE: return static_cast<LONG>(w->ex_style);
-        default: break;
+        default: return read_extra<LONG>(*w, nOffset);
     }
-    if (nOffset < 0 || static_cast<std::size_t>(nOffset) + 4 > w->extra.size()) return 0;
-    LONG v;
-    std::memcpy(&v, &w->extra[static_cast<std::size_t>(nOffset)], 4);
-    return v;
 }
 
 LONG WINAPI SetWindowLong(HWND hwnd, INT nOffset, LONG nVal) {
@@ -84,11 +105,8 @@ LONG WINAPI SetWindowLong(HWND hwnd, INT nOffset, LONG nVal) {
     switch (nOffset) {
         case GWL_STYLE: w->style = static_cast<DWORD>(nVal); return old;
         case GWL_EXSTYLE: w->ex_style = static_cast<DWORD>(nVal); return old;
-        default: break;
+        default: return write_extra<LONG>(*w, nOffset, nVal);
     }
-    if (nOffset < 0 || static_cast<std::size_t>(nOffset) + 4 > w->extra.size()) return 0;
-    std::memcpy(&w->extra[static_cast<std::size_t>(nOffset)], &nVal, 4);
-    return old;
 }
 
 WORD WINAPI GetWindowWord(HWND hwnd, INT nOffset) {
@@ -99,12 +117,8 @@ WORD WINAPI GetWindowWord(HWND hwnd, INT nOffset) {
         // The parent of a child window; the owner of a top-level one.
         case GWW_HWNDPARENT: return w->is_child() ? w->parent->handle.value : w->owner.value;
         case GWW_ID: return w->id;
-        default: break;
+        default: return read_extra<WORD>(*w, nOffset);
     }
-    if (nOffset < 0 || static_cast<std::size_t>(nOffset) + 2 > w->extra.size()) return 0;
-    WORD v;
-    std::memcpy(&v, &w->extra[static_cast<std::size_t>(nOffset)], 2);
-    return v;
 }
 
 WORD WINAPI SetWindowWord(HWND hwnd, INT nOffset, WORD nVal) {
@@ -115,11 +129,8 @@ WORD WINAPI SetWindowWord(HWND hwnd, INT nOffset, WORD nVal) {
         case GWW_HINSTANCE: w->instance = HINSTANCE(nVal); return old;
         case GWW_ID: w->id = nVal; return old;
         case GWW_HWNDPARENT: return 0;
-        default: break;
+        default: return write_extra<WORD>(*w, nOffset, nVal);
     }
-    if (nOffset < 0 || static_cast<std::size_t>(nOffset) + 2 > w->extra.size()) return 0;
-    std::memcpy(&w->extra[static_cast<std::size_t>(nOffset)], &nVal, 2);
-    return old;
 }
 
 HWND WINAPI GetParent(HWND hwnd) { return HWND(GetWindowWord(hwnd, GWW_HWNDPARENT)); }
