@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include "../resources/resource.h"
-#include "../password/password.h"
 #include "scrnsave.h"
 
 typedef VOID(FAR PASCAL* LPFNREGISTERPENAPP)(WORD, BOOL);
