@@ -1,6 +1,6 @@
 // Message boxes: a dialog the platform lays out for the text -- its lines
 // broken to fit, a stock icon beside it, the buttons centred below -- and
-// runs modally, with the message filter told it is a message box's loop.
+// runs modally, its loop calling the message filter as a dialog box's does.
 #include "gdi/font.h"
 #include "session.h"
 #include "trace/trace.h"
@@ -109,7 +109,7 @@ INT message_box(HWND owner, const char* text, const char* caption, UINT style) {
     std::vector<BYTE> bytes = build_template(t);
     HWND box = s.dialogs.create(HINSTANCE(), bytes, top, MessageBoxProc, icon ? s.icons.stock(icon).value : 0);
     if (!box) return 0;
-    return s.dialogs.run_modal(box, top, MSGF_MESSAGEBOX);
+    return s.dialogs.run_modal(box, top, MSGF_DIALOGBOX);
 }
 
 }  // namespace platform::user
