@@ -65,14 +65,14 @@ void press(std::vector<InputEvent>& out, const std::vector<WORD>& modifiers, WOR
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) out.push_back(key_event(*it, false));
 }
 
-bool parse_key(const std::string& spec, std::vector<InputEvent>& out, std::string& error) {
+bool parse_key(const std::string& combo, std::vector<InputEvent>& out, std::string& error) {
     std::vector<WORD> modifiers;
     std::size_t start = 0;
     for (;;) {
-        std::size_t plus = spec.find('+', start);
+        std::size_t plus = combo.find('+', start);
         // A '+' at the very end is the plus key's own name, which is no key here.
-        if (plus == std::string::npos || plus + 1 == spec.size()) break;
-        std::string mod = spec.substr(start, plus - start);
+        if (plus == std::string::npos || plus + 1 == combo.size()) break;
+        std::string mod = combo.substr(start, plus - start);
         if (ansi::equal_nocase(mod.c_str(), "Shift")) modifiers.push_back(VK_SHIFT);
         else if (ansi::equal_nocase(mod.c_str(), "Ctrl")) modifiers.push_back(VK_CONTROL);
         else if (ansi::equal_nocase(mod.c_str(), "Alt")) modifiers.push_back(VK_MENU);
@@ -82,9 +82,9 @@ bool parse_key(const std::string& spec, std::vector<InputEvent>& out, std::strin
         }
         start = plus + 1;
     }
-    std::optional<WORD> vk = key_code(spec.substr(start));
+    std::optional<WORD> vk = key_code(combo.substr(start));
     if (!vk) {
-        error = "unknown key \"" + spec.substr(start) + "\"";
+        error = "unknown key \"" + combo.substr(start) + "\"";
         return false;
     }
     press(out, modifiers, *vk);
