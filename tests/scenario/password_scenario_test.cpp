@@ -113,3 +113,22 @@ TEST(PasswordScenario, NoPasswordReachesTheTraceOrStderr) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PasswordScenario, ToldToStopWhileThePromptIsUpTheSaverReleasesEverythingAndEndsWithZero) {
+    Scenario s;
+    s.write_ini("[ScreenSaver]\nPassword=" + stored_form("x") + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    auto r = s.run({"/s"}, "at 1000 key A\nat 1100 type wro\nat 1200 terminate\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> released;
+    for (const std::string& l : s.trace()) {
+        std::string call = l.substr(l.find(' ') + 1);
+        for (const char* f : {"DeleteObject", "KillTimer", "sndPlaySound 0", "FreeResource", "UnhookWindowsHook"})
+            if (call.rfind(f, 0) == 0) released.push_back(call.substr(0, call.find(' ')));
+    }
+    EXPECT_EQ(released, (std::vector<std::string>{"DeleteObject", "KillTimer", "sndPlaySound", "FreeResource",
+                                                  "UnhookWindowsHook"}));
+}
+
+}  // namespace

@@ -226,14 +226,15 @@ bool parse_line(const std::string& raw, Size screen, ScriptEvent& ev, std::strin
         }
         return parse_key(w[0], ev.input, error);
     }
-    if (verb == "close") {
-        // The host asks to close the platform's screen, as closing its window would.
+    if (verb == "close" || verb == "terminate") {
+        // The host asks to close the platform's screen, as closing its
+        // window would; or the process is told to stop, as by SIGTERM.
         if (!w.empty()) {
-            error = "close takes nothing more";
+            error = verb + " takes nothing more";
             return false;
         }
         InputEvent e;
-        e.type = InputEvent::Type::Close;
+        e.type = verb == "close" ? InputEvent::Type::Close : InputEvent::Type::Terminate;
         ev.input.push_back(e);
         return true;
     }

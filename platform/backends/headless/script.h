@@ -9,6 +9,7 @@
 //   at 1400 type Secret 42      the rest of the line, typed
 //   at 2000 snapshot out.png    the screen written as PNG
 //   at 2100 close               the host asks to close the screen (its window)
+//   at 2200 terminate           the process is told to stop (SIGTERM)
 #pragma once
 
 #include "backends/backend.h"
