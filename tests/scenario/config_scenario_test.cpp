@@ -110,3 +110,30 @@ TEST(ConfigDialog, ClosingTheScreenFromTheHostCancelsTheDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a control of the settings dialog is on the 640 x 480 screen: its
+// centre, from its place in dialog units (the dialog's client area is at
+// (34, 32), a unit a quarter of the font's average width across, an eighth
+// of its height down: 7 and 12 pixels for the 8-point face).
+std::string centre(int x, int y, int cx, int cy) {
+    int px = (34 * 7) / 4 + (x * 7) / 4 + (cx * 7) / 8;
+    int py = (32 * 12) / 8 + (y * 12) / 8 + (cy * 12) / 16;
+    return std::to_string(px) + " " + std::to_string(py);
+}
+
+TEST(ConfigDialog, TheMouseChecksABoxAndPressesAButton) {
+    Scenario sound;
+    auto r = sound.run({"/c"}, "at 100 click " + centre(116, 46, 67, 13) + " left\n"  // Bouncing sound
+                               "at 200 click " + centre(116, 6, 67, 16) + " left\n");   // OK
+    ASSERT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(sound.ini().find("Sound=0\n"), std::string::npos) << sound.ini();
+
+    Scenario cancel;
+    r = cancel.run({"/c"}, "at 100 type 99\nat 200 click " + centre(116, 25, 67, 16) + " left\n");  // Cancel
+    ASSERT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(cancel.calls("WritePrivateProfileString").empty());
+}
+
+}  // namespace
