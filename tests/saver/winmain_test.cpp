@@ -4,17 +4,13 @@
 #include "support/platform_test.h"
 #include "support/process.h"
 #include "support/windows.h"
-#include "user/metrics.h"
+#include "kernel/penwin.h"
 
 #include <thread>
 
 using namespace testsupport;
 
 namespace {
-
-std::vector<std::pair<WORD, BOOL>> g_pen_calls;
-
-void CALLBACK StandInRegisterPenApp(WORD wFlags, BOOL fRegister) { g_pen_calls.push_back({wFlags, fRegister}); }
 
 std::string hex(HWND h) {
     char buf[8];
@@ -24,11 +20,9 @@ std::string hex(HWND h) {
 
 class WinMainTest : public PlatformTest {
 protected:
-    void InstallPenWindows() {
-        HMODULE pen = session->modules.add(
-            "PENWIN", {platform::ExportEntry{1, "RegisterPenApp", (FARPROC)StandInRegisterPenApp}});
-        platform::user::set_pen_windows(pen);
-    }
+    void InstallPenWindows() { platform::kernel::install_pen_windows(); }
+    std::vector<std::string> PenCalls() const { return Calls("RegisterPenApp"); }
+    const std::vector<std::string> kRegisteredAndUnregistered{"RegisterPenApp 1 1", "RegisterPenApp 1 0"};
 
     // Another instance of the module, running for as long as the test.
     void StartSecondInstance() {
@@ -94,7 +88,7 @@ TEST_F(WinMainTest, SaverModeEndsWithZeroAndTheFilterIsRemovedAfterThePenRegistr
     Start("at 10 key A\n");
     InstallPenWindows();
     EXPECT_EQ(RunWinMain("/s"), 0);
-    EXPECT_EQ(g_pen_calls, (std::vector<std::pair<WORD, BOOL>>{{1, TRUE}, {1, FALSE}}));
+    EXPECT_EQ(PenCalls(), kRegisteredAndUnregistered);
     std::vector<std::string> lines = TraceLines();
     auto at = [&](const std::string& f) {
         for (std::size_t i = 0; i < lines.size(); ++i)
@@ -111,7 +105,7 @@ TEST_F(WinMainTest, WithoutThePenExtensionsRegisterPenAppIsNeverCalled) {
     Start("at 10 key A\n");
     EXPECT_EQ(RunWinMain("/s"), 0);
     EXPECT_EQ(Calls("GetProcAddress"), (std::vector<std::string>{"GetProcAddress 0x0000 \"RegisterPenApp\" -> null"}));
-    EXPECT_TRUE(g_pen_calls.empty());
+    EXPECT_TRUE(PenCalls().empty());
 }
 
 TEST_F(WinMainTest, ASecondSaverRefusesBeforeRegisteringAnythingAndTheDialogStillOpens) {
@@ -122,7 +116,7 @@ TEST_F(WinMainTest, ASecondSaverRefusesBeforeRegisteringAnythingAndTheDialogStil
     EXPECT_EQ(RunWinMain("/s"), 0);
     EXPECT_TRUE(Calls("RegisterClass").empty());
     EXPECT_TRUE(Calls("CreateWindowEx").empty());
-    EXPECT_EQ(g_pen_calls, (std::vector<std::pair<WORD, BOOL>>{{1, TRUE}, {1, FALSE}}));
+    EXPECT_EQ(PenCalls(), kRegisteredAndUnregistered);
 
     EXPECT_EQ(RunWinMain("/c"), 1);
     EXPECT_EQ(Calls("DialogBox").size(), 1u);
@@ -139,7 +133,7 @@ TEST_F(WinMainTest, WithoutAHelpMessageNoFilterIsInstalledOrRemoved) {
     EXPECT_TRUE(Calls("SetWindowsHook").empty());
     EXPECT_TRUE(Calls("UnhookWindowsHook").empty());
     EXPECT_TRUE(Calls("FreeProcInstance").size() == 1u);  // the dialog's procedure instance only
-    EXPECT_EQ(g_pen_calls.size(), 2u);
+    EXPECT_EQ(PenCalls(), kRegisteredAndUnregistered);
 }
 
 TEST_F(WinMainTest, ADialogProcedureInstanceThatCannotBeMadeGivesZeroAndShowsNothing) {
