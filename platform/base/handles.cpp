@@ -21,10 +21,5 @@ void* HandleTable::lookup(WORD value, HandleKind kind) const {
     return it->second.object;
 }
 
-std::size_t HandleTable::count(HandleKind kind) const {
-    std::size_t n = 0;
-    for (const auto& [value, entry] : entries_) n += entry.kind == kind;
-    return n;
-}
 
 }  // namespace platform

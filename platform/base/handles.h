@@ -29,7 +29,6 @@ public:
     WORD allocate(HandleKind kind, void* object);
     void release(WORD value);
     void* lookup(WORD value, HandleKind kind) const;
-    std::size_t count(HandleKind kind) const;
 
     template <class T>
     T* get(WORD value, HandleKind kind) const {

@@ -186,7 +186,6 @@ FARPROC WINAPI MakeProcInstance(FARPROC lpProc, HINSTANCE hInstance);
 void WINAPI FreeProcInstance(FARPROC lpProc);
 FARPROC WINAPI GetProcAddress(HINSTANCE hModule, LPCSTR lpszProcName);
 HMODULE WINAPI GetModuleHandle(LPCSTR lpszModuleName);
-INT WINAPI GetModuleFileName(HINSTANCE hInstance, LPSTR lpszFileName, INT cbFileName);
 
 /* Resource types */
 #define RT_CURSOR MAKEINTRESOURCE(1)

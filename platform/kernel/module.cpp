@@ -74,12 +74,3 @@ HMODULE WINAPI GetModuleHandle(LPCSTR lpszModuleName) {
     return m ? m->handle : HMODULE();
 }
 
-INT WINAPI GetModuleFileName(HINSTANCE hInstance, LPSTR lpszFileName, INT cbFileName) {
-    platform::kernel::Module* m = module_of(hInstance);
-    if (!m || !lpszFileName || cbFileName <= 0) return 0;
-    std::string path = m->name + ".EXE";
-    INT n = static_cast<INT>(std::min<std::size_t>(path.size(), static_cast<std::size_t>(cbFileName - 1)));
-    path.copy(lpszFileName, static_cast<std::size_t>(n));
-    lpszFileName[n] = '\0';
-    return n;
-}

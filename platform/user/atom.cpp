@@ -36,11 +36,6 @@ ATOM Atoms::add(const char* text) {
     return atom;
 }
 
-const char* Atoms::name(ATOM atom) const {
-    if (atom < kFirst || static_cast<std::size_t>(atom - kFirst) >= names_.size()) return nullptr;
-    return names_[atom - kFirst].c_str();
-}
-
 }  // namespace platform::user
 
 UINT WINAPI RegisterWindowMessage(LPCSTR lpsz) {

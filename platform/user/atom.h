@@ -16,7 +16,6 @@ public:
     // 0 when the text is empty or the table is full.
     ATOM add(const char* text);
     ATOM find(const char* text) const;
-    const char* name(ATOM atom) const;
 
 private:
     std::vector<std::string> names_;                   // names_[i] is atom 0xC000 + i

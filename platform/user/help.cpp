@@ -79,15 +79,13 @@ std::optional<HelpTopic> find_topic(const std::string& file, DWORD context) {
 
 void paint(HWND hwnd) {
     auto& s = session();
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    gdi::DeviceContext* dc = s.gdi.dc(hdc);
-    Window* w = s.windows.get(hwnd);
+    Painting painting(hwnd);
+    gdi::DeviceContext* dc = painting.dc();
     const gdi::Font* title = s.gdi.fonts.get("Helv", 10, true);
     const gdi::Font* body = s.gdi.fonts.get("Helv", 9, false);
     const HelpTopic& topic = s.help.topic();
-    if (dc && w && title && body) {
-        Rect r{0, 0, w->client.width(), w->client.height()};
+    if (dc && title && body) {
+        const Rect& r = painting.client();
         s.gdi.fill(*dc, r, colour_of(COLOR_BTNFACE));
         // The text above the strip with the Close button, scrolled by lines.
         Rect page{0, 0, r.right, r.bottom - kButtonStrip};
@@ -112,7 +110,6 @@ void paint(HWND hwnd) {
         int overflow = y + s.help.scroll * body->height() - page.bottom + kMargin;
         s.help.max_scroll = overflow > 0 ? (overflow + body->height() - 1) / body->height() : 0;
     }
-    EndPaint(hwnd, &ps);
 }
 
 LRESULT CALLBACK ViewerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

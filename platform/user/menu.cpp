@@ -30,13 +30,11 @@ int item_at(int y) { return y / kItemHeight; }
 
 void paint_popup(HWND hwnd) {
     auto& s = session();
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    gdi::DeviceContext* dc = s.gdi.dc(hdc);
-    Window* w = s.windows.get(hwnd);
+    Painting painting(hwnd);
+    gdi::DeviceContext* dc = painting.dc();
     const gdi::Font* font = menu_font();
-    if (dc && w && font && g_popup) {
-        Rect r{0, 0, w->client.width(), w->client.height()};
+    if (dc && font && g_popup) {
+        const Rect& r = painting.client();
         s.gdi.fill(*dc, r, colour_of(COLOR_MENU));
         for (std::size_t i = 0; i < g_popup->menu->items.size(); ++i) {
             const MenuItem& item = g_popup->menu->items[i];
@@ -60,7 +58,6 @@ void paint_popup(HWND hwnd) {
             if (!accel.empty()) s.gdi.text(*dc, *font, r.right - kPad - font->width(accel), y, accel, ink);
         }
     }
-    EndPaint(hwnd, &ps);
 }
 
 void choose(int index) {

@@ -109,19 +109,16 @@ void paint_group(Window& w, gdi::DeviceContext& dc, const gdi::Font& font, const
 }
 
 void paint(HWND hwnd, Window& w) {
-    auto& s = session();
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    gdi::DeviceContext* dc = s.gdi.dc(hdc);
-    const gdi::Font* font = s.dialogs.font_for(hwnd);
+    Painting painting(hwnd);
+    gdi::DeviceContext* dc = painting.dc();
+    const gdi::Font* font = session().dialogs.font_for(hwnd);
     if (dc && font) {
-        Rect r{0, 0, w.client.width(), w.client.height()};
+        const Rect& r = painting.client();
         int t = type_of(w);
         if (is_push(t)) paint_push(hwnd, w, *dc, *font, r);
         else if (t == BS_GROUPBOX) paint_group(w, *dc, *font, r);
         else paint_check(w, *dc, *font, r);
     }
-    EndPaint(hwnd, &ps);
 }
 
 void set_pushed(HWND hwnd, Window& w, bool pushed) {

@@ -74,6 +74,14 @@ void notify_parent(HWND control, WORD code) {
     wm.send(w->parent->handle, WM_COMMAND, w->id, MAKELPARAM(control.value, code));
 }
 
+Painting::Painting(HWND hwnd) : hwnd_(hwnd) {
+    HDC hdc = BeginPaint(hwnd, &ps_);
+    dc_ = session().gdi.dc(hdc);
+    if (Window* w = session().windows.get(hwnd)) client_ = {0, 0, w->client.width(), w->client.height()};
+}
+
+Painting::~Painting() { EndPaint(hwnd_, &ps_); }
+
 Pixel colour_of(int sys_colour) { return gdi::to_pixel(sys_color(sys_colour)); }
 
 void draw_raised(gdi::Gdi& gdi, gdi::DeviceContext& dc, const Rect& r, bool pressed) {

@@ -34,6 +34,26 @@ LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
 // control and the code.
 void notify_parent(HWND control, WORD code);
 
+// What a WM_PAINT of the platform's own windows draws with: BeginPaint's
+// device context (null when there is none) and the client rectangle;
+// EndPaint when it goes.
+class Painting {
+public:
+    explicit Painting(HWND hwnd);
+    ~Painting();
+    Painting(const Painting&) = delete;
+    Painting& operator=(const Painting&) = delete;
+
+    gdi::DeviceContext* dc() const { return dc_; }
+    const Rect& client() const { return client_; }
+
+private:
+    HWND hwnd_;
+    PAINTSTRUCT ps_;
+    gdi::DeviceContext* dc_ = nullptr;
+    Rect client_;
+};
+
 // Drawing.
 Pixel colour_of(int sys_colour);
 // Raised (or, pressed, sunken) face of a push button, inside its outline.

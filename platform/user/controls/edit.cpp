@@ -85,12 +85,11 @@ std::size_t position_at(HWND hwnd, const Window& w, int x) {
 void paint(HWND hwnd, Window& w) {
     auto& s = session();
     EditData& e = data(w);
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    gdi::DeviceContext* dc = s.gdi.dc(hdc);
+    Painting painting(hwnd);
+    gdi::DeviceContext* dc = painting.dc();
     const gdi::Font* font = font_of(hwnd);
     if (dc && font) {
-        Rect r{0, 0, w.client.width(), w.client.height()};
+        const Rect& r = painting.client();
         s.gdi.fill(*dc, r, colour_of(w.enabled() ? COLOR_WINDOW : COLOR_BTNFACE));
         std::string text = shown(w);
         int y = (r.height() - font->height()) / 2;
@@ -111,7 +110,6 @@ void paint(HWND hwnd, Window& w) {
             s.gdi.fill(*dc, {cx, y, cx + 1, y + font->height()}, colour_of(COLOR_WINDOWTEXT));
         }
     }
-    EndPaint(hwnd, &ps);
 }
 
 void move_caret(HWND hwnd, Window& w, std::size_t to, bool extend) {

@@ -19,11 +19,9 @@ StaticData& data(Window& w) {
 
 void paint(HWND hwnd, Window& w) {
     auto& s = session();
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    gdi::DeviceContext* dc = s.gdi.dc(hdc);
-    if (dc) {
-        Rect r{0, 0, w.client.width(), w.client.height()};
+    Painting painting(hwnd);
+    if (gdi::DeviceContext* dc = painting.dc()) {
+        const Rect& r = painting.client();
         s.gdi.fill(*dc, r, colour_of(COLOR_BTNFACE));
         int type = static_cast<int>(w.style & 0x0F);
         if (type == SS_ICON) {
@@ -43,7 +41,6 @@ void paint(HWND hwnd, Window& w) {
             }
         }
     }
-    EndPaint(hwnd, &ps);
 }
 
 }  // namespace
