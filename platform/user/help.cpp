@@ -1,6 +1,7 @@
 // The platform's help viewer behind WinHelp: a window showing one topic of
-// a help file.  Help files are texts of ours, found in the Windows directory
-// or beside the program:
+// a help file.  Help files are texts of ours, found in the Windows directory,
+// beside the program (a build tree) or in the data directory of an installed
+// program, which is found from where the program is:
 //
 //   # a comment
 //   [9000] The topic's title
@@ -35,7 +36,11 @@ std::vector<std::filesystem::path> places(const std::string& file) {
     std::vector<std::filesystem::path> out{session().windows_dir() / file};
     char self[4096];
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) out.push_back(std::filesystem::path(std::string(self, static_cast<std::size_t>(n))).parent_path() / file);
+    if (n > 0) {
+        std::filesystem::path bin = std::filesystem::path(std::string(self, static_cast<std::size_t>(n))).parent_path();
+        out.push_back(bin / file);
+        out.push_back(bin / ZEMBRAST_DATA_FROM_BIN / file);
+    }
     return out;
 }
 

@@ -1,10 +1,13 @@
 // zrc: the platform's resource compiler.
 //
 //   zrc --rc module.rc --def module.def [--include header]... -o image.cpp
+//   zrc --def module.def --xscreensaver module.xml
 //
 // Reads the module's resource script and definition file and writes the
-// C++ source of its module image.  A malformed line is reported as
-// "file:line: message" on stderr, and zrc exits with 1 writing nothing.
+// C++ source of its module image; or, from the definition file alone, the
+// entry that lists the module in xscreensaver's settings.  A malformed line
+// is reported as "file:line: message" on stderr, and zrc exits with 1
+// writing nothing.
 #include "model.h"
 
 #include <cstdio>
@@ -12,8 +15,30 @@
 #include <fstream>
 #include <iostream>
 
+namespace {
+
+// A whole file or none: written beside and renamed over the old one.
+bool write_output(const std::string& path, const std::string& text) {
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream o(tmp, std::ios::binary);
+        o << text;
+        if (!o) {
+            std::cerr << "zrc: cannot write " << path << "\n";
+            return false;
+        }
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::cerr << "zrc: cannot write " << path << ": " << std::strerror(errno) << "\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    std::string rc, def, out;
+    std::string rc, def, out, xscreensaver;
     std::vector<std::string> includes;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -25,36 +50,27 @@ int main(int argc, char** argv) {
         else if (a == "--def") def = argv[++i];
         else if (a == "--include") includes.push_back(argv[++i]);
         else if (a == "-o") out = argv[++i];
+        else if (a == "--xscreensaver") xscreensaver = argv[++i];
         else {
             std::cerr << "zrc: unknown option " << a << "\n";
             return 2;
         }
     }
-    if (rc.empty() || def.empty() || out.empty()) {
-        std::cerr << "usage: zrc --rc module.rc --def module.def [--include header]... -o image.cpp\n";
+    bool image = !rc.empty() && !out.empty();
+    if (def.empty() || (!image && xscreensaver.empty()) || rc.empty() != out.empty()) {
+        std::cerr << "usage: zrc --rc module.rc --def module.def [--include header]... -o image.cpp\n"
+                     "       zrc --def module.def --xscreensaver module.xml\n";
         return 2;
     }
     zrc::Module module;
     try {
         zrc::read_def(def, module);
-        zrc::read_rc(rc, module);
+        if (image) zrc::read_rc(rc, module);
     } catch (const zrc::Error& e) {
         std::cerr << e.what() << "\n";
         return 1;
     }
-    std::string text = zrc::emit(module, includes);
-    std::string tmp = out + ".tmp";
-    {
-        std::ofstream o(tmp, std::ios::binary);
-        o << text;
-        if (!o) {
-            std::cerr << "zrc: cannot write " << out << "\n";
-            return 1;
-        }
-    }
-    if (std::rename(tmp.c_str(), out.c_str()) != 0) {
-        std::cerr << "zrc: cannot write " << out << ": " << std::strerror(errno) << "\n";
-        return 1;
-    }
+    if (!xscreensaver.empty() && !write_output(xscreensaver, zrc::xscreensaver_config(module))) return 1;
+    if (image && !write_output(out, zrc::emit(module, includes))) return 1;
     return 0;
 }

@@ -24,6 +24,12 @@ struct StringResource {
 struct Id {
     std::uint16_t number = 0;
     std::string text;  // empty for a number
+
+    static Id of(std::uint16_t n) {
+        Id id;
+        id.number = n;
+        return id;
+    }
 };
 
 struct BinaryResource {
@@ -52,5 +58,6 @@ struct Module {
 void read_rc(const std::string& path, Module& module);
 void read_def(const std::string& path, Module& module);
 std::string emit(const Module& module, const std::vector<std::string>& includes);
+std::string xscreensaver_config(const Module& module);
 
 }  // namespace zrc

@@ -131,13 +131,13 @@ void icon_resources(Lexer& lex, const Token& at, const Id& name, const std::vect
         std::uint32_t size = le32(file, e + 8), offset = le32(file, e + 12);
         if (offset > file.size() || size > file.size() - offset) lex.fail(at, at.text + " is not an icon file");
         std::uint16_t number = next_icon++;
-        module.resources.push_back({{3, ""}, {number, ""},
+        module.resources.push_back({Id::of(3), Id::of(number),
                                     std::vector<std::uint8_t>(file.begin() + offset, file.begin() + offset + size)});
         group.insert(group.end(), file.begin() + e, file.begin() + e + 12);
         group.push_back(static_cast<std::uint8_t>(number));
         group.push_back(static_cast<std::uint8_t>(number >> 8));
     }
-    module.resources.push_back({{14, ""}, name, group});
+    module.resources.push_back({Id::of(14), name, group});
 }
 
 }  // namespace
@@ -160,7 +160,7 @@ void read_rc(const std::string& path, Module& module) {
         if (is_name(type_token, "DIALOG")) {
             std::string key_name = name.text.empty() ? "#" + std::to_string(name.number) : name.text;
             if (!names.insert({"DIALOG", key_name}).second) lex.fail(t, "DIALOG " + key_name + " is defined twice");
-            module.resources.push_back({{5, ""}, name, read_dialog(lex)});
+            module.resources.push_back({Id::of(5), name, read_dialog(lex)});
             continue;
         }
         for (const char* unsupported : {"MENU", "ACCELERATORS", "CURSOR", "FONT", "RCDATA", "VERSIONINFO"})
@@ -175,7 +175,7 @@ void read_rc(const std::string& path, Module& module) {
             lex.fail(t, key_type + " resource " + key_name + " is defined twice");
         std::vector<std::uint8_t> data = read_binary(lex, file, path);
         if (type.text == "BITMAP") {
-            module.resources.push_back({{2, ""}, name, bitmap_resource(lex, file, std::move(data))});
+            module.resources.push_back({Id::of(2), name, bitmap_resource(lex, file, std::move(data))});
         } else if (type.text == "ICON") {
             icon_resources(lex, file, name, data, module, next_icon);
         } else {
