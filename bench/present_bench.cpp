@@ -17,7 +17,7 @@ std::unique_ptr<platform::Backend> open_backend() {
         setenv("DISPLAY", "dummy", 1);  // the backend wants to see a display named
     }
     std::string error;
-    auto backend = platform::sdl::make_backend(platform::DisplayMode::Windowed, {1920, 1080}, error);
+    auto backend = platform::sdl::make_backend({platform::DisplayMode::Windowed, {1920, 1080}}, error);
     if (!backend) std::fprintf(stderr, "%s\n", error.c_str());
     return backend;
 }

@@ -21,7 +21,7 @@ void BM_AnimationStep(benchmark::State& state) {
     }
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string error;
-    auto backend = platform::sdl::make_backend(platform::DisplayMode::Windowed, {1920, 1080}, error);
+    auto backend = platform::sdl::make_backend({platform::DisplayMode::Windowed, {1920, 1080}}, error);
     if (!backend) {
         state.SkipWithError(error.c_str());
         return;

@@ -38,6 +38,13 @@ void Session::terminate() {
     queue.post_quit(0);
 }
 
+void Session::resize_screen() {
+    Size screen = backend_->screen_size();
+    gdi.resize_screen(screen);
+    input.resize_screen(screen);
+    windows.resize_screen(screen);
+}
+
 bool has_session() { return g_session != nullptr; }
 
 Session& session() {

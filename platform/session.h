@@ -42,6 +42,9 @@ public:
     // module releases what it holds, and the task's loop is told to quit.
     void terminate();
     bool terminated() const { return terminated_; }
+    // The backend's screen has changed its size: GDI, the windows and the
+    // pointer follow.
+    void resize_screen();
     const std::filesystem::path& windows_dir() const { return options_.windows_dir; }
 
 private:

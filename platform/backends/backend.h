@@ -3,7 +3,7 @@
 // this interface.  Who implements what:
 //
 //   hook             headless (backends/headless)       sdl (backends/sdl)
-//   screen_size      ZEMBRAST_SCREEN                     the display, or ZEMBRAST_SCREEN windowed
+//   screen_size      ZEMBRAST_SCREEN                     the display, the host's window, or ZEMBRAST_SCREEN windowed
 //   now              virtual clock                       SDL_GetTicks since start
 //   poll             next script event that is due       SDL event queue
 //   wait             jump the clock; take snapshots      SDL_WaitEventTimeout
@@ -41,6 +41,7 @@ struct InputEvent {
         FocusGained,  // and gave them back
         Close,        // the host asks the platform's screen to close
         Terminate,    // the process is told to stop (SIGTERM, SIGINT)
+        ScreenResized,  // the host's screen has a new size: screen_size() tells it
     };
     Type type = Type::MouseMove;
     Point pos;
@@ -60,12 +61,14 @@ struct RunStopped {
 enum class DisplayMode {
     Windowed,    // the desktop in an ordinary host window
     Fullscreen,  // a screen saver run: the whole display, input grabbed
+    Hosted,      // a screen saver run in a window another program lends: its size, no input
 };
 
 class Backend {
 public:
     virtual ~Backend() = default;
 
+    // The platform's screen; it changes only before a ScreenResized event.
     virtual Size screen_size() const = 0;
     // Milliseconds since the run started.
     virtual DWORD now() = 0;

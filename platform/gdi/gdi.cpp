@@ -39,6 +39,8 @@ void Gdi::init(Size screen) {
     stock_bitmap_ = HBITMAP(add_object(std::move(b)));
 }
 
+void Gdi::resize_screen(Size screen) { screen_ = std::make_unique<Surface>(screen.cx, screen.cy); }
+
 void Gdi::present() {
     session().backend().present(*screen_, screen_->dirty());
     screen_->clear_dirty();

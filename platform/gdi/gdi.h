@@ -48,6 +48,9 @@ public:
     Gdi();
     ~Gdi();
     void init(Size screen);
+    // A screen of the new size, black and all to be presented; what was on
+    // it is painted again by its windows.
+    void resize_screen(Size screen);
 
     Surface& screen() { return *screen_; }
     // Hands what changed to the backend.

@@ -44,7 +44,7 @@ Task::~Task() {
 void Task::start(Module& module, const std::filesystem::path& lock_dir) {
     module_ = &module;
     instance_ = HINSTANCE(session().handles.allocate(HandleKind::Instance, &module));
-    if (!private_dir(lock_dir)) return;
+    if (lock_dir.empty() || !private_dir(lock_dir)) return;
     std::filesystem::path path = lock_path(lock_dir, module);
     lock_fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock_fd_ < 0) return;

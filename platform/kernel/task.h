@@ -20,7 +20,7 @@ public:
 
     // Makes the instance of the module.  The lock under lock_dir marks this
     // instance as running until the process ends; when another process holds
-    // it, the previous instance is reported as well.
+    // it, the previous instance is reported as well.  No lock_dir, no lock.
     void start(Module& module, const std::filesystem::path& lock_dir);
 
     HINSTANCE instance() const { return instance_; }

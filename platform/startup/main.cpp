@@ -63,10 +63,22 @@ std::unique_ptr<platform::Backend> make_backend(const Settings& settings, bool s
         }
         return std::make_unique<platform::headless::HeadlessBackend>(screen, std::move(script));
     }
+    platform::sdl::Options options;
+    options.mode = saver_run ? platform::DisplayMode::Fullscreen : platform::DisplayMode::Windowed;
+    options.windowed_screen = settings.screen.value_or(Size{640, 480});
+    // xscreensaver lends a saver the window to draw into.
+    if (saver_run && settings.host_window) {
+        std::optional<unsigned long> id = platform::startup::parse_window_id(*settings.host_window);
+        if (!id) {
+            fail("XSCREENSAVER_WINDOW is \"" + *settings.host_window + "\"; it takes an X window id such as 0x2a00007");
+            status = 2;
+            return nullptr;
+        }
+        options.mode = platform::DisplayMode::Hosted;
+        options.host_window = *id;
+    }
     std::string error;
-    auto backend = platform::sdl::make_backend(
-        saver_run ? platform::DisplayMode::Fullscreen : platform::DisplayMode::Windowed,
-        settings.screen.value_or(Size{640, 480}), error);
+    auto backend = platform::sdl::make_backend(options, error);
     if (!backend) {
         fail(error);
         status = 2;
@@ -90,10 +102,16 @@ int main(int argc, char** argv) {
     std::string cmdline = command_line(argc, argv);
     const platform::ModuleImage& image = platform::application_image();
     int status = 0;
-    std::unique_ptr<platform::Backend> backend = make_backend(settings, is_saver_run(image, cmdline), status);
+    bool saver_run = is_saver_run(image, cmdline);
+    bool hosted = saver_run && settings.backend == Settings::BackendKind::Sdl && settings.host_window;
+    std::unique_ptr<platform::Backend> backend = make_backend(settings, saver_run, status);
     if (!backend) return status;
 
-    platform::Session session(std::move(backend), image, {settings.windows_dir, settings.lock_dir});
+    // A host that lends its windows decides itself which saver runs where
+    // (one a monitor, the next while the last one ends): a hosted run takes
+    // no instance lock.
+    std::filesystem::path lock_dir = hosted ? std::filesystem::path() : settings.lock_dir;
+    platform::Session session(std::move(backend), image, {settings.windows_dir, lock_dir});
     try {
         INT result = WinMain(session.task.instance(), session.task.previous_instance(), cmdline.data(), SW_SHOWNORMAL);
         // A run told to stop has stopped as asked.

@@ -29,6 +29,21 @@ std::optional<Size> parse_screen(const std::string& text) {
     return Size{w, h};
 }
 
+std::optional<unsigned long> parse_window_id(const std::string& text) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        begin += 2;
+        base = 16;
+    }
+    unsigned long id = 0;
+    auto [p, e] = std::from_chars(begin, end, id, base);
+    // X resource ids have 29 bits.
+    if (e != std::errc() || p != end || id == 0 || id > 0x1FFFFFFF) return std::nullopt;
+    return id;
+}
+
 bool read_settings(Settings& out, std::string& error) {
     if (auto b = env("ZEMBRAST_BACKEND")) {
         if (*b == "sdl") out.backend = Settings::BackendKind::Sdl;
@@ -61,6 +76,7 @@ bool read_settings(Settings& out, std::string& error) {
     }
     out.script = env("ZEMBRAST_SCRIPT");
     out.trace = env("ZEMBRAST_TRACE");
+    out.host_window = env("XSCREENSAVER_WINDOW");
     return true;
 }
 

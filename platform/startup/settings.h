@@ -7,6 +7,7 @@
 //   ZEMBRAST_SCREEN   WxH of a headless screen or of the windowed desktop
 //   ZEMBRAST_SCRIPT   input script of a headless run
 //   ZEMBRAST_TRACE    file that receives the trace
+//   XSCREENSAVER_WINDOW  the X window xscreensaver lends a saver run
 #pragma once
 
 #include "base/geometry.h"
@@ -24,6 +25,7 @@ struct Settings {
     std::optional<Size> screen;
     std::optional<std::string> script;
     std::optional<std::string> trace;
+    std::optional<std::string> host_window;  // as given; read only by a saver run on a display
 };
 
 // False with a one-line reason when a setting is not usable.
@@ -31,5 +33,8 @@ bool read_settings(Settings& out, std::string& error);
 
 // "WxH", each from 1 to 16384.
 std::optional<Size> parse_screen(const std::string& text);
+
+// An X window id, in decimal or 0x hexadecimal; none for anything else or 0.
+std::optional<unsigned long> parse_window_id(const std::string& text);
 
 }  // namespace platform::startup

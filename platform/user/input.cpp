@@ -35,6 +35,12 @@ void Input::init(Size screen) {
     cursor_shape_ = shapes_[0];
 }
 
+void Input::resize_screen(Size screen) {
+    screen_ = screen;
+    cursor_.x = std::clamp(cursor_.x, 0, screen.cx - 1);
+    cursor_.y = std::clamp(cursor_.y, 0, screen.cy - 1);
+}
+
 bool Input::pump_one() {
     std::optional<InputEvent> ev = session().backend().poll();
     if (!ev) return false;
@@ -63,6 +69,9 @@ bool Input::pump_one() {
             break;
         case InputEvent::Type::Terminate:
             session().terminate();
+            break;
+        case InputEvent::Type::ScreenResized:
+            session().resize_screen();
             break;
         case InputEvent::Type::Close:
             if (HWND active = session().windows.active()) session().queue.post(active, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -15,6 +15,8 @@ namespace platform::user {
 class Input {
 public:
     void init(Size screen);
+    // The pointer stays on a screen that changed its size.
+    void resize_screen(Size screen);
 
     // Takes one event from the backend and queues its messages; false when
     // the backend had none.

@@ -40,6 +40,15 @@ void WindowManager::init(Size screen) {
     invalidate(*desktop_, Region(Rect{0, 0, screen.cx, screen.cy}), true);
 }
 
+void WindowManager::resize_screen(Size screen) {
+    Rect old = desktop_->rect;
+    Rect now{0, 0, screen.cx, screen.cy};
+    desktop_->rect = desktop_->client = now;
+    for (Window* top : top_level())
+        if (top->rect == old) set_rect(top->handle, now, true);
+    expose(now);
+}
+
 // ---------------------------------------------------------------------
 // Classes
 

@@ -86,6 +86,9 @@ public:
 
     // Makes the desktop window, the size of the screen.
     void init(Size screen);
+    // The screen has a new size: the desktop takes it, and so does every
+    // top-level window that covered the whole old screen (a saver's).
+    void resize_screen(Size screen);
 
     ATOM register_class(const WNDCLASS& wc, bool global);
     bool unregister_class(LPCSTR name, HINSTANCE instance);

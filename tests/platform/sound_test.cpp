@@ -65,7 +65,7 @@ TEST_F(Sound, TheSdlBackendPlaysFromTheCallersMemoryUntilStopped) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("DISPLAY", "dummy", 1);
     std::string error;
-    auto backend = platform::sdl::make_backend(platform::DisplayMode::Windowed, {64, 64}, error);
+    auto backend = platform::sdl::make_backend({platform::DisplayMode::Windowed, {64, 64}}, error);
     ASSERT_TRUE(backend) << error;
     StartWith(std::move(backend));
     std::string good = wave(1, 1, 8, 22050, 20000);

@@ -2,7 +2,7 @@
 // show the picture exactly where the motion puts it, on black, with the
 // pause after each bounce, the start again at tick 211, and the bounce sound
 // in the trace.
-#include "support/png.h"
+#include "support/picture.h"
 #include "support/scenario.h"
 
 #include <gtest/gtest.h>
@@ -11,36 +11,10 @@ using namespace testsupport;
 
 namespace {
 
-// The picture's own pixels, from its file.
-Image picture() {
-    std::string f = read_file(SOURCE_DIR "/saver/resources/krelvanor.bmp");
-    auto u8 = [&](std::size_t at) { return static_cast<unsigned char>(f.at(at)); };
-    Image img;
-    img.width = img.height = 116;
-    img.pixels.resize(116 * 116);
-    for (int y = 0; y < 116; ++y)
-        for (int x = 0; x < 116; ++x) {
-            unsigned index = u8(14 + 40 + 1024 + static_cast<std::size_t>(115 - y) * 116 + x);
-            std::size_t e = 14 + 40 + index * 4;
-            img.pixels[static_cast<std::size_t>(y) * 116 + x] = (u8(e + 2) << 16) | (u8(e + 1) << 8) | u8(e);
-        }
-    return img;
-}
-
-// Whether a snapshot is black but for the picture at (x, y); says where not.
-::testing::AssertionResult PictureAt(const Image& shot, int px, int py) {
-    static const Image pic = picture();
+// Whether a snapshot is the 640 x 480 screen, black but for the picture at (x, y).
+::testing::AssertionResult PictureAt(const Image& shot, int x, int y) {
     if (shot.width != 640 || shot.height != 480) return ::testing::AssertionFailure() << "no 640 x 480 snapshot";
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            bool inside = x >= px && x < px + 116 && y >= py && y < py + 116;
-            std::uint32_t expected = inside ? pic.at(x - px, y - py) : 0;
-            if (shot.at(x, y) != expected)
-                return ::testing::AssertionFailure() << "at " << x << "," << y << " the snapshot has " << std::hex
-                                                     << shot.at(x, y) << ", the picture at " << std::dec << px << ","
-                                                     << py << " makes " << std::hex << expected;
-        }
-    return ::testing::AssertionSuccess();
+    return testsupport::PictureAt(shot, {x, y});
 }
 
 constexpr int kTick = 50;  // the default Speed

@@ -1,65 +1,21 @@
 #include "backends/sdl/sdl.h"
 
+#include "backends/sdl/audio.h"
+#include "backends/sdl/keys.h"
+#include "backends/sdl/x11.h"
 #include "gdi/surface.h"
 #include "kernel/ansi.h"
-#include "mmsystem/wave.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <deque>
+#include <memory>
+#include <vector>
 
 namespace platform::sdl {
 
 namespace {
-
-WORD vk_of(SDL_Scancode sc) {
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return static_cast<WORD>('A' + (sc - SDL_SCANCODE_A));
-    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return static_cast<WORD>('1' + (sc - SDL_SCANCODE_1));
-    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return static_cast<WORD>(VK_F1 + (sc - SDL_SCANCODE_F1));
-    switch (sc) {
-        case SDL_SCANCODE_0: return '0';
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
-        case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
-        case SDL_SCANCODE_BACKSPACE: return VK_BACK;
-        case SDL_SCANCODE_TAB: return VK_TAB;
-        case SDL_SCANCODE_SPACE: return VK_SPACE;
-        case SDL_SCANCODE_MINUS: return 0xBD;
-        case SDL_SCANCODE_EQUALS: return 0xBB;
-        case SDL_SCANCODE_LEFTBRACKET: return 0xDB;
-        case SDL_SCANCODE_RIGHTBRACKET: return 0xDD;
-        case SDL_SCANCODE_BACKSLASH: return 0xDC;
-        case SDL_SCANCODE_SEMICOLON: return 0xBA;
-        case SDL_SCANCODE_APOSTROPHE: return 0xDE;
-        case SDL_SCANCODE_GRAVE: return 0xC0;
-        case SDL_SCANCODE_COMMA: return 0xBC;
-        case SDL_SCANCODE_PERIOD: return 0xBE;
-        case SDL_SCANCODE_SLASH: return 0xBF;
-        case SDL_SCANCODE_CAPSLOCK: return VK_CAPITAL;
-        case SDL_SCANCODE_PAUSE: return VK_PAUSE;
-        case SDL_SCANCODE_INSERT: return VK_INSERT;
-        case SDL_SCANCODE_HOME: return VK_HOME;
-        case SDL_SCANCODE_PAGEUP: return VK_PRIOR;
-        case SDL_SCANCODE_DELETE: return VK_DELETE;
-        case SDL_SCANCODE_END: return VK_END;
-        case SDL_SCANCODE_PAGEDOWN: return VK_NEXT;
-        case SDL_SCANCODE_RIGHT: return VK_RIGHT;
-        case SDL_SCANCODE_LEFT: return VK_LEFT;
-        case SDL_SCANCODE_DOWN: return VK_DOWN;
-        case SDL_SCANCODE_UP: return VK_UP;
-        case SDL_SCANCODE_LCTRL:
-        case SDL_SCANCODE_RCTRL: return VK_CONTROL;
-        case SDL_SCANCODE_LSHIFT:
-        case SDL_SCANCODE_RSHIFT: return VK_SHIFT;
-        case SDL_SCANCODE_LALT:
-        case SDL_SCANCODE_RALT: return VK_MENU;
-        default: return 0;
-    }
-}
 
 MouseButton button_of(Uint8 b) {
     switch (b) {
@@ -69,111 +25,10 @@ MouseButton button_of(Uint8 b) {
     }
 }
 
-// Sound libraries without a device to open (ALSA) report it on stderr; a
-// saver without sound is no error, so while the device is looked for
-// stderr goes nowhere.
-class QuietStderr {
-public:
-    QuietStderr() : saved_(::dup(2)) {
-        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            ::dup2(null, 2);
-            ::close(null);
-        }
-    }
-    ~QuietStderr() {
-        if (saved_ >= 0) {
-            ::dup2(saved_, 2);
-            ::close(saved_);
-        }
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_;
-};
-
-// Sound from the caller's memory, fed to SDL's audio callback.
-class SoundOutput {
-public:
-    ~SoundOutput() {
-        if (device_) SDL_CloseAudioDevice(device_);
-        if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-
-    bool play(std::span<const BYTE> image) {
-        std::optional<mmsystem::Wave> wave = mmsystem::parse_wave(image);
-        if (!wave || !open_for(*wave)) return false;
-        SDL_LockAudioDevice(device_);
-        samples_ = wave->samples;
-        position_ = 0;
-        SDL_UnlockAudioDevice(device_);
-        SDL_PauseAudioDevice(device_, 0);
-        return true;
-    }
-
-    void stop() {
-        if (!device_) return;
-        // After the lock the callback no longer reads the caller's memory.
-        SDL_LockAudioDevice(device_);
-        samples_ = {};
-        position_ = 0;
-        SDL_UnlockAudioDevice(device_);
-    }
-
-private:
-    bool open_for(const mmsystem::Wave& w) {
-        SDL_AudioFormat format = w.bits_per_sample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-        if (device_ && have_.freq == static_cast<int>(w.samples_per_second) && have_.format == format &&
-            have_.channels == w.channels)
-            return true;
-        if (failed_) return false;
-        QuietStderr quiet;
-        if (!initialised_) {
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-                failed_ = true;  // no audio device: sounds fail quietly from now on
-                return false;
-            }
-            initialised_ = true;
-        }
-        if (device_) {
-            SDL_CloseAudioDevice(device_);
-            device_ = 0;
-        }
-        SDL_AudioSpec want{};
-        want.freq = static_cast<int>(w.samples_per_second);
-        want.format = format;
-        want.channels = static_cast<Uint8>(w.channels);
-        want.samples = 1024;
-        want.callback = &SoundOutput::feed;
-        want.userdata = this;
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have_, 0);
-        if (!device_) failed_ = true;  // nothing to play on: not asked again
-        return device_ != 0;
-    }
-
-    static void SDLCALL feed(void* self, Uint8* out, int len) {
-        auto* s = static_cast<SoundOutput*>(self);
-        std::size_t want = static_cast<std::size_t>(len);
-        std::size_t left = s->samples_.size() - s->position_;
-        std::size_t n = std::min(want, left);
-        if (n) std::memcpy(out, s->samples_.data() + s->position_, n);
-        std::memset(out + n, s->have_.silence, want - n);
-        s->position_ += n;
-    }
-
-    SDL_AudioDeviceID device_ = 0;
-    SDL_AudioSpec have_{};
-    bool initialised_ = false;
-    bool failed_ = false;
-    std::span<const BYTE> samples_;
-    std::size_t position_ = 0;
-};
-
 class SdlBackend : public Backend {
 public:
-    SdlBackend(Size screen, DisplayMode mode) : screen_(screen), mode_(mode), start_(SDL_GetTicks64()) {}
+    SdlBackend(Size screen, const Options& options)
+        : screen_(screen), mode_(options.mode), host_window_(options.host_window), start_(SDL_GetTicks64()) {}
 
     ~SdlBackend() override {
         sound_.reset();
@@ -186,6 +41,13 @@ public:
 
     std::optional<InputEvent> poll() override {
         if (!open_window()) return std::nullopt;
+        if (mode_ == DisplayMode::Hosted && x11::foreign_window_gone() && !host_gone_) {
+            // The host destroyed the window it lent: the run is over.
+            host_gone_ = true;
+            InputEvent ev;
+            ev.type = InputEvent::Type::Terminate;
+            return ev;
+        }
         SDL_Event e;
         while (typed_.empty() && SDL_PollEvent(&e)) {
             if (auto ev = translate(e)) return ev;
@@ -240,14 +102,15 @@ public:
         return std::nullopt;
     }
 
+    // A host that lends its window keeps its pointer.
     void warp_cursor(Point pos) override {
-        if (open_window()) SDL_WarpMouseInWindow(window_, pos.x, pos.y);
+        if (mode_ != DisplayMode::Hosted && open_window()) SDL_WarpMouseInWindow(window_, pos.x, pos.y);
     }
 
     void show_cursor(bool visible) override {
         // The host's pointer is the platform's: hidden over the saver, an
         // arrow over the password prompt.
-        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+        if (mode_ != DisplayMode::Hosted) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     }
 
     bool play_sound(std::span<const BYTE> wave) override {
@@ -266,6 +129,7 @@ private:
     bool open_window() {
         if (window_) return true;
         if (!error_.empty()) return false;
+        if (mode_ == DisplayMode::Hosted) return wrap_host_window();
         Uint32 flags = mode_ == DisplayMode::Fullscreen
                            ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_INPUT_GRABBED | SDL_WINDOW_BORDERLESS
                            : 0;
@@ -284,23 +148,29 @@ private:
         return true;
     }
 
+    // The host's window is drawn into as it is: its size, no grab, and only
+    // the events that tell of its shape.
+    bool wrap_host_window() {
+        window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(host_window_)));
+        if (!window_ || !x11::follow_foreign_window(window_)) {
+            error_ = window_ ? "the window is no X11 window" : SDL_GetError();
+            if (window_) SDL_DestroyWindow(window_);
+            window_ = nullptr;
+            return false;
+        }
+        return true;
+    }
+
     std::optional<InputEvent> translate(const SDL_Event& e) {
         InputEvent ev;
+        if (e.type == SDL_WINDOWEVENT) return window_event(e.window);
+        if (e.type == SDL_QUIT) {
+            ev.type = InputEvent::Type::Terminate;
+            return ev;
+        }
+        // Hosted, the keyboard and the mouse are the host's.
+        if (mode_ == DisplayMode::Hosted) return std::nullopt;
         switch (e.type) {
-            case SDL_QUIT:
-                ev.type = InputEvent::Type::Terminate;
-                return ev;
-            case SDL_WINDOWEVENT:
-                switch (e.window.event) {
-                    case SDL_WINDOWEVENT_CLOSE: ev.type = InputEvent::Type::Close; return ev;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: ev.type = InputEvent::Type::FocusLost; return ev;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: ev.type = InputEvent::Type::FocusGained; return ev;
-                    case SDL_WINDOWEVENT_EXPOSED:
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        full_redraw_ = true;
-                        return std::nullopt;
-                    default: return std::nullopt;
-                }
             case SDL_MOUSEMOTION:
                 ev.type = InputEvent::Type::MouseMove;
                 ev.pos = {e.motion.x, e.motion.y};
@@ -339,10 +209,32 @@ private:
         }
     }
 
+    std::optional<InputEvent> window_event(const SDL_WindowEvent& w) {
+        InputEvent ev;
+        switch (w.event) {
+            case SDL_WINDOWEVENT_CLOSE: ev.type = InputEvent::Type::Close; return ev;
+            case SDL_WINDOWEVENT_FOCUS_LOST: ev.type = InputEvent::Type::FocusLost; return ev;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: ev.type = InputEvent::Type::FocusGained; return ev;
+            case SDL_WINDOWEVENT_EXPOSED: full_redraw_ = true; return std::nullopt;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                full_redraw_ = true;
+                // The platform's screen is the host window, whatever its size.
+                if (mode_ != DisplayMode::Hosted || w.data1 < 1 || w.data2 < 1 ||
+                    (w.data1 == screen_.cx && w.data2 == screen_.cy))
+                    return std::nullopt;
+                screen_ = {w.data1, w.data2};
+                ev.type = InputEvent::Type::ScreenResized;
+                return ev;
+            default: return std::nullopt;
+        }
+    }
+
     SDL_Window* window_ = nullptr;
     std::string error_;
     Size screen_;
     DisplayMode mode_;
+    unsigned long host_window_;
+    bool host_gone_ = false;
     Uint64 start_;
     bool full_redraw_ = true;
     std::unique_ptr<SoundOutput> sound_;
@@ -351,12 +243,26 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> make_backend(DisplayMode mode, Size windowed_screen, std::string& error) {
+std::unique_ptr<Backend> make_backend(const Options& options, std::string& error) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland)) {
+    bool hosted = options.mode == DisplayMode::Hosted;
+    if ((!display || !*display) && (hosted || !wayland || !*wayland)) {
         error = "no display (DISPLAY and WAYLAND_DISPLAY are not set); ZEMBRAST_BACKEND=headless runs without one";
         return nullptr;
+    }
+    Size screen = options.windowed_screen;
+    if (hosted) {
+        // Asked before SDL wraps it: SDL takes a window that is not there
+        // for a fatal error.
+        std::optional<Size> size = x11::window_size(display, options.host_window);
+        if (!size) {
+            char id[32];
+            std::snprintf(id, sizeof id, "0x%lx", options.host_window);
+            error = std::string("XSCREENSAVER_WINDOW names no window on the display ") + display + " (" + id + ")";
+            return nullptr;
+        }
+        screen = *size;
     }
     // The plain shared-memory window surface costs a fraction of the
     // OpenGL-backed one where there is no GPU; ZEMBRAST_SDL_ACCELERATION=1
@@ -369,16 +275,17 @@ std::unique_ptr<Backend> make_backend(DisplayMode mode, Size windowed_screen, st
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "1");
     // The display named, and no other: SDL would otherwise fall back to a
-    // driver that shows nothing anyone can see.
+    // driver that shows nothing anyone can see.  A host's window is an X
+    // window.
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    if (!chosen || !*chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
+    if (hosted) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    else if (!chosen || !*chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot open the display ") + (display && *display ? display : wayland) + ": " +
                 SDL_GetError() + "; ZEMBRAST_BACKEND=headless runs without one";
         return nullptr;
     }
-    Size screen = windowed_screen;
-    if (mode == DisplayMode::Fullscreen) {
+    if (options.mode == DisplayMode::Fullscreen) {
         SDL_DisplayMode dm;
         if (SDL_GetDesktopDisplayMode(0, &dm) != 0) {
             error = std::string("cannot read the display's size: ") + SDL_GetError();
@@ -387,7 +294,7 @@ std::unique_ptr<Backend> make_backend(DisplayMode mode, Size windowed_screen, st
         }
         screen = {dm.w, dm.h};
     }
-    return std::make_unique<SdlBackend>(screen, mode);
+    return std::make_unique<SdlBackend>(screen, options);
 }
 
 }  // namespace platform::sdl

@@ -1,0 +1,91 @@
+// x_window: an X client of the tests' own.  It maps a window, says which
+// one in a ready file, and counts the key and button events that reach it
+// until SIGTERM, when it writes "keys K buttons B" to the report file.
+//
+//   x_window WxH [--at X,Y] [--override] [--colour RRGGBB] --ready FILE [--report FILE]
+//
+// --override makes a window no window manager manages; the colour fills it.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+void on_term(int) { g_stop = 1; }
+
+// Written whole, then renamed: a reader never sees half of it.
+void write_atomically(const std::string& path, const std::string& text) {
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream o(tmp);
+        o << text;
+    }
+    std::rename(tmp.c_str(), path.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int w = 0, h = 0, x = 0, y = 0;
+    bool override_redirect = false;
+    unsigned long colour = 0xFFFFFF;
+    std::string ready, report;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--at" && i + 1 < argc) std::sscanf(argv[++i], "%d,%d", &x, &y);
+        else if (a == "--override") override_redirect = true;
+        else if (a == "--colour" && i + 1 < argc) colour = std::strtoul(argv[++i], nullptr, 16);
+        else if (a == "--ready" && i + 1 < argc) ready = argv[++i];
+        else if (a == "--report" && i + 1 < argc) report = argv[++i];
+        else if (std::sscanf(a.c_str(), "%dx%d", &w, &h) != 2) {
+            std::fprintf(stderr, "x_window: what is %s?\n", a.c_str());
+            return 2;
+        }
+    }
+    if (w < 1 || h < 1 || ready.empty()) {
+        std::fprintf(stderr, "usage: x_window WxH [--at X,Y] [--override] [--colour RRGGBB] --ready FILE [--report FILE]\n");
+        return 2;
+    }
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        std::fprintf(stderr, "x_window: cannot open the display\n");
+        return 2;
+    }
+    XSetWindowAttributes attrs{};
+    attrs.background_pixel = colour;
+    attrs.override_redirect = override_redirect;
+    attrs.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | ExposureMask;
+    Window win = XCreateWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
+                               CopyFromParent, InputOutput, CopyFromParent,
+                               CWBackPixel | CWOverrideRedirect | CWEventMask, &attrs);
+    XStoreName(d, win, "x_window");
+    XMapRaised(d, win);
+    XSync(d, False);
+    signal(SIGTERM, on_term);
+    signal(SIGINT, on_term);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx\n", win);
+    write_atomically(ready, id);
+    int keys = 0, buttons = 0;
+    pollfd p{ConnectionNumber(d), POLLIN, 0};
+    while (!g_stop) {
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == KeyPress) ++keys;
+            if (e.type == ButtonPress) ++buttons;
+        }
+        poll(&p, 1, 100);
+    }
+    if (!report.empty()) write_atomically(report, "keys " + std::to_string(keys) + " buttons " + std::to_string(buttons) + "\n");
+    XCloseDisplay(d);
+    return 0;
+}

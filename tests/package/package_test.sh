@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Installing from outside.  "cmake --install" into a DESTDIR: the program
+# runs from there and finds its help there.  The Debian package: cpack makes
+# it from this build; apt-get installs it on this machine (or, where
+# installing is not possible, it is unpacked into a folder of its own); the
+# installed program runs from the PATH, headless, and finds its help;
+# removing the package leaves nothing behind.  Exit 77 says the test skips,
+# and why.
+#
+#   package_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+fail() { echo "FAILED: $*" >&2; exit 1; }
+for tool in cpack dpkg-deb dpkg-shlibdeps; do
+    command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed: the package test skips"; exit 77; }
+done
+work=$(mktemp -d)
+installed=""
+cleanup() {
+    [ -n "$installed" ] && apt-get remove --purge -y zembrast >/dev/null 2>&1
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The program installed under the prefix runs from the PATH: the saver ends
+# on a key, the settings find their help, the manual page renders cleanly.
+check_installed() {
+    local prefix=$1
+    (
+    export PATH="$prefix/bin:/usr/bin:/bin" ZEMBRAST_BACKEND=headless ZEMBRAST_WINDIR="$work/windows" \
+           ZEMBRAST_TRACE="$work/trace.txt" ZEMBRAST_SCRIPT="$work/script.txt" XDG_RUNTIME_DIR="$work"
+    [ "$(command -v zembrast)" = "$prefix/bin/zembrast" ] || fail "zembrast is not on the PATH: $(command -v zembrast)"
+    echo "at 500 key A" >"$work/script.txt"
+    status=0; zembrast /s || status=$?
+    [ "$status" -eq 0 ] || fail "zembrast /s ended with $status"
+    printf 'at 100 key F1\nat 200 key Escape\nat 300 key Escape\n' >"$work/script.txt"
+    status=0; zembrast /c || status=$?
+    [ "$status" -eq 1 ] || fail "zembrast /c ended with $status"
+    grep -q 'WinHelp .* "zembrast.hlp" 1 100 -> 1' "$work/trace.txt" || fail "no help: $(grep WinHelp "$work/trace.txt")"
+    [ -z "$(zcat "$prefix/share/man/man6/zembrast.6.gz" | groff -man -ww -Tutf8 -z 2>&1)" ] ||
+        fail "the manual page renders with warnings"
+    )
+}
+
+# cmake --install into a DESTDIR: runs from there, help included.
+DESTDIR="$work/destdir" cmake --install "$build" --prefix /opt/zembrast >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log"; fail "cmake --install failed"; }
+check_installed "$work/destdir/opt/zembrast"
+echo "installed into a DESTDIR and run from there"
+
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1) ||
+    { cat "$work/cpack.log"; fail "cpack could not make the package"; }
+deb=$(ls "$work"/out/zembrast_*.deb)
+echo "made $(basename "$deb")"
+
+# Its dependencies come from what the program links, and the fonts.
+depends=$(dpkg-deb -f "$deb" Depends)
+for p in libsdl2-2.0-0 libpng16-16 libfreetype6 libx11-6 "fonts-liberation2 | fonts-dejavu-core"; do
+    [[ "$depends" == *"$p"* ]] || fail "Depends lacks $p: $depends"
+done
+files=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' | grep -v '/$')
+for f in /usr/bin/zembrast /usr/share/zembrast/zembrast.hlp /usr/share/zembrast/control.hlp \
+         /usr/share/man/man6/zembrast.6.gz /usr/share/xscreensaver/config/zembrast.xml; do
+    grep -qx "$f" <<<"$files" || fail "the package lacks $f"
+done
+
+# Installed for real where the test may, else unpacked beside it.
+root=""
+if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null &&
+   ! dpkg-query -W -f='${Status}' zembrast 2>/dev/null | grep -q "install ok installed"; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb" >"$work/apt.log" 2>&1 ||
+        { cat "$work/apt.log"; fail "apt-get could not install the package"; }
+    installed=yes
+    echo "installed with apt-get"
+else
+    root="$work/root"
+    dpkg-deb -x "$deb" "$root"
+    echo "not root, or zembrast is installed already: unpacked into a folder instead of installed"
+fi
+
+check_installed "$root/usr"
+
+if [ -n "$installed" ]; then
+    apt-get remove --purge -y zembrast >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get could not remove it"; }
+    installed=""
+    while read -r f; do
+        [ ! -e "$f" ] || fail "$f is left behind"
+    done <<<"$files"
+    [ ! -e /usr/share/zembrast ] || fail "/usr/share/zembrast is left behind"
+    echo "removed, nothing left behind"
+fi
+echo "PASSED"

@@ -1,0 +1,265 @@
+// The saver with the real programs that start it, under Xvfb: the
+// xscreensaver daemon, which lends it a window (full screen, or the preview
+// of its settings), and xautolock, which runs it as its locker when the
+// desktop is idle.  Where a program is not installed the test says so and
+// skips.
+#include "support/picture.h"
+#include "support/scenario.h"
+#include "support/xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+constexpr auto kPatience = std::chrono::seconds(15);
+
+// Whether the condition comes true within the patience.
+bool eventually(const std::function<bool()>& condition) {
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+class HostScenario : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why_not;
+        x_ = Xvfb::start(kWidth, kHeight, why_not);
+        if (!x_) GTEST_SKIP() << why_not;
+        for (const char* p : {"import", "xdotool"})
+            if (!find_program(p)) GTEST_SKIP() << p << " is not installed: the tests with the saver's hosts skip";
+    }
+
+    // A screenshot of the window (or of the whole screen).
+    Image Shot(const std::string& window = "root") {
+        std::string file = (tmp_ / "shot.png").string();
+        ProcessResult r = x_->client({"import", "-window", window, file});
+        return r.status == 0 ? read_png(file) : Image{};
+    }
+
+    // Whether a screenshot shows the picture at one of the places, within the
+    // patience (a screenshot may catch a step half presented).
+    ::testing::AssertionResult ShowsPictureAtOneOf(const std::vector<Place>& places, const std::string& window = "root") {
+        Image last;
+        if (eventually([&] {
+                last = Shot(window);
+                return find_picture(last, places).has_value();
+            }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no screenshot of " << window << " shows the picture where the motion puts it ("
+                                             << last.width << " x " << last.height << ")";
+    }
+
+    std::unique_ptr<Xvfb> x_;
+    TempDir tmp_;
+};
+
+// ---------------------------------------------------------------------------
+// xscreensaver
+
+// xscreensaver refuses to run savers as root: run as root, the test runs it
+// as a throw-away user of its own.
+std::optional<std::string> throwaway_user(std::string& why_not) {
+    if (::geteuid() != 0) return std::string();
+    const std::string name = "zembrast-host";
+    if (run_process({"/usr/bin/id", "-u", name}, {}).status == 0) return name;
+    auto useradd = find_program("useradd");
+    if (!useradd) useradd = "/usr/sbin/useradd";
+    ProcessResult r = run_process({*useradd, "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name}, {});
+    if (r.status != 0) {
+        why_not = "cannot make a user to run xscreensaver as: " + r.err;
+        return std::nullopt;
+    }
+    return name;
+}
+
+class XscreensaverScenario : public HostScenario {
+protected:
+    void SetUp() override {
+        HostScenario::SetUp();
+        if (IsSkipped()) return;
+        for (const char* p : {"xscreensaver", "xscreensaver-command"})
+            if (!find_program(p)) GTEST_SKIP() << p << " is not installed: the test with xscreensaver skips";
+        std::string why_not;
+        std::optional<std::string> user = throwaway_user(why_not);
+        if (!user) GTEST_SKIP() << why_not;
+        user_ = *user;
+        // The user's home and a copy of the program it can surely run.
+        home_ = tmp_ / "home";
+        std::filesystem::create_directories(tmp_ / "bin");
+        std::filesystem::copy_file(zembrast_binary(), tmp_ / "bin" / "zembrast");
+        write_file(home_ / ".xscreensaver",
+                   "mode: one\nselected: 0\nlock: False\ntimeout: 1:00:00\nfade: False\nunfade: False\n"
+                   "splash: False\nprograms: zembrast /s\n");
+        if (!user_.empty()) {
+            ::chmod(tmp_.path().c_str(), 0755);
+            for (const auto& e : std::filesystem::recursive_directory_iterator(tmp_.path()))
+                (void)::chown(e.path().c_str(), UserId(), static_cast<gid_t>(-1));
+            (void)::chown(tmp_.path().c_str(), UserId(), static_cast<gid_t>(-1));
+        }
+    }
+
+    void TearDown() override {
+        if (daemon_) {
+            daemon_->kill(SIGTERM);
+            daemon_->wait_for(std::chrono::seconds(5));
+        }
+    }
+
+    uid_t UserId() {
+        ProcessResult r = run_process({"/usr/bin/id", "-u", user_}, {});
+        return static_cast<uid_t>(std::stoul(r.out));
+    }
+
+    // The command as the user, with only the environment a desktop gives.
+    std::vector<std::string> AsUser(const std::vector<std::string>& argv) {
+        std::vector<std::string> out;
+        if (!user_.empty()) out = {*find_program("runuser"), "-u", user_, "--"};
+        out.insert(out.end(), {"/usr/bin/env", "-i", "DISPLAY=" + x_->display(), "HOME=" + home_.string(),
+                               "PATH=" + (tmp_ / "bin").string() + ":/usr/bin:/bin",
+                               "ZEMBRAST_WINDIR=" + (home_ / "windows").string(), "SDL_AUDIODRIVER=dummy"});
+        out.insert(out.end(), argv.begin(), argv.end());
+        return out;
+    }
+
+    ProcessResult Command(const std::string& what) {
+        ProcessOptions o;
+        o.timeout = std::chrono::seconds(10);
+        return run_process(AsUser({*find_program("xscreensaver-command"), what}), o);
+    }
+
+    bool SaverRuns() {
+        return run_process({*find_program("pgrep"), "-f", (tmp_ / "bin" / "zembrast").string()}, {}).status == 0;
+    }
+
+    std::string user_;
+    std::filesystem::path home_;
+    std::unique_ptr<Child> daemon_;
+};
+
+TEST_F(XscreensaverScenario, ActivatedItShowsTheEmblemInItsWindowAndDeactivatedNoSaverIsLeft) {
+    daemon_ = std::make_unique<Child>(
+        AsUser({*find_program("xscreensaver"), "--no-splash", "--log", (home_ / "log").string()}), ProcessOptions{});
+    ASSERT_TRUE(eventually([&] { return Command("-time").status == 0; })) << "the xscreensaver daemon did not come up";
+    ProcessResult activate = Command("-activate");
+    ASSERT_EQ(activate.status, 0) << activate.err;
+    EXPECT_TRUE(ShowsPictureAtOneOf(default_motion(kWidth, kHeight))) << read_file(home_ / "log");
+    // Drawn in xscreensaver's window: the saver made none of its own.
+    ProcessResult own = x_->client({"xdotool", "search", "--name", "^Zembrast$"});
+    EXPECT_TRUE(own.out.empty()) << "the saver opened a window of its own: " << own.out;
+    ProcessResult deactivate = Command("-deactivate");
+    ASSERT_EQ(deactivate.status, 0) << deactivate.err;
+    EXPECT_TRUE(eventually([&] { return !SaverRuns(); })) << "a saver runs on after xscreensaver stopped it";
+}
+
+// ---------------------------------------------------------------------------
+// A window lent by a host: xscreensaver's preview
+
+class LentWindow : public HostScenario {
+protected:
+    // A window of another client's, of the size; its id.
+    std::string MakeWindow(const std::string& size) {
+        std::filesystem::path ready = tmp_ / "window.id";
+        window_ = std::make_unique<Child>(std::vector<std::string>{X_WINDOW, size, "--colour", "808080", "--ready", ready.string()},
+                                          Options());
+        if (!eventually([&] { return std::filesystem::exists(ready); })) return "";
+        std::string id = read_file(ready);
+        return id.substr(0, id.find('\n'));
+    }
+
+    ProcessOptions Options(const std::string& host_window = "") {
+        ProcessOptions o;
+        o.env = {{"DISPLAY", x_->display()},
+                 {"WAYLAND_DISPLAY", ""},
+                 {"ZEMBRAST_BACKEND", ""},
+                 {"ZEMBRAST_WINDIR", (tmp_ / "windows").string()},
+                 {"XDG_RUNTIME_DIR", tmp_.path().string()},
+                 {"ZEMBRAST_SCRIPT", ""},
+                 {"ZEMBRAST_TRACE", ""},
+                 {"SDL_AUDIODRIVER", "dummy"},
+                 {"XSCREENSAVER_WINDOW", host_window}};
+        o.timeout = std::chrono::seconds(10);
+        return o;
+    }
+
+    std::unique_ptr<Child> window_;
+};
+
+TEST_F(LentWindow, TheSaverDrawsInTheWindowAtItsSizeFollowsItsSizeAndEndsOnSigterm) {
+    std::string id = MakeWindow("320x240");
+    ASSERT_FALSE(id.empty()) << "the window did not appear";
+    Child saver({zembrast_binary(), "/s"}, Options(id));
+    EXPECT_TRUE(ShowsPictureAtOneOf(default_motion(320, 240), id));
+    // No input of its own: the pointer moved over it changes nothing.
+    x_->client({"xdotool", "mousemove", "100", "100", "mousemove", "200", "150"});
+    EXPECT_TRUE(saver.running()) << "the saver took the host's pointer";
+
+    ProcessResult resize = x_->client({"xdotool", "windowsize", id, "640", "480"});
+    ASSERT_EQ(resize.status, 0) << resize.err;
+    // The picture comes to places that only the larger window has.
+    Image last;
+    EXPECT_TRUE(eventually([&] {
+        last = Shot(id);
+        std::optional<Place> at = find_picture(last);
+        return last.width == 640 && at && at->y + kPictureSize > 240;
+    })) << "the picture stays in the old size (" << last.width << " x " << last.height << ")";
+
+    saver.kill(SIGTERM);
+    EXPECT_EQ(saver.wait_for(std::chrono::seconds(10)), 0);
+}
+
+TEST_F(LentWindow, AVariableThatNamesNoWindowIsOneLineAndStatusTwo) {
+    for (const char* value : {"0x1fffffe", "bogus", "0"}) {
+        ProcessResult r = run_process({zembrast_binary(), "/s"}, Options(value));
+        EXPECT_EQ(r.status, 2) << value;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find("XSCREENSAVER_WINDOW"), std::string::npos) << r.err;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// xautolock
+
+TEST_F(HostScenario, XautolockRunsTheSaverAsItsLockerAndAKeyEndsIt) {
+    auto xautolock = find_program("xautolock");
+    if (!xautolock) GTEST_SKIP() << "xautolock is not installed: the test with xautolock skips";
+    std::string trace = (tmp_ / "trace.txt").string();
+    ProcessOptions o;
+    o.env = {{"DISPLAY", x_->display()},          {"WAYLAND_DISPLAY", ""},
+             {"ZEMBRAST_WINDIR", (tmp_ / "windows").string()}, {"XDG_RUNTIME_DIR", tmp_.path().string()},
+             {"ZEMBRAST_TRACE", trace},           {"SDL_AUDIODRIVER", "dummy"},
+             {"ZEMBRAST_BACKEND", ""},            {"XSCREENSAVER_WINDOW", ""}};
+    Child daemon({*xautolock, "-time", "30", "-locker", zembrast_binary() + " /s", "-nocloseout", "-nocloseerr"}, o);
+    ProcessOptions quick = o;
+    quick.timeout = std::chrono::seconds(5);
+    ASSERT_TRUE(eventually([&] { return run_process({*xautolock, "-locknow"}, quick).status == 0; }))
+        << "xautolock did not come up";
+    ASSERT_TRUE(eventually([&] {
+        return x_->client({"xdotool", "search", "--onlyvisible", "--name", "^Zembrast$"}).status == 0;
+    })) << "the saver did not come up";
+    ASSERT_TRUE(eventually([&] { return read_file(trace).find("SetTimer") != std::string::npos; }));
+    x_->client({"xdotool", "key", "a"});
+    auto children = [&] {
+        return run_process({*find_program("pgrep"), "-P", std::to_string(daemon.pid())}, {}).status == 0;
+    };
+    EXPECT_TRUE(eventually([&] { return !children(); })) << "the saver runs on after a key";
+    EXPECT_NE(read_file(trace).find("PostQuitMessage 0"), std::string::npos);
+    EXPECT_TRUE(daemon.running());
+    daemon.kill(SIGTERM);
+}
+
+}  // namespace
