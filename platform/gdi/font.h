@@ -32,6 +32,7 @@ public:
     // The average width of the letters, as dialog units are measured.
     int average_width() const { return average_width_; }
     int width(std::string_view text) const;
+    int advance(BYTE c) const { return glyph(c).advance; }
     // Draws the text with its top-left at (x, y) of the DC, clipped to it.
     void draw(Gdi& gdi, DeviceContext& dc, int x, int y, std::string_view text, Pixel colour) const;
 

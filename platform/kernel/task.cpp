@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace platform::kernel {
 
@@ -26,13 +28,26 @@ std::filesystem::path lock_path(const std::filesystem::path& lock_dir, const Mod
     return lock_dir / name;
 }
 
-// A directory of our own for the lock, refused when another user could
-// have put it there.
-bool private_dir(const std::filesystem::path& dir) {
+// A directory of our own for the lock (made for us alone when missing),
+// refused when another user could have put it there or could change what is
+// in it.
+bool private_dir(const std::filesystem::path& dir, mode_t others_may) {
     ::mkdir(dir.c_str(), 0700);
     struct stat st;
     return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-           (st.st_mode & 077) == 0;
+           (st.st_mode & 077 & ~others_may) == 0;
+}
+
+// Where the lock goes: the lock directory, or, when that is not private, the
+// Windows directory (the owner's, though others may read it).  Never no lock
+// at all: two savers on one Windows directory would both run.
+std::optional<std::filesystem::path> lock_place(const std::filesystem::path& lock_dir) {
+    if (private_dir(lock_dir, 0)) return lock_dir;
+    const std::filesystem::path& windir = session().windows_dir();
+    std::error_code ec;
+    std::filesystem::create_directories(windir.parent_path(), ec);
+    if (private_dir(windir, 055)) return windir;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -44,8 +59,14 @@ Task::~Task() {
 void Task::start(Module& module, const std::filesystem::path& lock_dir) {
     module_ = &module;
     instance_ = HINSTANCE(session().handles.allocate(HandleKind::Instance, &module));
-    if (lock_dir.empty() || !private_dir(lock_dir)) return;
-    std::filesystem::path path = lock_path(lock_dir, module);
+    if (lock_dir.empty()) return;
+    std::optional<std::filesystem::path> place = lock_place(lock_dir);
+    if (!place) {
+        std::fprintf(stderr, "zembrast: neither %s nor %s is a directory of this user's alone: no instance lock\n",
+                     lock_dir.c_str(), session().windows_dir().c_str());
+        return;
+    }
+    std::filesystem::path path = lock_path(*place, module);
     lock_fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock_fd_ < 0) return;
     if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return;

@@ -14,11 +14,15 @@ namespace platform::profile {
 // lead out of it (a path, "..", an empty name).
 std::optional<std::filesystem::path> resolve(const char* file);
 
-// The value of a key; none when the file, the section or the key is missing
-// or the file cannot be read.
+// The value of a key (with no key, the names of the section's keys, each
+// followed by a zero byte); none when the file, the section or the key is
+// missing or the file cannot be read.
 std::optional<std::string> read(const std::filesystem::path& file, const char* section, const char* key);
 
-// Sets (or, with no value, removes) a key; false when nothing was written.
+// Sets (or, with no value, removes) a key; with no key, removes the whole
+// section.  False when nothing was written: a lock that another program
+// holds, or a change that would grow the file past what reads accept, is
+// also said in one line on stderr.
 bool write(const std::filesystem::path& file, const char* section, const char* key, const char* value);
 
 }  // namespace platform::profile

@@ -39,28 +39,53 @@ bool is_saver_run(const platform::ModuleImage& image, const std::string& cmdline
     return false;
 }
 
+// No sensible script comes near this; /dev/zero would never end.
+constexpr std::size_t kMaxScript = 16 << 20;
+
+// The script's text, read to its end or to the limit; a pipe will do.
+bool read_script(const std::string& path, std::string& text, std::string& error) {
+    std::error_code ec;
+    std::ifstream in(path, std::ios::binary);
+    if (!in || std::filesystem::is_directory(path, ec)) {
+        error = "cannot read the script " + path;
+        return false;
+    }
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxScript) {
+            error = "the script " + path + " is longer than 16 MB: no script is";
+            return false;
+        }
+    }
+    if (in.bad()) {
+        error = "cannot read the script " + path;
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<platform::Backend> make_backend(const Settings& settings, bool saver_run, int& status) {
     using platform::Size;
     if (settings.backend == Settings::BackendKind::Headless) {
         Size screen = settings.screen.value_or(Size{640, 480});
         std::deque<platform::headless::ScriptEvent> script;
         if (settings.script) {
-            std::error_code ec;
-            std::ifstream in(*settings.script, std::ios::binary);
-            std::stringstream text;
-            if (in && !std::filesystem::is_directory(*settings.script, ec)) text << in.rdbuf();
-            if (!in || std::filesystem::is_directory(*settings.script, ec) || in.bad()) {
-                fail("cannot read the script " + *settings.script);
+            std::string text, why;
+            if (!read_script(*settings.script, text, why)) {
+                fail(why);
                 status = 2;
                 return nullptr;
             }
             platform::headless::ScriptError error;
-            if (!platform::headless::parse_script(text.str(), screen, script, error)) {
+            if (!platform::headless::parse_script(text, screen, script, error)) {
                 fail(*settings.script + ":" + std::to_string(error.line) + ": " + error.message);
                 status = 2;
                 return nullptr;
             }
         }
+        // SIGTERM and SIGINT end a headless run as they end one on a display.
+        platform::headless::catch_termination();
         return std::make_unique<platform::headless::HeadlessBackend>(screen, std::move(script));
     }
     platform::sdl::Options options;
@@ -113,9 +138,10 @@ int main(int argc, char** argv) {
     std::filesystem::path lock_dir = hosted ? std::filesystem::path() : settings.lock_dir;
     platform::Session session(std::move(backend), image, {settings.windows_dir, lock_dir});
     try {
+        // A run told to stop ends as the module ends: the saver with 0, the
+        // settings with 1.
         INT result = WinMain(session.task.instance(), session.task.previous_instance(), cmdline.data(), SW_SHOWNORMAL);
-        // A run told to stop has stopped as asked.
-        status = session.terminated() ? 0 : static_cast<int>(result) & 0xFF;
+        status = static_cast<int>(result) & 0xFF;
     } catch (const platform::RunStopped& stop) {
         if (!stop.message.empty()) std::fprintf(stderr, "%s\n", stop.message.c_str());
         status = stop.status;

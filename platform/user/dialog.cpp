@@ -204,6 +204,13 @@ INT Dialogs::run_modal(HWND dialog, HWND owner, INT filter_code) {
             s.queue.post_quit(static_cast<INT>(msg.wParam));  // for the loop outside
             break;
         }
+        // The help viewer stands for a program of its own: its messages are
+        // not this task's to filter (F1 there is the viewer's).
+        if (s.help.owns(msg.hwnd)) {
+            s.input.translate(msg);
+            DispatchMessage(&msg);
+            continue;
+        }
         if (s.hooks.call(static_cast<INT>(filter_code), &msg)) continue;
         if (!dialog_message(dialog, msg)) {
             s.input.translate(msg);

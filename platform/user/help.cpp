@@ -201,6 +201,12 @@ bool HelpViewer::show(const HelpTopic& topic) {
     return true;
 }
 
+bool HelpViewer::owns(HWND hwnd) const {
+    auto& wm = session().windows;
+    user::Window* w = wm.get(hwnd);
+    return w && window_ && wm.top_level_of(w) == wm.get(window_);
+}
+
 bool HelpViewer::command(const char* file, UINT command, DWORD data) {
     auto& wm = session().windows;
     switch (command) {

@@ -20,6 +20,8 @@ public:
     // HELP_CONTEXT and HELP_QUIT; false for a file or topic not there.
     bool command(const char* file, UINT command, DWORD data);
     HWND window() const { return window_; }
+    // Whether the window is the viewer's or one of its controls.
+    bool owns(HWND hwnd) const;
     const HelpTopic& topic() const { return topic_; }
     void closed() { window_ = nullptr; }
     // How many lines of the topic are scrolled off the top.

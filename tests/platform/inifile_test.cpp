@@ -7,7 +7,9 @@
 #include <string>
 
 using platform::profile::find_value;
+using platform::profile::key_names;
 using platform::profile::read_number;
+using platform::profile::remove_section;
 using platform::profile::set_value;
 
 namespace {
@@ -68,11 +70,44 @@ TEST(IniSet, AWriteChangesOnlyItsOwnLine) {
         {"[A]\nj=1\n", "B", "k", "2", "[A]\nj=1\n\n[B]\nk=2\n"},              // a new section at the end
         {"[A]\r\nj=1\r\n", "B", "k", "2", "[A]\r\nj=1\r\n\r\n[B]\r\nk=2\r\n"},  // in the file's own endings
         {"[A]\nk=1\nj=2\n", "A", "k", "", "[A]\nk=\nj=2\n"},                   // an empty value stays a key
+        {"[A\t\r", "A", "k", "1", "[A\t\r\nk=1\r\n"},                          // a last CR gets its LF
+        {"[A]\nk=1\n", "A", "k", " 2", "[A]\nk=\" 2\"\n"},                      // blanks of its own: quoted
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const SetRow& r = rows[i];
         EXPECT_EQ(set_value(r.before, r.section, r.key, std::string_view(r.value)), r.after) << "row " << i;
     }
+}
+
+// Whatever the file looked like, a write then a read gives what was written,
+// and the same write again changes nothing.
+TEST(IniSet, AValueReadsBackAsWrittenAndWritingItAgainChangesNothing) {
+    const char* files[] = {"", "[A]\nk=1\n", "[A\t\r", "[A]\r\nj=1", "[A]\nk = \" q \" \n", "x\r"};
+    const char* values[] = {"v", "", "  lead", "trail  ", " both ", "\"q\"", "\" q\"", "\"\"", "\"", "\"\"q\"\"",
+                            "\ta", "=[;]", "\" \"a\" \""};
+    for (const char* file : files)
+        for (const char* v : values) {
+            std::string once = set_value(file, "A", "k", std::string_view(v));
+            EXPECT_EQ(find_value(once, "A", "k"), v) << "file \"" << file << "\", value \"" << v << "\": " << once;
+            EXPECT_EQ(set_value(once, "A", "k", std::string_view(v)), once) << "file \"" << file << "\", value \"" << v << "\"";
+        }
+}
+
+TEST(IniFind, QuotesAreTakenOffOnlyAroundAValueThatNeedsThem) {
+    EXPECT_EQ(find_value("[A]\nk=\"AB\"\n", "A", "k"), "\"AB\"");     // a stored password may look so
+    EXPECT_EQ(find_value("[A]\nk=\"\"\n", "A", "k"), "\"\"");
+    EXPECT_EQ(find_value("[A]\nk=\" AB\"\n", "A", "k"), " AB");
+    EXPECT_EQ(find_value("[A]\nk=\"\"AB\"\"\n", "A", "k"), "\"AB\"");
+}
+
+TEST(IniNames, TheKeysOfASectionAndTheSectionRemoved) {
+    std::string text = "; c\n[A]\nk=1\n;x=2\n Two = 2\nnot a key\n\n[B]\nb=3\n";
+    EXPECT_EQ(key_names(text, "a"), std::string("k\0Two\0", 6));
+    EXPECT_EQ(key_names("[A]\n", "A"), "");
+    EXPECT_EQ(key_names(text, "C"), std::nullopt);
+    EXPECT_EQ(remove_section(text, "A"), "; c\n[B]\nb=3\n");
+    EXPECT_EQ(remove_section(text, "b"), "; c\n[A]\nk=1\n;x=2\n Two = 2\nnot a key\n\n");
+    EXPECT_EQ(remove_section(text, "C"), text);
 }
 
 TEST(IniSet, EveryOtherByteOfABrokenFileStays) {

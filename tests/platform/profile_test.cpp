@@ -3,7 +3,10 @@
 #include "support/platform_test.h"
 #include "support/process.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <random>
@@ -96,6 +99,90 @@ TEST_F(Profile, AWriteKeepsEveryOtherByteOfAFileThatIsNotText) {
     EXPECT_EQ(GetPrivateProfileString("Other", "key", "", nullptr, 0, "control.ini"), 0);
 }
 
+TEST_F(Profile, AWriteThatWouldGrowTheFilePastWhatReadsAcceptIsRefused) {
+    // Five bytes short of the largest file a read accepts.
+    std::string head = "[ScreenSaver.ZEMBRAST]\nPWProtected=1\n";
+    std::string before = head + std::string((64 << 20) - 5 - head.size() - 1, ';') + "\n";
+    write_file(Ini(), before);
+    EXPECT_FALSE(WritePrivateProfileString("ScreenSaver.ZEMBRAST", "Speed", "50", "control.ini"));
+    EXPECT_EQ(std::filesystem::file_size(Ini()), before.size());
+    EXPECT_EQ(GetPrivateProfileInt("ScreenSaver.ZEMBRAST", "PWProtected", 0, "control.ini"), 1u);
+    // A write that fits still lands.
+    EXPECT_TRUE(WritePrivateProfileString("ScreenSaver.ZEMBRAST", "PWProtected", "0", "control.ini"));
+    EXPECT_EQ(GetPrivateProfileInt("ScreenSaver.ZEMBRAST", "PWProtected", 1, "control.ini"), 0u);
+}
+
+TEST_F(Profile, AWriteKeepsTheFilesModeAndOwnerAndWritesThroughALink) {
+    write_file(Ini(), "[S]\nk=1\n");
+    ::chmod(Ini().c_str(), 0644);
+    bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(Ini().c_str(), 65534, 65534), 0);
+    }
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", "2", "control.ini"));
+    EXPECT_EQ(mode_of(Ini()), 0644u);
+    struct stat st{};
+    ::stat(Ini().c_str(), &st);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u) << "the owner changed";
+    }
+
+    // control.ini a link to a file elsewhere: the target changes, the link stays.
+    std::filesystem::path target = tmp / "elsewhere" / "shared.ini";
+    write_file(target, "[S]\nk=1\n");
+    std::filesystem::remove(Ini());
+    std::filesystem::create_symlink("../elsewhere/shared.ini", Ini());
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", "3", "control.ini"));
+    EXPECT_TRUE(std::filesystem::is_symlink(Ini()));
+    EXPECT_EQ(read_file(target), "[S]\nk=3\n");
+    EXPECT_EQ(GetPrivateProfileInt("S", "k", 0, "control.ini"), 3u);
+}
+
+TEST_F(Profile, ALockFileOthersCouldHoldIsMadeTheOwnersAlone) {
+    std::filesystem::path lock = Ini().parent_path() / ".control.ini.lock";
+    write_file(lock, "");
+    ::chmod(lock.c_str(), 0666);
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", "1", "control.ini"));
+    EXPECT_EQ(mode_of(lock), 0600u);
+}
+
+TEST_F(Profile, ALockHeldElsewhereGivesUpABurstOfWritesWithinASecondOrTwoAndSaysSo) {
+    write_file(Ini(), "[S]\nk=1\n");
+    // A lock held on another open file of its own, as another program holds it.
+    int held = ::open((Ini().parent_path() / ".control.ini.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    testing::internal::CaptureStderr();
+    auto start = std::chrono::steady_clock::now();
+    for (const char* key : {"a", "b", "c", "d", "e", "f", "g", "h"})
+        EXPECT_FALSE(WritePrivateProfileString("S", key, "1", "control.ini"));
+    auto spent = std::chrono::steady_clock::now() - start;
+    std::string err = testing::internal::GetCapturedStderr();
+    ::close(held);
+    // Eight settings wait as long as one: the bound, not a measurement.
+    EXPECT_LT(spent, std::chrono::seconds(5));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 8) << err;
+    EXPECT_NE(err.find("control.ini is locked by another program: the key h of [S] was not written"), std::string::npos)
+        << err;
+    EXPECT_EQ(read_file(Ini()), "[S]\nk=1\n");
+}
+
+TEST_F(Profile, ANullKeyListsTheSectionsKeysOrRemovesTheSection) {
+    write_file(Ini(), "[S]\nalpha=1\nbeta=2\n[T]\nx=1\n");
+    char buf[32];
+    EXPECT_EQ(GetPrivateProfileString("s", nullptr, "", buf, sizeof buf, "control.ini"), 10);
+    EXPECT_EQ(std::string(buf, 12), std::string("alpha\0beta\0\0", 12));
+    // Cut to the buffer: what fits, and the two zeros that end a list.
+    EXPECT_EQ(GetPrivateProfileString("S", nullptr, "", buf, 5, "control.ini"), 3);
+    EXPECT_EQ(std::string(buf, 5), std::string("alp\0\0", 5));
+    EXPECT_EQ(GetPrivateProfileString("None", nullptr, "", buf, sizeof buf, "control.ini"), 0);
+    EXPECT_EQ(buf[0], '\0');
+
+    EXPECT_TRUE(WritePrivateProfileString("S", "beta", nullptr, "control.ini"));
+    EXPECT_EQ(read_file(Ini()), "[S]\nalpha=1\n[T]\nx=1\n");
+    EXPECT_TRUE(WritePrivateProfileString("S", nullptr, nullptr, "control.ini"));
+    EXPECT_EQ(read_file(Ini()), "[T]\nx=1\n");
+}
+
 TEST_F(Profile, TwoWriterProcessesAtOnceBothLand) {
     std::string dir = Ini().parent_path().string();
     testsupport::Child a({PROFILE_WRITER, dir, "first", "300"}, {});
@@ -129,6 +216,11 @@ TEST_F(Profile, AWriterKilledInTheMiddleLeavesTheOldFileOrTheNewOne) {
         ASSERT_EQ(text.back(), '\n') << "round " << round;
         ASSERT_TRUE(whole(value)) << "round " << round << ": a broken value of " << value.size() << " bytes";
     }
+    // Nothing accumulates: the file, its lock, at most one temporary file.
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(Ini().parent_path()))
+        if (!e.is_directory()) left.push_back(e.path().filename());  // the writers' instance locks aside
+    EXPECT_LE(left.size(), 3u) << testing::PrintToString(left);
 }
 
 }  // namespace

@@ -2,12 +2,36 @@
 
 #include "backends/headless/png.h"
 
+#include <signal.h>
+
 namespace platform::headless {
+
+namespace {
+
+volatile sig_atomic_t g_terminate = 0;
+
+extern "C" void on_termination(int) { g_terminate = 1; }
+
+}  // namespace
+
+void catch_termination() {
+    struct sigaction sa{};
+    sa.sa_handler = on_termination;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
 
 HeadlessBackend::HeadlessBackend(Size screen, std::deque<ScriptEvent> script)
     : screen_(screen), script_(std::move(script)) {}
 
 std::optional<InputEvent> HeadlessBackend::poll() {
+    if (g_terminate) {
+        g_terminate = 0;
+        InputEvent e;
+        e.type = InputEvent::Type::Terminate;
+        return e;
+    }
     if (pending_.empty() && !script_.empty() && !script_.front().snapshot && script_.front().time <= clock_) {
         pending_.assign(script_.front().input.begin(), script_.front().input.end());
         script_.pop_front();

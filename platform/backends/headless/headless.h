@@ -16,6 +16,9 @@
 
 namespace platform::headless {
 
+// SIGTERM and SIGINT from now on make the next poll a Terminate event.
+void catch_termination();
+
 class HeadlessBackend : public Backend {
 public:
     HeadlessBackend(Size screen, std::deque<ScriptEvent> script);

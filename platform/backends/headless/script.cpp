@@ -264,6 +264,15 @@ bool parse_script(const std::string& text, Size screen, std::deque<ScriptEvent>&
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // A control character (a CR inside the line among them) would end up
+        // in a file name or a key; a tab is a blank.
+        for (char c : line)
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) {
+                char what[48];
+                std::snprintf(what, sizeof what, "a control character (0x%02X) in the line", static_cast<unsigned char>(c));
+                error = {number, what};
+                return false;
+            }
         std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
         ScriptEvent ev;

@@ -225,10 +225,14 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case BM_GETCHECK:
             return b.check;
-        case BM_SETCHECK:
-            b.check = wParam;
+        case BM_SETCHECK: {
+            // A box of two states takes any state but 0 as checked; one of
+            // three states has 2 at most.
+            int type = type_of(*w);
+            b.check = (type == BS_3STATE || type == BS_AUTO3STATE) ? std::min<WORD>(wParam, 2) : (wParam ? 1 : 0);
             InvalidateRect(hwnd, nullptr, FALSE);
             return 0;
+        }
         case BM_GETSTATE:
             return b.check | (b.pushed ? 4 : 0) | (b.focused ? 8 : 0);
         case BM_SETSTATE:

@@ -118,24 +118,47 @@ int draw_mnemonic_text(gdi::Gdi& gdi, gdi::DeviceContext& dc, const gdi::Font& f
     return font.width(shown);
 }
 
+namespace {
+
+// How much of the text goes on one line: up to the last blank that fits, or
+// all of it; a word longer than the line, as much of it as fits (at least a
+// character).  Each character is measured once, and only as far as a line
+// reaches, so wrapping a long text costs its length.
+std::size_t line_fit(const gdi::Font& font, std::string_view rest, int width, bool prefix) {
+    if (rest.empty()) return 0;
+    int complete = 0;  // the width of what is shown so far
+    bool amp = false;  // an '&' that shows the character after it
+    std::size_t blank_fit = 0, any_fit = 1;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        BYTE c = static_cast<BYTE>(rest[i]);
+        if (prefix && c == '&' && !amp) {
+            amp = true;
+        } else {
+            amp = false;
+            complete += font.advance(c);
+        }
+        // A line cut right after the '&' shows the '&' itself.
+        int shown = complete + (amp ? font.advance('&') : 0);
+        if (shown <= width) {
+            any_fit = i + 1;
+            if (i + 1 == rest.size()) return rest.size();
+            if (rest[i + 1] == ' ') blank_fit = i + 1;
+        }
+        if (complete > width) break;
+    }
+    return blank_fit ? blank_fit : any_fit;
+}
+
+}  // namespace
+
 std::vector<std::string> wrap_lines(const gdi::Font& font, std::string_view text, int width, bool prefix) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t nl = text.find('\n', start);
-        std::string_view para = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-        // Break the paragraph at the last blank that fits.
-        std::string_view rest = para;
+        std::string_view rest = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         do {
-            std::size_t fit = rest.size();
-            while (fit > 0 && mnemonic_text_width(font, rest.substr(0, fit), prefix) > width) {
-                std::size_t blank = rest.rfind(' ', fit - 1);
-                fit = blank == std::string_view::npos || blank == 0 ? 0 : blank;
-            }
-            if (fit == 0) {  // a word longer than the line: as much of it as fits
-                fit = rest.size();
-                while (fit > 1 && mnemonic_text_width(font, rest.substr(0, fit), prefix) > width) --fit;
-            }
+            std::size_t fit = line_fit(font, rest, width, prefix);
             lines.emplace_back(rest.substr(0, fit));
             rest.remove_prefix(fit);
             while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
