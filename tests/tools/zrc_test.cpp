@@ -46,14 +46,26 @@ TEST(Zrc, MalformedLinesAreReportedWithFileAndLine) {
         {kGoodRc, "NAME T\nEXPORTS\n    A @1\n    B @1\n", "m.def", 4, "ordinal 1 is used twice"},
         {kGoodRc, "NAME T\nHEAPSIZE lots\n", "m.def", 2, "HEAPSIZE takes a number from 0 to 65535"},
         {kGoodRc, "NAME T\nSEGMENTS\n", "m.def", 2, "unknown statement SEGMENTS"},
+        // Hostile inputs: none may take the stack, abort or pass unnoticed.
+        {"#define A A\nSTRINGTABLE\nBEGIN\n A, \"a\"\nEND\n", kGoodDef, "m.rc", 4, "A is defined in terms of itself"},
+        {"#define A B\n#define B A\n\nA\n", kGoodDef, "m.rc", 4, "A is defined in terms of itself"},
+        {"1 DIALOG 0, 0, 10, 10\nSTYLE " + std::string(20000, '(') + "1" + std::string(20000, ')') + "\nBEGIN\nEND\n",
+         kGoodDef, "m.rc", 2, "an expression nested more than 100 deep"},
+        {"1 DIALOG 0, 0, 10, 10\nSTYLE " + std::string(300000, '-') + "1\nBEGIN\nEND\n", kGoodDef, "m.rc", 2,
+         "an expression nested more than 100 deep"},
+        {"pic BITMAP \"sub\"\n", kGoodDef, "m.rc", 1, "cannot read DIR/sub: not a file"},
+        {"STRINGTABLE\nBEGIN\n/* never closed\n 1, \"a\"\nEND\n", kGoodDef, "m.rc", 3, "a /* comment without its */"},
+        {kGoodRc, "NAME T\nEXETYPE WINDOWS 3.-5\n", "m.def", 2, "malformed Windows version 3.-5"},
+        {kGoodRc, "NAME T\nEXETYPE WINDOWS 3.1 extra\n", "m.def", 2, "malformed Windows version 3.1"},
     };
     for (const Row& r : rows) {
         TempDir dir;
+        std::filesystem::create_directory(dir / "sub");
         auto result = zrc(dir, r.rc, r.def);
         std::string message = r.message;
         if (auto at = message.find("DIR/"); at != std::string::npos) message.replace(at, 4, dir.path().string() + "/");
         EXPECT_EQ(result.status, 1) << message;
-        EXPECT_EQ(result.err, (dir / r.file).string() + ":" + std::to_string(r.line) + ": " + message + "\n");
+        EXPECT_EQ(result.err.substr(0, 400), ((dir / r.file).string() + ":" + std::to_string(r.line) + ": " + message + "\n").substr(0, 400));
         EXPECT_FALSE(std::filesystem::exists(dir / "out.cpp"));
     }
 }

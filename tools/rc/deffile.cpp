@@ -89,8 +89,15 @@ void read_def(const std::string& path, Module& module) {
             if (type != "WINDOWS") throw Error(path, line, "EXETYPE must be WINDOWS");
             if (!version.empty()) {
                 std::size_t dot = version.find('.');
-                int major = std::atoi(version.substr(0, dot).c_str());
-                int minor = dot == std::string::npos ? 0 : std::atoi(version.substr(dot + 1).c_str());
+                std::string major_text = version.substr(0, dot);
+                std::string minor_text = dot == std::string::npos ? "0" : version.substr(dot + 1);
+                auto digits = [](const std::string& s) {
+                    return !s.empty() && s.size() <= 2 && s.find_first_not_of("0123456789") == std::string::npos;
+                };
+                if (!digits(major_text) || !digits(minor_text) || !(words >> std::ws).eof())
+                    throw Error(path, line, "malformed Windows version " + version);
+                int major = std::stoi(major_text);
+                int minor = std::stoi(minor_text);
                 if (minor < 10 && dot != std::string::npos && version.size() - dot - 1 == 1) minor *= 10;
                 if (major < 1 || major > 9 || minor > 99) throw Error(path, line, "malformed Windows version " + version);
                 module.windows_version = static_cast<std::uint16_t>((major << 8) | minor);

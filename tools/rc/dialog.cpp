@@ -33,18 +33,24 @@ bool is_punct(const Token& t, const char* p) { return t.kind == Token::Kind::Pun
 
 // One value of an expression: a number, a name of the platform's, or a
 // parenthesised expression, with a sign.
-long value(Lexer& lex);
+long value(Lexer& lex, int depth);
 
-long expression(Lexer& lex, long defaults = 0) {
+// Deeper than this no style is written; the limit keeps a hostile file from
+// taking the whole stack.
+constexpr int kMaxNesting = 100;
+
+long expression(Lexer& lex, long defaults = 0, int depth = 0) {
     long result = 0;
     char op = '|';
     for (;;) {
         if (is_name(lex.peek(), "NOT")) {
             lex.next();
-            defaults &= ~value(lex);
+            defaults &= ~value(lex, depth);
         } else {
-            long v = value(lex);
+            Token at = lex.peek();
+            long v = value(lex, depth);
             result = op == '+' ? result + v : result | v;
+            if (result > 0xFFFFFFFFl || result < -0xFFFFFFFFl) lex.fail(at, "a value past 32 bits");
         }
         if (!is_punct(lex.peek(), "|") && !is_punct(lex.peek(), "+")) break;
         op = lex.next().text[0];
@@ -52,11 +58,12 @@ long expression(Lexer& lex, long defaults = 0) {
     return result | defaults;
 }
 
-long value(Lexer& lex) {
+long value(Lexer& lex, int depth) {
     Token t = lex.next();
-    if (is_punct(t, "-")) return -value(lex);
+    if (depth > kMaxNesting) lex.fail(t, "an expression nested more than " + std::to_string(kMaxNesting) + " deep");
+    if (is_punct(t, "-")) return -value(lex, depth + 1);
     if (is_punct(t, "(")) {
-        long v = expression(lex);
+        long v = expression(lex, 0, depth + 1);
         if (!is_punct(lex.next(), ")")) lex.fail(t, "a ( without its )");
         return v;
     }

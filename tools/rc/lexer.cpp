@@ -2,7 +2,9 @@
 
 #include "model.h"
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -17,14 +19,16 @@ std::string dir_of(const std::string& path) {
 
 // Removes comments, keeping line breaks so that line numbers stay true;
 // comment marks inside strings are text.
-std::string strip_comments(const std::string& src) {
+std::string strip_comments(const std::string& path, const std::string& src) {
     std::string out;
     bool in_string = false;
+    int line = 1;
     for (std::size_t i = 0; i < src.size(); ++i) {
         char c = src[i];
+        if (c == '\n') ++line;
         if (in_string) {
             out += c;
-            if (c == '\\' && i + 1 < src.size()) out += src[++i];
+            if (c == '\\' && i + 1 < src.size() && src[i + 1] != '\n') out += src[++i];
             else if (c == '"') in_string = false;
             else if (c == '\n') in_string = false;
             continue;
@@ -36,8 +40,13 @@ std::string strip_comments(const std::string& src) {
             while (i < src.size() && src[i] != '\n') ++i;
             if (i < src.size()) out += '\n';
         } else if (c == '/' && i + 1 < src.size() && src[i + 1] == '*') {
+            int opened = line;
             for (i += 2; i + 1 < src.size() && !(src[i] == '*' && src[i + 1] == '/'); ++i)
-                if (src[i] == '\n') out += '\n';
+                if (src[i] == '\n') {
+                    out += '\n';
+                    ++line;
+                }
+            if (i + 1 >= src.size()) throw Error(path, opened, "a /* comment without its */");
             ++i;
             out += ' ';
         } else {
@@ -74,11 +83,15 @@ bool Lexer::active() const {
 
 void Lexer::read_file(const std::string& path, int depth) {
     if (depth > 16) throw Error(path, 0, "#include nested too deeply");
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+        throw Error(path, 0, "cannot read this file: not a file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Error(path, 0, "cannot read this file");
     std::stringstream buf;
     buf << in.rdbuf();
-    std::istringstream lines(strip_comments(buf.str()));
+    if (in.bad()) throw Error(path, 0, "cannot read this file");
+    std::istringstream lines(strip_comments(path, buf.str()));
     std::string text;
     int line = 0;
     while (std::getline(lines, text)) {
@@ -172,9 +185,15 @@ void Lexer::tokenize_line(const std::string& file, int line, const std::string& 
             auto def = defines_.find(name);
             if (def != defines_.end()) {
                 // A defined name stands for its value, read as tokens of
-                // this line.
+                // this line; a name that comes back to itself stands for
+                // nothing that could ever end.
+                if (std::find(expanding_.begin(), expanding_.end(), name) != expanding_.end())
+                    throw Error(file, line, name + " is defined in terms of itself");
+                if (expanding_.size() >= 64) throw Error(file, line, name + ": defines nested more than 64 deep");
                 std::size_t before = tokens_.size();
+                expanding_.push_back(name);
                 tokenize_line(file, line, def->second);
+                expanding_.pop_back();
                 if (tokens_.size() == before) throw Error(file, line, name + " is defined as nothing");
             } else {
                 Token t;

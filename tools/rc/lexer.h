@@ -37,6 +37,7 @@ private:
     std::size_t pos_ = 0;
     std::map<std::string, std::string> defines_;
     std::vector<bool> conditions_;  // one per open #if, whether its branch is taken
+    std::vector<std::string> expanding_;  // the defined names being read out now
 };
 
 }  // namespace zrc

@@ -18,6 +18,7 @@
 #include "model.h"
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -102,9 +103,14 @@ Id id_of(Lexer& lex, const Token& t) {
 std::vector<std::uint8_t> read_binary(Lexer& lex, const Token& file_token, const std::string& rc_path) {
     std::size_t slash = rc_path.rfind('/');
     std::string path = (slash == std::string::npos ? "" : rc_path.substr(0, slash + 1)) + file_token.text;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+        lex.fail(file_token, "cannot read " + path + ": not a file");
     std::ifstream in(path, std::ios::binary);
     if (!in) lex.fail(file_token, "cannot read " + path);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> data(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) lex.fail(file_token, "cannot read " + path);
+    return data;
 }
 
 std::uint32_t le32(const std::vector<std::uint8_t>& d, std::size_t at) {

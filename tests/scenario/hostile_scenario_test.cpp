@@ -1,0 +1,154 @@
+// The program against hostile files and careless settings, from outside: a
+// FIFO where control.ini should be, a lock another program holds for good,
+// scripts that never end or hide control characters, signals to a headless
+// run, a check box given a state it does not have, a lock directory others
+// can write to, F1 in the help viewer, a help topic of thousands of words.
+// Each ends as a user expects, quickly and with nothing lost.
+#include "support/scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+using testsupport::read_file;
+using testsupport::Scenario;
+using testsupport::write_file;
+
+namespace {
+
+int count_lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+// A run of the program that should end soon; a run that hangs is a failure,
+// not a wait for ever.
+testsupport::ProcessResult run_soon(Scenario& s, const std::vector<std::string>& args, const std::string& script) {
+    s.env["ZEMBRAST_SCRIPT"] = s.path("script.txt").string();
+    write_file(s.path("script.txt"), script);
+    std::vector<std::string> argv{testsupport::zembrast_binary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testsupport::ProcessOptions o;
+    o.env = s.env;
+    o.timeout = std::chrono::seconds(30);
+    return testsupport::run_process(argv, o);
+}
+
+TEST(HostileFiles, AFifoNamedControlIniReadsAsDefaultsAndHangsNothing) {
+    Scenario s;
+    std::filesystem::create_directories(s.path("windows"));
+    ASSERT_EQ(::mkfifo(s.path("windows/control.ini").c_str(), 0600), 0);
+    auto r = run_soon(s, {"/s"}, "at 100 key A\n");
+    EXPECT_FALSE(r.timed_out) << "the run hung on the FIFO";
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> timers = s.calls("SetTimer");
+    ASSERT_EQ(timers.size(), 1u);
+    EXPECT_NE(timers[0].find(" 200 50 -> 200"), std::string::npos) << "not the default Speed: " << timers[0];
+}
+
+TEST(HostileFiles, ALockHeldForGoodCostsOkASecondAndEachLostSettingALine) {
+    Scenario s;
+    s.write_ini("[ScreenSaver.ZEMBRAST]\nSpeed=70\n");
+    int held = ::open(s.path("windows/.control.ini.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto r = run_soon(s, {"/c"}, "at 100 key Enter\n");
+    ::close(held);
+    EXPECT_FALSE(r.timed_out) << "OK froze the dialog";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count_lines(r.err), 8) << r.err;
+    EXPECT_NE(r.err.find("zembrast: control.ini is locked by another program: the key PWProtected of "
+                         "[ScreenSaver.ZEMBRAST] was not written\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(s.ini(), "[ScreenSaver.ZEMBRAST]\nSpeed=70\n");
+}
+
+TEST(HostileFiles, ACheckStateThatIsNeitherOnNorOffIsTakenAsOn) {
+    Scenario s;
+    s.write_ini("[ScreenSaver.ZEMBRAST]\nPWProtected=65535\n");
+    auto r = run_soon(s, {"/c"}, "at 100 key Enter\n");
+    ASSERT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(s.ini().find("PWProtected=1\n"), std::string::npos) << s.ini();
+}
+
+TEST(HostileScripts, AScriptWithoutEndOrWithAControlCharacterIsRefusedBeforeTheRun) {
+    struct Row {
+        std::string script;  // or, beginning with '/', a file to read
+        std::string message;
+    } rows[] = {
+        {"/dev/zero", "zembrast: the script /dev/zero is longer than 16 MB: no script is\n"},
+        {"at 10 move 1 1\nat 100 snapshot a\rb.png\n", "SCRIPT:2: a control character (0x0D) in the line\n"},
+        {"at 100 key\x01 A\n", "SCRIPT:1: a control character (0x01) in the line\n"},
+        {std::string("at 100 key A\0\n", 14), "SCRIPT:1: a control character (0x00) in the line\n"},
+    };
+    for (const Row& row : rows) {
+        Scenario s;
+        auto r = row.script[0] == '/' ? (s.env["ZEMBRAST_SCRIPT"] = row.script, s.run({"/s"}, ""))
+                                      : run_soon(s, {"/s"}, row.script);
+        std::string message = row.message;
+        if (message.rfind("SCRIPT", 0) == 0) message.replace(0, 6, "zembrast: " + s.path("script.txt").string());
+        EXPECT_EQ(r.status, 2) << row.message;
+        EXPECT_EQ(r.err, message);
+        EXPECT_EQ(read_file(s.path("trace.txt")), "") << "the run started";
+    }
+}
+
+TEST(Signals, SigtermEndsAHeadlessSaverWithZeroAndATerminatedSettingsRunWithOne) {
+    Scenario s;
+    write_file(s.path("script.txt"), "at 100000000 key A\n");  // a day of ticks
+    testsupport::ProcessOptions o;
+    o.env = s.env;
+    testsupport::Child saver({testsupport::zembrast_binary(), "/s"}, o);
+    // Under way: its timer has started.
+    for (int i = 0; i < 500 && read_file(s.path("trace.txt")).find("SetTimer") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    saver.kill(SIGTERM);
+    EXPECT_EQ(saver.wait_for(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(s.calls("PostQuitMessage"), (std::vector<std::string>{"PostQuitMessage 0"}));
+
+    auto settings = s.run({"/c"}, "at 100 terminate\n");
+    EXPECT_EQ(settings.status, 1) << settings.err;
+}
+
+TEST(InstanceLock, ALockDirectoryOthersCanWriteToGivesWayToTheWindowsDirectory) {
+    Scenario s;
+    std::filesystem::path lock_dir = s.path("zembrast");
+    std::filesystem::create_directories(lock_dir);
+    ::chmod(lock_dir.c_str(), 0777);
+    std::filesystem::path ready = s.path("ready");
+    testsupport::Child first({HOLD_INSTANCE, s.env["ZEMBRAST_WINDIR"], lock_dir.string(), ready.string()}, {});
+    for (int i = 0; i < 500 && !std::filesystem::exists(ready); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(read_file(ready), "first\n");
+    auto second = s.run({"/s"}, "at 10 key A\n");
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(s.calls("RegisterClass").empty()) << "a second saver ran beside the first";
+}
+
+TEST(HelpViewer, F1InTheViewerIsTheViewersAndTheDialogIsNotAskedAgain) {
+    Scenario s;
+    auto r = s.run({"/c"}, "at 100 key F1\nat 200 key F1\nat 300 key Escape\nat 400 key Escape\n");
+    ASSERT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(s.calls("WinHelp").size(), 1u);
+    // The first F1 asks the dialog; the second is the viewer's own.
+    EXPECT_EQ(s.calls("PostMessage").size(), 1u) << "the dialog's filter took F1 from the viewer";
+}
+
+TEST(HelpViewer, ATopicOfThousandsOfWordsOpensAtOnce) {
+    Scenario s;
+    std::string words;
+    for (int i = 0; i < 8000; ++i) words += (i ? " " : "") + std::string("word") + std::to_string(i % 97);
+    write_file(s.path("windows/zembrast.hlp"), "[100] Long\n" + words + "\n");
+    auto r = run_soon(s, {"/c"}, "at 100 key F1\nat 200 snapshot " + s.path("help.png").string() +
+                                     "\nat 300 key Escape\nat 400 key Escape\n");
+    EXPECT_FALSE(r.timed_out) << "wrapping the topic took too long";
+    EXPECT_EQ(r.status, 1) << r.err;
+    std::vector<std::string> help = s.calls("WinHelp");
+    ASSERT_EQ(help.size(), 1u);
+    EXPECT_NE(help[0].find("-> 1"), std::string::npos) << help[0];
+}
+
+}  // namespace
