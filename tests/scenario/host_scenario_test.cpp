@@ -246,17 +246,29 @@ TEST_F(HostScenario, XautolockRunsTheSaverAsItsLockerAndAKeyEndsIt) {
     Child daemon({*xautolock, "-time", "30", "-locker", zembrast_binary() + " /s", "-nocloseout", "-nocloseerr"}, o);
     ProcessOptions quick = o;
     quick.timeout = std::chrono::seconds(5);
-    ASSERT_TRUE(eventually([&] { return run_process({*xautolock, "-locknow"}, quick).status == 0; }))
-        << "xautolock did not come up";
+    // Asked again each second: xautolock reads its messages once a second
+    // and may not be listening yet.
+    auto asked = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    ASSERT_TRUE(eventually([&] {
+        if (read_file(trace).find("SetTimer") != std::string::npos) return true;
+        if (std::chrono::steady_clock::now() - asked >= std::chrono::seconds(1)) {
+            run_process({*xautolock, "-locknow"}, quick);
+            asked = std::chrono::steady_clock::now();
+        }
+        return false;
+    })) << "xautolock did not bring the saver up";
     ASSERT_TRUE(eventually([&] {
         return x_->client({"xdotool", "search", "--onlyvisible", "--name", "^Zembrast$"}).status == 0;
-    })) << "the saver did not come up";
-    ASSERT_TRUE(eventually([&] { return read_file(trace).find("SetTimer") != std::string::npos; }));
-    x_->client({"xdotool", "key", "a"});
+    })) << "the saver's window did not appear";
     auto children = [&] {
         return run_process({*find_program("pgrep"), "-P", std::to_string(daemon.pid())}, {}).status == 0;
     };
-    EXPECT_TRUE(eventually([&] { return !children(); })) << "the saver runs on after a key";
+    // A key pressed before the saver holds the keyboard goes elsewhere:
+    // pressed until the saver has it.
+    EXPECT_TRUE(eventually([&] {
+        x_->client({"xdotool", "key", "a"});
+        return !children();
+    })) << "the saver runs on after a key";
     EXPECT_NE(read_file(trace).find("PostQuitMessage 0"), std::string::npos);
     EXPECT_TRUE(daemon.running());
     daemon.kill(SIGTERM);
