@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ./test.sh -- installs what is missing, builds, and runs every test twice:
 # in the normal build and in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer; then builds the fuzzers with Clang and runs
+# each for a fixed number of runs.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
@@ -16,3 +17,14 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZEMBRAST_SANITIZE=ON -DZEMBR
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
     ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# The fuzzers: Clang's libFuzzer with ASan and UBSan, which also keeps the
+# code free of Clang's warnings.  fuzz/run.sh runs them for longer.
+if ensure_packages "${FUZZ_PACKAGES[@]}"; then
+    cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBRAST_FUZZ=ON \
+          -DZEMBRAST_TESTS=OFF -DZEMBRAST_BENCH=OFF -DZEMBRAST_WERROR=ON
+    cmake --build build-fuzz -j"$jobs"
+    fuzz/run.sh --runs 20000
+else
+    echo "test.sh: Clang and its fuzzer runtime could not be installed: the fuzzers do not run" >&2
+fi

@@ -31,3 +31,5 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev libf
 # And what the tests and benchmarks need besides.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick procps
                xscreensaver xautolock dpkg-dev groff-base)
+# And what the fuzzers need.
+FUZZ_PACKAGES=(clang libclang-rt-dev)

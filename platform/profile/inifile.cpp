@@ -86,20 +86,28 @@ struct Section {
     std::size_t end;
 };
 
+// The next header line at or after the byte: found by its '[' (the first
+// byte of its line but for blanks), so that lines without one cost a
+// memchr, not a look each.
+std::optional<Line> next_header(std::string_view text, std::size_t from) {
+    for (std::size_t at = text.find('[', from); at != std::string_view::npos; at = text.find('[', at + 1)) {
+        std::size_t begin = at;
+        while (begin > 0 && blank(text[begin - 1])) --begin;
+        if (begin > 0 && text[begin - 1] != '\n') continue;
+        if (begin < from) continue;
+        Line l;
+        Lines(text, begin).next(l);
+        return l;
+    }
+    return std::nullopt;
+}
+
 std::optional<Section> find_section(std::string_view text, std::string_view name) {
-    Lines lines(text);
-    Line l;
-    while (lines.next(l)) {
-        std::optional<std::string_view> h = header(content(text, l));
+    for (std::optional<Line> l = next_header(text, 0); l; l = next_header(text, l->next)) {
+        std::optional<std::string_view> h = header(content(text, *l));
         if (!h || !same_name(*h, name)) continue;
-        Section s{l, text.size()};
-        Lines rest(text, l.next);
-        while (rest.next(l))
-            if (header(content(text, l))) {
-                s.end = l.begin;
-                break;
-            }
-        return s;
+        std::optional<Line> after = next_header(text, l->next);
+        return Section{*l, after ? after->begin : text.size()};
     }
     return std::nullopt;
 }
