@@ -204,18 +204,26 @@ TEST_F(Profile, AWriterKilledInTheMiddleLeavesTheOldFileOrTheNewOne) {
         char letter = static_cast<char>('a' + std::stoi(v.substr(0, colon)) % 26);
         return v.find_first_not_of(letter, colon + 1) == std::string::npos;
     };
-    for (int round = 0; round < 25; ++round) {
+    // A whole value to begin with, so that every round has an old file.
+    write_file(Ini(), "[Test]\nbig=99999:" + std::string(200000, 'd') + "\n");
+    // Rounds until 25 of them had a write land before the kill; a writer
+    // killed before it wrote tests nothing, and the next round waits longer.
+    int real = 0, wait_ms = 5;
+    for (int round = 0; round < 300 && real < 25; ++round) {
+        std::string before = read_file(Ini());
         testsupport::Child writer({PROFILE_WRITER, dir, "big", "100000", "200000"}, {});
-        std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 40));
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms + static_cast<int>(random() % 40)));
         writer.kill(SIGKILL);
         writer.wait();
-        if (!std::filesystem::exists(Ini())) continue;  // killed before its first write
         std::string text = read_file(Ini());
         ASSERT_EQ(text.rfind("[Test]\nbig=", 0), 0u) << "round " << round;
         std::string value = text.substr(11, text.size() - 12);
         ASSERT_EQ(text.back(), '\n') << "round " << round;
         ASSERT_TRUE(whole(value)) << "round " << round << ": a broken value of " << value.size() << " bytes";
+        if (text != before) ++real;
+        else wait_ms = std::min(wait_ms + 10, 1000);
     }
+    EXPECT_EQ(real, 25) << "too few rounds had a write land";
     // Nothing accumulates: the file, its lock, at most one temporary file.
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(Ini().parent_path()))
