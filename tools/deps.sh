@@ -30,6 +30,7 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev libfreetype-dev fonts-liberation2 fonts-dejavu-core)
 # And what the tests and benchmarks need besides.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick procps
-               xscreensaver xautolock dpkg-dev groff-base)
+               xscreensaver xautolock dpkg-dev groff-base
+               xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-xkb-utils xkb-data)
 # And what the fuzzers need.
 FUZZ_PACKAGES=(clang libclang-rt-dev)

@@ -5,6 +5,8 @@
 #include "backends/headless/headless.h"
 #include "backends/sdl/sdl.h"
 #include "kernel/ansi.h"
+#include "profile/inifile.h"
+#include "profile/profile.h"
 #include "session.h"
 #include "startup/settings.h"
 #include "trace/trace.h"
@@ -65,7 +67,17 @@ bool read_script(const std::string& path, std::string& text, std::string& error)
     return true;
 }
 
-std::unique_ptr<platform::Backend> make_backend(const Settings& settings, bool saver_run, int& status) {
+// Whether the saver asks for the password before it ends: a saver's settings
+// are in its own section of control.ini.  Such a saver is a lock, and must
+// not run where it cannot hold the keyboard.
+bool is_protected(const platform::ModuleImage& image, const std::filesystem::path& windows_dir) {
+    std::string section = std::string("ScreenSaver.") + (image.name ? image.name : "");
+    std::optional<std::string> value = platform::profile::read(windows_dir / "control.ini", section.c_str(), "PWProtected");
+    return value && platform::profile::read_number(*value) != 0;
+}
+
+std::unique_ptr<platform::Backend> make_backend(const Settings& settings, const platform::ModuleImage& image,
+                                                bool saver_run, int& status) {
     using platform::Size;
     if (settings.backend == Settings::BackendKind::Headless) {
         Size screen = settings.screen.value_or(Size{640, 480});
@@ -91,6 +103,8 @@ std::unique_ptr<platform::Backend> make_backend(const Settings& settings, bool s
     platform::sdl::Options options;
     options.mode = saver_run ? platform::DisplayMode::Fullscreen : platform::DisplayMode::Windowed;
     options.windowed_screen = settings.screen.value_or(Size{640, 480});
+    options.scale = settings.scale;
+    options.protected_saver = saver_run && is_protected(image, settings.windows_dir);
     // xscreensaver lends a saver the window to draw into.
     if (saver_run && settings.host_window) {
         std::optional<unsigned long> id = platform::startup::parse_window_id(*settings.host_window);
@@ -129,7 +143,7 @@ int main(int argc, char** argv) {
     int status = 0;
     bool saver_run = is_saver_run(image, cmdline);
     bool hosted = saver_run && settings.backend == Settings::BackendKind::Sdl && settings.host_window;
-    std::unique_ptr<platform::Backend> backend = make_backend(settings, saver_run, status);
+    std::unique_ptr<platform::Backend> backend = make_backend(settings, image, saver_run, status);
     if (!backend) return status;
 
     // A host that lends its windows decides itself which saver runs where

@@ -75,6 +75,13 @@ bool read_settings(Settings& out, std::string& error) {
         }
     }
     out.script = env("ZEMBRAST_SCRIPT");
+    if (auto scale = env("ZEMBRAST_SCALE")) {
+        if (*scale == "1" || *scale == "2" || *scale == "3") out.scale = (*scale)[0] - '0';
+        else if (*scale != "auto") {
+            error = "ZEMBRAST_SCALE is \"" + *scale + "\"; it takes 1, 2, 3 or auto";
+            return false;
+        }
+    }
     out.trace = env("ZEMBRAST_TRACE");
     out.host_window = env("XSCREENSAVER_WINDOW");
     return true;

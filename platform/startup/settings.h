@@ -7,6 +7,7 @@
 //   ZEMBRAST_SCREEN   WxH of a headless screen or of the windowed desktop
 //   ZEMBRAST_SCRIPT   input script of a headless run
 //   ZEMBRAST_TRACE    file that receives the trace
+//   ZEMBRAST_SCALE    host pixels a platform pixel: 1, 2, 3 or auto
 //   XSCREENSAVER_WINDOW  the X window xscreensaver lends a saver run
 #pragma once
 
@@ -26,6 +27,7 @@ struct Settings {
     std::optional<std::string> script;
     std::optional<std::string> trace;
     std::optional<std::string> host_window;  // as given; read only by a saver run on a display
+    int scale = 0;                           // 0: the display's own (auto)
 };
 
 // False with a one-line reason when a setting is not usable.

@@ -172,6 +172,9 @@ void Input::key(WORD vk, bool is_down) {
     if (is_down) state = static_cast<BYTE>((was_down ? state : state ^ 0x01) | 0x80);
     else state &= 0x01;
 
+    // The character the host types for a key comes right behind it; any
+    // other key event ends the wait for it.
+    char_target_ = HWND();
     HWND target = wm.focus();
     bool no_focus = !wm.get(target);
     if (no_focus) target = wm.active();
@@ -197,7 +200,7 @@ void Input::character(BYTE ch) {
     if (down(keys_, VK_MENU)) return;
     // A character belongs to the window its key went to, as TranslateMessage
     // would post it, though the focus has moved since (to a prompt the key
-    // brought up).
+    // brought up); one without a key of its own goes where the focus is.
     HWND target = wm.get(char_target_) ? char_target_ : wm.get(wm.focus()) ? wm.focus() : wm.active();
     char_target_ = nullptr;
     if (!ch || !wm.get(target)) return;

@@ -38,7 +38,13 @@ BYTE char_for_key(WORD vk, bool shift, bool ctrl, bool caps_lock) {
         }
     }
     if (vk >= '0' && vk <= '9') return static_cast<BYTE>(shift ? kShiftedDigits[vk - '0'] : vk);
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return static_cast<BYTE>('0' + (vk - VK_NUMPAD0));
     switch (vk) {
+        case VK_MULTIPLY: return '*';
+        case VK_ADD: return '+';
+        case VK_SUBTRACT: return '-';
+        case VK_DECIMAL: return '.';
+        case VK_DIVIDE: return '/';
         case VK_SPACE: return ' ';
         case VK_RETURN: return '\r';
         case VK_BACK: return '\b';
@@ -75,7 +81,24 @@ BYTE scan_code(WORD vk) {
     if (vk >= '1' && vk <= '9') return static_cast<BYTE>(0x02 + (vk - '1'));
     if (vk == '0') return 0x0B;
     if (vk >= VK_F1 && vk <= VK_F10) return static_cast<BYTE>(0x3B + (vk - VK_F1));
+    // The keypad's digits share their keys with the movement keys.
+    static constexpr BYTE kKeypad[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return kKeypad[vk - VK_NUMPAD0];
     switch (vk) {
+        case VK_CLEAR: return 0x4C;
+        case VK_MULTIPLY:
+        case VK_SNAPSHOT: return 0x37;
+        case VK_SUBTRACT: return 0x4A;
+        case VK_ADD: return 0x4E;
+        case VK_DECIMAL: return 0x53;
+        case VK_DIVIDE: return 0x35;
+        case VK_NUMLOCK:
+        case VK_PAUSE: return 0x45;
+        case VK_SCROLL: return 0x46;
+        case VK_LWIN: return 0x5B;
+        case VK_RWIN: return 0x5C;
+        case VK_APPS: return 0x5D;
+        case VK_RMENU: return 0x38;
         case VK_F11: return 0x57;
         case VK_F12: return 0x58;
         case VK_ESCAPE: return 0x01;
@@ -123,7 +146,14 @@ bool is_extended(WORD vk) {
         case VK_PRIOR:
         case VK_NEXT:
         case VK_INSERT:
-        case VK_DELETE: return true;
+        case VK_DELETE:
+        case VK_DIVIDE:
+        case VK_SNAPSHOT:
+        case VK_NUMLOCK:
+        case VK_LWIN:
+        case VK_RWIN:
+        case VK_APPS:
+        case VK_RMENU: return true;
         default: return false;
     }
 }

@@ -2,9 +2,19 @@
 // one in a ready file, and counts the key and button events that reach it
 // until SIGTERM, when it writes "keys K buttons B" to the report file.
 //
-//   x_window WxH [--at X,Y] [--override] [--colour RRGGBB] --ready FILE [--report FILE]
+//   x_window WxH [--at X,Y] [--override] [--colour RRGGBB] [--steal | --hold]
+//            --ready FILE [--report FILE]
 //
 // --override makes a window no window manager manages; the colour fills it.
+// --steal does what a program that wants the keyboard does: raises its
+// window, takes the input focus and tries to grab the keyboard and the
+// pointer (the report says "keyboard <how> pointer <how>" of the grabs).
+// --hold grabs both before it says it is ready, and holds them.
+//
+//   x_window --probe
+//
+// says on stdout whether another client holds the keyboard and the pointer:
+// "keyboard <how> pointer <how>", of a grab it lets go again at once.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -31,17 +41,43 @@ void write_atomically(const std::string& path, const std::string& text) {
     std::rename(tmp.c_str(), path.c_str());
 }
 
+const char* grab_name(int r) {
+    switch (r) {
+        case GrabSuccess: return "GrabSuccess";
+        case AlreadyGrabbed: return "AlreadyGrabbed";
+        case GrabFrozen: return "GrabFrozen";
+        case GrabNotViewable: return "GrabNotViewable";
+        default: return "other";
+    }
+}
+
+int probe() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 2;
+    Window root = DefaultRootWindow(d);
+    int keyboard = XGrabKeyboard(d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    int pointer = XGrabPointer(d, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    XUngrabKeyboard(d, CurrentTime);
+    XUngrabPointer(d, CurrentTime);
+    std::printf("keyboard %s pointer %s\n", grab_name(keyboard), grab_name(pointer));
+    XCloseDisplay(d);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--probe") return probe();
     int w = 0, h = 0, x = 0, y = 0;
-    bool override_redirect = false;
+    bool override_redirect = false, steal = false, hold = false;
     unsigned long colour = 0xFFFFFF;
     std::string ready, report;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--at" && i + 1 < argc) std::sscanf(argv[++i], "%d,%d", &x, &y);
         else if (a == "--override") override_redirect = true;
+        else if (a == "--steal") steal = true;
+        else if (a == "--hold") hold = true;
         else if (a == "--colour" && i + 1 < argc) colour = std::strtoul(argv[++i], nullptr, 16);
         else if (a == "--ready" && i + 1 < argc) ready = argv[++i];
         else if (a == "--report" && i + 1 < argc) report = argv[++i];
@@ -69,6 +105,24 @@ int main(int argc, char** argv) {
     XStoreName(d, win, "x_window");
     XMapRaised(d, win);
     XSync(d, False);
+    std::string grabs;
+    auto grab_both = [&] {
+        // Mapped is not yet viewable: asked until it is.
+        int keyboard = GrabNotViewable, pointer = GrabNotViewable;
+        for (int i = 0; i < 100 && (keyboard == GrabNotViewable || pointer == GrabNotViewable); ++i) {
+            keyboard = XGrabKeyboard(d, win, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+            pointer = XGrabPointer(d, win, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+            if (keyboard == GrabNotViewable || pointer == GrabNotViewable) poll(nullptr, 0, 20);
+        }
+        grabs = std::string(" keyboard ") + grab_name(keyboard) + " pointer " + grab_name(pointer);
+    };
+    if (hold) grab_both();
+    if (steal) {
+        XRaiseWindow(d, win);
+        XSetInputFocus(d, win, RevertToParent, CurrentTime);
+        grab_both();
+        XSync(d, False);
+    }
     signal(SIGTERM, on_term);
     signal(SIGINT, on_term);
     char id[32];
@@ -85,7 +139,8 @@ int main(int argc, char** argv) {
         }
         poll(&p, 1, 100);
     }
-    if (!report.empty()) write_atomically(report, "keys " + std::to_string(keys) + " buttons " + std::to_string(buttons) + "\n");
+    if (!report.empty())
+        write_atomically(report, "keys " + std::to_string(keys) + " buttons " + std::to_string(buttons) + grabs + "\n");
     XCloseDisplay(d);
     return 0;
 }

@@ -51,6 +51,15 @@ TEST(PasswordScenario, SetThroughTheSettingsThenAskedForByTheSaver) {
     EXPECT_EQ(password_of(s), stored_form("Zorro9"));  // read, never rewritten
 }
 
+TEST(PasswordScenario, ACharacterWithoutAKeyOfItsOwnGoesToTheFieldWithTheFocus) {
+    // A key brings the prompt; "Ã©" has no key of its own, and belongs to
+    // the field that has the focus now, not to the window the key went to.
+    Scenario s;
+    s.write_ini("[ScreenSaver]\nPassword=\x92\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");  // "Ã©" scrambled
+    auto saver = s.run({"/s"}, "at 100 key A\nat 200 type \xc3\xa9\nat 300 key Enter\n");
+    EXPECT_EQ(saver.status, 0) << saver.err;
+}
+
 TEST(PasswordScenario, ChangedAndThenCleared) {
     Scenario s;
     s.write_ini("[ScreenSaver]\nPassword=" + stored_form("first") + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");

@@ -1,5 +1,7 @@
-// An X server of the test's own (Xvfb), for the tests of the SDL backend.
-// Without Xvfb on the machine those tests skip and say why.
+// An X server of the test's own (Xvfb), for the tests of the SDL backend;
+// or Xorg with its dummy driver and two monitors side by side, for the tests
+// of several monitors.  Without the server on the machine those tests skip
+// and say why.
 #pragma once
 
 #include "support/process.h"
@@ -14,6 +16,8 @@ class Xvfb {
 public:
     // None when Xvfb is not installed or does not come up.
     static std::unique_ptr<Xvfb> start(int width, int height, std::string& why_not);
+    // Two monitors of 1280 x 720, the primary on the left.
+    static std::unique_ptr<Xvfb> start_two_monitors(std::string& why_not);
     ~Xvfb();
 
     const std::string& display() const { return display_; }
@@ -22,8 +26,12 @@ public:
 
 private:
     Xvfb() = default;
+    // Starts the server, which picks a free display and says which once it
+    // is ready.
+    static std::unique_ptr<Xvfb> launch(const std::vector<std::string>& argv, std::string& why_not);
     std::string display_;
     int pid_ = -1;
+    std::string config_dir_;  // Xorg's, removed with the server
 };
 
 std::optional<std::string> find_program(const std::string& name);

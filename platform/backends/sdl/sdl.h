@@ -2,8 +2,12 @@
 // keyboard, the mouse and sound.
 //
 // Implements every hook of the Backend interface.  In a full-screen run
-// the window covers the display, is the display's size, hides the host's
-// pointer and grabs the keyboard and the mouse.  Hosted (xscreensaver lends
+// the window covers every monitor, the platform's screen is the primary one,
+// the host's pointer is hidden and kept there, and (on X11) the window holds
+// the lock: out of the window manager's hands, above every other window,
+// the keyboard and the pointer grabbed on the X connection for the whole
+// run.  At a scale above 1 each platform pixel is a square of host pixels,
+// and the platform's screen is the host's size divided by the scale.  Hosted (xscreensaver lends
 // its window), the screen is that window, of its size as it changes, with
 // no input and no grab: the host owns the keyboard, the mouse and the lock.
 // Otherwise the platform's screen is shown in an ordinary window.  The screen reaches the host as
@@ -22,6 +26,9 @@ struct Options {
     DisplayMode mode = DisplayMode::Windowed;
     Size windowed_screen{640, 480};
     unsigned long host_window = 0;  // the X window of a hosted run
+    int scale = 0;                  // host pixels a platform pixel: 1, 2, 3, or 0 for the display's own
+    bool protected_saver = false;   // a saver that must not run without its lock
+    int display = 0;                // where a windowed desktop opens (found by make_backend)
 };
 
 // None, with a one-line reason, when there is no display to open or no

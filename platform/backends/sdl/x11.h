@@ -1,13 +1,18 @@
 // What the SDL backend does on the X connection itself, where SDL has no
-// call for it: looking at a window of another program's, and listening to
-// its changes of size.
+// call for it: a window of another program's to draw in, and the screen
+// lock that trusted X lockers hold.
 #pragma once
 
 #include "base/geometry.h"
 
 #include <SDL.h>
 
+#include <chrono>
+#include <memory>
 #include <optional>
+#include <string>
+
+union _XEvent;
 
 namespace platform::sdl::x11 {
 
@@ -24,5 +29,40 @@ bool follow_foreign_window(SDL_Window* window);
 
 // Whether the foreign window has gone since (an X error named it).
 bool foreign_window_gone();
+
+// The lock of a full-screen saver: its window (made override-redirect, out
+// of the window manager's hands) keeps the keyboard and the pointer grabbed
+// on the X connection itself -- the pointer held inside one rectangle of the
+// window -- and stays above every other window.  Other clients can map,
+// raise, focus and grab what they like: keys and buttons come here.
+class ScreenLock {
+public:
+    // Takes both grabs, trying again for the patience while another program
+    // holds one; none, with the reason, when it could not.
+    static std::unique_ptr<ScreenLock> take(SDL_Window* window, const Rect& confine,
+                                            std::chrono::milliseconds patience, std::string& why);
+    ~ScreenLock();
+    ScreenLock(const ScreenLock&) = delete;
+    ScreenLock& operator=(const ScreenLock&) = delete;
+
+    // Every X event of the connection (SDL hands them on): a window over
+    // ours or our window unmapped is mended at once.
+    void on_event(const _XEvent& event);
+    // Raises the window above any other, takes the focus back and both
+    // grabs again; the backend calls it at least once a second.
+    void check();
+
+private:
+    ScreenLock() = default;
+    bool grab();
+    void raise();
+
+    struct Connection;
+    std::unique_ptr<Connection> x_;
+};
+
+// Whether the key of the event is the layout's third-level key (AltGr) or
+// its mode switch: the right Alt of most layouts outside the United States.
+bool is_third_level_key(const _XEvent& event);
 
 }  // namespace platform::sdl::x11

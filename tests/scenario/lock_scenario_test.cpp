@@ -1,0 +1,283 @@
+// The full-screen saver as a screen lock, under a real X server: what
+// another client does (map and raise a window, take the focus, grab) does
+// not get it the keys typed at the locked screen; a lock that cannot be had
+// is not pretended; every monitor is covered; a scale of 2 shows the
+// picture twice its size in whole pixels; AltGr types its characters; every
+// key of a PC keyboard ends an unprotected saver.
+#include "support/picture.h"
+#include "support/scenario.h"
+#include "support/trace_file.h"
+#include "support/xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <functional>
+#include <thread>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(15);
+
+bool eventually(const std::function<bool()>& condition) {
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// The stored forms of the passwords these tests type, worked out by hand
+// from the scrambler's rules (pass constant 0x5A).
+constexpr const char* kStoredXdotool = "XDOTOOJ";  // "xdotool"
+
+class Lock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why_not;
+        x_ = StartServer(why_not);
+        if (!x_) GTEST_SKIP() << why_not;
+        for (const char* p : {"xdotool", "import"})
+            if (!find_program(p)) GTEST_SKIP() << p << " is not installed: the tests of the lock skip";
+    }
+
+    virtual std::unique_ptr<Xvfb> StartServer(std::string& why_not) { return Xvfb::start(1280, 720, why_not); }
+
+    ProcessOptions Options() {
+        ProcessOptions o;
+        o.env = {{"DISPLAY", x_->display()},     {"WAYLAND_DISPLAY", ""},
+                 {"ZEMBRAST_BACKEND", "sdl"},    {"ZEMBRAST_WINDIR", (tmp_ / "windows").string()},
+                 {"XDG_RUNTIME_DIR", tmp_.path().string()}, {"ZEMBRAST_SCRIPT", ""},
+                 {"ZEMBRAST_TRACE", trace_},     {"SDL_AUDIODRIVER", "dummy"},
+                 {"XSCREENSAVER_WINDOW", ""},    {"ZEMBRAST_SCALE", scale_}};
+        o.timeout = std::chrono::seconds(20);
+        return o;
+    }
+
+    // Whether another client holds the keyboard and the pointer now.
+    bool Grabbed() {
+        ProcessResult r = x_->client({X_WINDOW, "--probe"});
+        return r.out == "keyboard AlreadyGrabbed pointer AlreadyGrabbed\n";
+    }
+
+    // Starts zembrast /s and waits until it holds its lock.
+    std::unique_ptr<Child> StartSaver() {
+        auto saver = std::make_unique<Child>(std::vector<std::string>{zembrast_binary(), "/s"}, Options());
+        if (!eventually([&] { return Grabbed() || !saver->running(); }) || !saver->running())
+            ADD_FAILURE() << "the saver did not take its lock";
+        return saver;
+    }
+
+    // A window of another client's; its id once it is up.
+    std::string OtherClient(const std::vector<std::string>& args) {
+        std::filesystem::path ready = tmp_ / "other.id";
+        std::vector<std::string> argv{X_WINDOW};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.insert(argv.end(), {"--ready", ready.string(), "--report", (tmp_ / "other.report").string()});
+        ProcessOptions o = Options();
+        other_ = std::make_unique<Child>(argv, o);
+        if (!eventually([&] { return std::filesystem::exists(ready); })) return "";
+        std::string id = read_file(ready);
+        return id.substr(0, id.find('\n'));
+    }
+
+    // What the other client saw, once it is told to stop.
+    std::string OtherReport() {
+        other_->kill(SIGTERM);
+        other_->wait_for(std::chrono::seconds(5));
+        return read_file(tmp_ / "other.report");
+    }
+
+    void Xdo(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ProcessResult r = x_->client(argv);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+
+    bool TraceHas(const std::string& text, int times) {
+        return eventually([&] {
+            std::string t = read_file(trace_);
+            int n = 0;
+            for (std::size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + 1)) ++n;
+            return n >= times;
+        });
+    }
+
+    Image Shot() {
+        std::string file = (tmp_ / "shot.png").string();
+        ProcessResult r = x_->client({"import", "-window", "root", file});
+        return r.status == 0 ? read_png(file) : Image{};
+    }
+
+    std::unique_ptr<Xvfb> x_;
+    TempDir tmp_;
+    std::string trace_ = (tmp_ / "trace.txt").string();
+    std::string scale_ = "1";
+    std::unique_ptr<Child> other_;
+};
+
+constexpr auto kExit = std::chrono::seconds(10);
+
+TEST_F(Lock, AnotherClientThatRaisesFocusesAndGrabsGetsNoKeyAndNoClickOfTheLockedScreen) {
+    write_file(tmp_ / "windows" / "control.ini",
+               std::string("[ScreenSaver]\nPassword=") + kStoredXdotool + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    auto saver = StartSaver();
+    std::string other = OtherClient({"300x200", "--at", "100,100", "--colour", "ffffff", "--steal"});
+    ASSERT_FALSE(other.empty()) << "the other client did not come up";
+    Xdo({"windowraise", other});
+    Xdo({"windowfocus", other});
+    // The prompt, the password, a click, Enter: all of it the saver's.
+    Xdo({"key", "space"});
+    ASSERT_TRUE(TraceHas("EnableMenuItem", 1)) << "no prompt";
+    Xdo({"type", "--delay", "20", "xdotool"});
+    Xdo({"mousemove", "150", "150", "click", "1"});
+    Xdo({"key", "Return"});
+    EXPECT_EQ(saver->wait_for(kExit), 0) << "the password did not reach the saver";
+    EXPECT_EQ(OtherReport(), "keys 0 buttons 0 keyboard AlreadyGrabbed pointer AlreadyGrabbed\n");
+}
+
+TEST_F(Lock, AProtectedSaverThatCannotHaveTheKeyboardSaysSoAndDoesNotRunAnUnprotectedOneRuns) {
+    ASSERT_FALSE(OtherClient({"10x10", "--hold"}).empty());
+    write_file(tmp_ / "windows" / "control.ini", "[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    ProcessResult locked = run_process({zembrast_binary(), "/s"}, Options());
+    EXPECT_EQ(locked.status, 2);
+    EXPECT_EQ(locked.err,
+              "zembrast: cannot lock the screen: another program holds the keyboard or the pointer; a "
+              "password-protected saver does not run without its lock\n");
+
+    write_file(tmp_ / "windows" / "control.ini", "[ScreenSaver.ZEMBRAST]\nPWProtected=0\n");
+    std::filesystem::remove(trace_);
+    Child saver({zembrast_binary(), "/s"}, Options());
+    EXPECT_TRUE(TraceHas("SetTimer", 1)) << "the unprotected saver did not run";
+    saver.kill(SIGTERM);
+    EXPECT_EQ(saver.wait_for(kExit), 0);
+}
+
+TEST_F(Lock, AtScaleTwoThePictureIsTwiceItsSizeInWholePixels) {
+    scale_ = "2";
+    auto saver = StartSaver();
+    // The platform's screen is 640 x 360, each of its pixels 2 x 2.
+    Image half;
+    EXPECT_TRUE(eventually([&] {
+        Image shot = Shot();
+        if (shot.width != 1280 || shot.height != 720) return false;
+        half = Image{640, 360, std::vector<std::uint32_t>(640 * 360)};
+        for (int y = 0; y < 720; ++y)
+            for (int x = 0; x < 1280; ++x) {
+                if (shot.at(x, y) != shot.at(x & ~1, y & ~1)) return false;  // a pixel not whole
+                half.pixels[static_cast<std::size_t>(y / 2) * 640 + x / 2] = shot.at(x, y);
+            }
+        return find_picture(half, default_motion(640, 360)).has_value();
+    })) << "no screenshot shows the picture at twice its size";
+    Xdo({"key", "Escape"});
+    EXPECT_EQ(saver->wait_for(kExit), 0);
+
+    // The desktop of the settings, enlarged the same.
+    ProcessOptions o = Options();
+    o.env["ZEMBRAST_SCREEN"] = "320x240";
+    Child settings({zembrast_binary(), "/c"}, o);
+    std::string info;
+    EXPECT_TRUE(eventually([&] {
+        ProcessResult r = x_->client({"xwininfo", "-name", "Zembrast"});
+        info = r.out;
+        return r.status == 0 && info.find("Width: 640") != std::string::npos && info.find("Height: 480") != std::string::npos;
+    })) << info;
+    settings.kill(SIGTERM);
+    EXPECT_EQ(settings.wait_for(kExit), 1);
+}
+
+TEST_F(Lock, AltGrTypesItsCharactersIntoThePasswordAndIsNotAlt) {
+    if (!find_program("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed: the AltGr test skips";
+    ProcessResult layout = x_->client({"setxkbmap", "de"});
+    if (layout.status != 0) GTEST_SKIP() << "no German layout (xkb-data): " << layout.err;
+    // "q@w", the '@' typed with AltGr+Q on the German layout.
+    write_file(tmp_ / "windows" / "control.ini", "[ScreenSaver]\nPassword=Q@U\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    auto saver = StartSaver();
+    Xdo({"key", "space"});
+    ASSERT_TRUE(TraceHas("EnableMenuItem", 1)) << "no prompt";
+    Xdo({"key", "q"});
+    Xdo({"keydown", "ISO_Level3_Shift", "key", "q", "keyup", "ISO_Level3_Shift"});
+    Xdo({"key", "w", "Return"});
+    EXPECT_EQ(saver->wait_for(kExit), 0) << "the password typed with AltGr did not unlock";
+}
+
+// Every key ends an unprotected saver: the keypad with Num Lock off and on,
+// and the keys around the letters.
+class EveryKey : public Lock, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EveryKey, EndsAnUnprotectedSaver) {
+    auto saver = StartSaver();
+    std::string keys = GetParam();
+    std::vector<std::string> args{"key"};
+    for (std::size_t at = 0; at <= keys.size();) {
+        std::size_t space = keys.find(' ', at);
+        args.push_back(keys.substr(at, space == std::string::npos ? std::string::npos : space - at));
+        at = space == std::string::npos ? keys.size() + 1 : space + 1;
+    }
+    Xdo(args);
+    EXPECT_EQ(saver->wait_for(kExit), 0) << keys << " did not end the saver";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EveryKey,
+                         ::testing::Values("KP_Begin", "KP_Multiply", "KP_Delete", "KP_Decimal", "Super_L", "Menu",
+                                           "Print", "Scroll_Lock", "Num_Lock", "Pause", "KP_Add", "XF86AudioPlay"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Two monitors side by side: both black, the picture on the primary, what
+// another client shows on the second one covered.
+class TwoMonitors : public Lock {
+protected:
+    std::unique_ptr<Xvfb> StartServer(std::string& why_not) override { return Xvfb::start_two_monitors(why_not); }
+};
+
+TEST_F(TwoMonitors, EveryMonitorIsCoveredAndThePictureAndThePromptStayOnThePrimary) {
+    ASSERT_FALSE(OtherClient({"400x300", "--at", "1500,100", "--colour", "ffffff"}).empty());
+    write_file(tmp_ / "windows" / "control.ini",
+               std::string("[ScreenSaver]\nPassword=") + kStoredXdotool + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    auto saver = StartSaver();
+    Image shot;
+    EXPECT_TRUE(eventually([&] {
+        shot = Shot();
+        if (shot.width != 2560 || shot.height != 720) return false;
+        for (int y = 0; y < 720; ++y)
+            for (int x = 1280; x < 2560; ++x)
+                if (shot.at(x, y)) return false;  // the second monitor shows something
+        Image primary{1280, 720, {}};
+        for (int y = 0; y < 720; ++y)
+            primary.pixels.insert(primary.pixels.end(), shot.pixels.begin() + y * 2560, shot.pixels.begin() + y * 2560 + 1280);
+        return find_picture(primary, default_motion(1280, 720)).has_value();
+    })) << "a screenshot of " << shot.width << " x " << shot.height << " is not black but for the picture on the primary";
+    // The prompt, centred on the primary: "MoveWindow <hwnd> x y cx cy 0".
+    Xdo({"key", "space"});
+    ASSERT_TRUE(TraceHas("EnableMenuItem", 1)) << "no prompt";
+    std::vector<std::string> moves = trace_calls(trace_, "MoveWindow");
+    ASSERT_EQ(moves.size(), 1u);
+    int x = 0, y = 0, cx = 0, cy = 0;
+    ASSERT_EQ(std::sscanf(moves[0].c_str(), "MoveWindow %*s %d %d %d %d", &x, &y, &cx, &cy), 4) << moves[0];
+    EXPECT_NEAR(x + cx / 2, 640, 1) << moves[0];
+    EXPECT_NEAR(y + cy / 2, 360, 1) << moves[0];
+    Xdo({"type", "--delay", "20", "xdotool"});
+    Xdo({"key", "Return"});
+    EXPECT_EQ(saver->wait_for(kExit), 0);
+}
+
+TEST_F(TwoMonitors, TheSettingsOpenOnTheMonitorWhereThePointerIs) {
+    Xdo({"mousemove", "1900", "300"});
+    Child settings({zembrast_binary(), "/c"}, Options());
+    std::string info;
+    EXPECT_TRUE(eventually([&] {
+        ProcessResult r = x_->client({"xwininfo", "-name", "Zembrast"});
+        info = r.out;
+        std::size_t at = info.find("Absolute upper-left X:");
+        return r.status == 0 && at != std::string::npos && std::stoi(info.substr(at + 22)) >= 1280;
+    })) << info;
+    settings.kill(SIGTERM);
+    EXPECT_EQ(settings.wait_for(kExit), 1);
+}
+
+}  // namespace
