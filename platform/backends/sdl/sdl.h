@@ -1,18 +1,21 @@
 // The SDL2 backend: the platform's screen on the user's display, with the
 // keyboard, the mouse and sound.
 //
-// Implements every hook of the Backend interface.  In a full-screen run
-// the window covers every monitor, the platform's screen is the primary one,
-// the host's pointer is hidden and kept there, and (on X11) the window holds
-// the lock: out of the window manager's hands, above every other window,
-// the keyboard and the pointer grabbed on the X connection for the whole
-// run.  At a scale above 1 each platform pixel is a square of host pixels,
-// and the platform's screen is the host's size divided by the scale.  Hosted (xscreensaver lends
-// its window), the screen is that window, of its size as it changes, with
-// no input and no grab: the host owns the keyboard, the mouse and the lock.
-// Otherwise the platform's screen is shown in an ordinary window.  The screen reaches the host as
-// the rectangles that changed, through SDL's window surface; between events
-// the process sleeps in SDL_WaitEventTimeout.
+// Implements every hook of the Backend interface, in three ways:
+// - full screen (a saver): the window covers every monitor, the platform's
+//   screen is the primary one, the host's pointer is hidden and kept there;
+//   on X11 the window holds the lock (out of the window manager's hands,
+//   above every other window, the keyboard and the pointer grabbed on the X
+//   connection for the whole run: backends/sdl/x11.h);
+// - hosted (xscreensaver lends its window): the screen is that window, of
+//   its size as it changes, with no input and no grab -- the host owns the
+//   keyboard, the mouse and the lock;
+// - windowed (the settings): the platform's desktop in an ordinary window,
+//   on the monitor where the pointer is.
+// At a scale above 1 each platform pixel is a square of host pixels, and the
+// platform's screen is the host's size divided by the scale.  The screen
+// reaches the host as the rectangles that changed, through SDL's window
+// surface; between events the process sleeps in SDL_WaitEventTimeout.
 #pragma once
 
 #include "backends/backend.h"
