@@ -3,6 +3,7 @@
 #include "saver/password/password.h"
 #include "saver/skeleton/scrnsave.h"
 #include "saver/zembrast/zembrast.h"
+#include "support/passwords.h"
 #include "support/platform_test.h"
 
 #include <functional>
@@ -28,11 +29,11 @@ std::string caption(HWND h) {
 
 class Prompt : public PlatformTest {
 protected:
+    void SetUp() override { SKIP_UNLESS_DEFAULT_PASS_CONSTANT(); }
+
     int Run(const std::string& script) {
-        std::string stored = "SECRET";
-        ConvertString(stored.data());
         Start(script);
-        write_file(Ini(), "[ScreenSaver]\nPassword=" + stored + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+        write_file(Ini(), std::string("[ScreenSaver]\nPassword=") + kStoredSecret + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
         SetWindowsHook(WH_MSGFILTER, Inspector);
         int status = RunWinMain("/s");
         EXPECT_EQ(g_looked, g_looks.size()) << "the script pressed F12 fewer times than the test looks";

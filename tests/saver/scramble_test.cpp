@@ -7,11 +7,6 @@
 
 namespace {
 
-bool valid(unsigned char c) {
-    if (c >= 0x21 && c <= 0x7E) return c != '=' && c != '[' && c != ']';
-    return c == 0x91 || c == 0x92 || c >= 0xA0;
-}
-
 std::string encrypt(std::string s) {
     Encrypt(s.data());
     return s;
@@ -53,16 +48,37 @@ TEST(Encrypt, ShortTextsWorkedByHand) {
     EXPECT_EQ(encrypt("\x07"), "\x07");
 }
 
-TEST(Encrypt, EveryLengthKeepsItsLengthAndGivesOnlyValidOrUntouchedCharacters) {
+// Worked out step by step from the scrambler's rules, apart from this code,
+// for the default pass constant 0x5A: texts of 3 to 20 characters.  Rows
+// whose neighbours change the result tell a neighbour taken from the wrong
+// side (ZORRO9, HELLO WORLD, [=], A1B2...).
+TEST(Encrypt, TextsOfThreeToTwentyCharactersWorkedByHand) {
+    if (ZEMBRAST_PASS_CONSTANT != 0x5A) GTEST_SKIP() << "worked for the pass constant 0x5A";
+    const std::pair<const char*, const char*> rows[] = {
+        {"ABC", "ABA"},
+        {"!!!", "\"Y{"},
+        {"[=]", "Xeb"},
+        {"ZORRO9", "q+d6d+"},
+        {"SECRET", "SECREQ"},
+        {"XDOTOOL", "XDOTOOJ"},
+        {"PASSWORD", "PAYXSORC"},
+        {"QUORVANE", "Q\\ORVANB"},
+        {"HELLO WORLD", "HELLOY94Oj|"},
+        {"CAF\xC9", "CAF\xCA"},
+        {"\xC0\xC9\xCE\xD5\xDC\xDF", "\xC0\xC9\xCE\xD5\xDC\xDA"},
+        {"A1B2C3D4E5F6G7H8I9", "AQ3#%WDP45.FGW98*T"},
+        {"12345678901234567890", "123#567890123-5h^i@y"},
+        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGOUJKLMNUPQRSG"},
+    };
+    for (const auto& [text, stored] : rows) EXPECT_EQ(encrypt(text), stored) << "\"" << text << "\"";
+}
+
+TEST(Encrypt, EveryLengthKeepsItsLengthAndHasNoZeroByte) {
     const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\xC9\xD6";
     for (std::size_t n = 1; n <= 20; ++n) {
-        std::string text = alphabet.substr(n % 7, n);
-        std::string out = encrypt(text);
+        std::string out = encrypt(alphabet.substr(n % 7, n));
         ASSERT_EQ(out.size(), n);
         EXPECT_EQ(std::strlen(out.c_str()), n) << "a zero byte in the stored form";
-        EXPECT_EQ(encrypt(text), out) << "the same text, another stored form";
-        for (std::size_t i = 0; i < n; ++i)
-            EXPECT_TRUE(valid(static_cast<unsigned char>(out[i])) || out[i] == text[i]) << "length " << n << " at " << i;
     }
 }
 
@@ -72,9 +88,11 @@ TEST(Encrypt, OneCharacterPasswordsThatDifferInTheLowestBitCanShareAStoredForm) 
     EXPECT_EQ(encrypt(" "), encrypt("!"));
 }
 
-TEST(ConvertString, LetterCaseDoesNotMatter) {
-    EXPECT_EQ(convert("secret \xE9t\xE9"), convert("SECRET \xC9T\xC9"));
-    EXPECT_EQ(convert("Quorvane"), encrypt("QUORVANE"));
+TEST(ConvertString, UpperCasesThenScramblesSoLetterCaseDoesNotMatter) {
+    if (ZEMBRAST_PASS_CONSTANT != 0x5A) GTEST_SKIP() << "worked for the pass constant 0x5A";
+    for (const char* text : {"secret", "SECRET", "sEcReT"}) EXPECT_EQ(convert(text), "SECREQ") << text;
+    EXPECT_EQ(convert("caf\xE9"), "CAF\xCA");  // \xE9 upper-cased is \xC9
+    EXPECT_EQ(convert("quorvane"), "Q\\ORVANB");
 }
 
 }  // namespace

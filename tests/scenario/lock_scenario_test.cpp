@@ -4,6 +4,7 @@
 // is not pretended; every monitor is covered; a scale of 2 shows the
 // picture twice its size in whole pixels; AltGr types its characters; every
 // key of a PC keyboard ends an unprotected saver.
+#include "support/passwords.h"
 #include "support/picture.h"
 #include "support/scenario.h"
 #include "support/trace_file.h"
@@ -30,10 +31,6 @@ bool eventually(const std::function<bool()>& condition) {
     }
     return false;
 }
-
-// The stored forms of the passwords these tests type, worked out by hand
-// from the scrambler's rules (pass constant 0x5A).
-constexpr const char* kStoredXdotool = "XDOTOOJ";  // "xdotool"
 
 class Lock : public ::testing::Test {
 protected:
@@ -124,6 +121,7 @@ protected:
 constexpr auto kExit = std::chrono::seconds(10);
 
 TEST_F(Lock, AnotherClientThatRaisesFocusesAndGrabsGetsNoKeyAndNoClickOfTheLockedScreen) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     write_file(tmp_ / "windows" / "control.ini",
                std::string("[ScreenSaver]\nPassword=") + kStoredXdotool + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
     auto saver = StartSaver();
@@ -196,6 +194,7 @@ TEST_F(Lock, AltGrTypesItsCharactersIntoThePasswordAndIsNotAlt) {
     ProcessResult layout = x_->client({"setxkbmap", "de"});
     if (layout.status != 0) GTEST_SKIP() << "no German layout (xkb-data): " << layout.err;
     // "q@w", the '@' typed with AltGr+Q on the German layout.
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     write_file(tmp_ / "windows" / "control.ini", "[ScreenSaver]\nPassword=Q@U\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
     auto saver = StartSaver();
     Xdo({"key", "space"});
@@ -236,6 +235,7 @@ protected:
 };
 
 TEST_F(TwoMonitors, EveryMonitorIsCoveredAndThePictureAndThePromptStayOnThePrimary) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     ASSERT_FALSE(OtherClient({"400x300", "--at", "1500,100", "--colour", "ffffff"}).empty());
     write_file(tmp_ / "windows" / "control.ini",
                std::string("[ScreenSaver]\nPassword=") + kStoredXdotool + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");

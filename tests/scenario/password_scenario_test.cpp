@@ -1,7 +1,7 @@
 // The screen-saver password from outside: set through /c, asked for by a
 // protected /s, changed and cleared; control.ini holds only the scrambled
 // form, and no password reaches the trace or stderr.
-#include "saver/password/password.h"
+#include "support/passwords.h"
 #include "support/scenario.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +9,6 @@
 using namespace testsupport;
 
 namespace {
-
-std::string stored_form(std::string password) {
-    ConvertString(password.data());
-    return password;
-}
 
 std::string password_of(const Scenario& s) {
     std::string ini = s.ini();
@@ -26,12 +21,14 @@ std::string password_of(const Scenario& s) {
 const char* kOpenSetPassword = "at 100 key Shift+Tab\nat 110 key Space\nat 120 key Shift+Tab\nat 130 key Enter\n";
 
 TEST(PasswordScenario, SetThroughTheSettingsThenAskedForByTheSaver) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     Scenario s;
     auto set = s.run({"/c"}, std::string(kOpenSetPassword) +
                                  "at 200 type Zorro9\nat 210 key Tab\nat 220 type zorro9\nat 230 key Enter\n"
                                  "at 300 key Enter\n");
     ASSERT_EQ(set.status, 1) << set.err;
-    EXPECT_EQ(password_of(s), stored_form("Zorro9"));
+    EXPECT_EQ(password_of(s), std::string(kStoredZorro9));
+    EXPECT_TRUE(HoldsNoPlainPassword(s.ini(), "Zorro9"));
     EXPECT_NE(s.ini().find("PWProtected=1\n"), std::string::npos);
 
     auto saver = s.run({"/s"},
@@ -48,10 +45,11 @@ TEST(PasswordScenario, SetThroughTheSettingsThenAskedForByTheSaver) {
     EXPECT_NE(dialogs[1].find("-> 0"), std::string::npos);
     EXPECT_NE(dialogs[2].find(" 2001 "), std::string::npos);
     EXPECT_NE(dialogs[2].find("-> 1"), std::string::npos);
-    EXPECT_EQ(password_of(s), stored_form("Zorro9"));  // read, never rewritten
+    EXPECT_EQ(password_of(s), std::string(kStoredZorro9));  // read, never rewritten
 }
 
 TEST(PasswordScenario, ACharacterWithoutAKeyOfItsOwnGoesToTheFieldWithTheFocus) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     // A key brings the prompt; "Ã©" has no key of its own, and belongs to
     // the field that has the focus now, not to the window the key went to.
     Scenario s;
@@ -61,14 +59,16 @@ TEST(PasswordScenario, ACharacterWithoutAKeyOfItsOwnGoesToTheFieldWithTheFocus) 
 }
 
 TEST(PasswordScenario, ChangedAndThenCleared) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     Scenario s;
-    s.write_ini("[ScreenSaver]\nPassword=" + stored_form("first") + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    s.write_ini("[ScreenSaver]\nPassword=" + std::string(kStoredFirst) + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
     const char* open = "at 100 key Shift+Tab\nat 110 key Shift+Tab\nat 120 key Enter\n";  // to Set Password, open
     auto change = s.run({"/c"}, std::string(open) +
                                     "at 200 type FIRST\nat 210 key Tab\nat 220 type second\nat 230 key Tab\n"
                                     "at 240 type Second\nat 250 key Enter\nat 300 key Escape\n");
     ASSERT_EQ(change.status, 1) << change.err;
-    EXPECT_EQ(password_of(s), stored_form("second"));
+    EXPECT_EQ(password_of(s), std::string(kStoredSecond));
+    EXPECT_TRUE(HoldsNoPlainPassword(s.ini(), "second"));
 
     auto clear = s.run({"/c"}, std::string(open) + "at 200 type second\nat 250 key Enter\nat 300 key Escape\n");
     ASSERT_EQ(clear.status, 1) << clear.err;
@@ -80,8 +80,9 @@ TEST(PasswordScenario, ChangedAndThenCleared) {
 }
 
 TEST(PasswordScenario, EachMessageOfTheChangeDialogWithItsText) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     Scenario s;
-    s.write_ini("[ScreenSaver]\nPassword=" + stored_form("first") + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    s.write_ini("[ScreenSaver]\nPassword=" + std::string(kStoredFirst) + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
     const char* open = "at 100 key Shift+Tab\nat 110 key Shift+Tab\nat 120 key Enter\n";
     auto r = s.run({"/c"}, std::string(open) +
                                "at 200 type wrong\nat 210 key Enter\nat 220 key Enter\n"  // the old password is wrong
@@ -99,21 +100,24 @@ TEST(PasswordScenario, EachMessageOfTheChangeDialogWithItsText) {
     EXPECT_EQ(boxes[1], "MessageBox " + change +
                             " \"The values for New Password and Retype New Password do not match.\\n\\nTry again.\" "
                             "\"Change Password\" 16 -> 1");
-    EXPECT_EQ(password_of(s), stored_form("first"));  // nothing written
+    EXPECT_EQ(password_of(s), std::string(kStoredFirst));  // nothing written
 }
 
 TEST(PasswordScenario, NoPasswordReachesTheTraceOrStderr) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     Scenario s;
     auto set = s.run({"/c"}, std::string(kOpenSetPassword) +
                                  "at 200 type Geheim42\nat 210 key Tab\nat 220 type Geheim42\nat 230 key Enter\n"
                                  "at 300 key Enter\n");
     ASSERT_EQ(set.status, 1);
     std::string trace = read_file(s.path("trace.txt"));
+    EXPECT_EQ(password_of(s), std::string(kStoredGeheim42));
+    EXPECT_TRUE(HoldsNoPlainPassword(s.ini(), "Geheim42"));
     auto saver = s.run({"/s"}, "at 1000 key A\nat 1100 type geheim42\nat 1200 key Enter\n");
     ASSERT_EQ(saver.status, 0);
     trace += read_file(s.path("trace.txt"));
     for (const std::string& secret : {std::string("Geheim42"), std::string("GEHEIM42"), std::string("geheim42"),
-                                      stored_form("Geheim42")}) {
+                                      std::string(kStoredGeheim42)}) {
         EXPECT_EQ(trace.find(secret), std::string::npos) << secret;
         EXPECT_EQ(set.err.find(secret), std::string::npos);
         EXPECT_EQ(saver.err.find(secret), std::string::npos);
@@ -126,8 +130,9 @@ TEST(PasswordScenario, NoPasswordReachesTheTraceOrStderr) {
 namespace {
 
 TEST(PasswordScenario, ToldToStopWhileThePromptIsUpTheSaverReleasesEverythingAndEndsWithZero) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     Scenario s;
-    s.write_ini("[ScreenSaver]\nPassword=" + stored_form("x") + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    s.write_ini("[ScreenSaver]\nPassword=" + std::string(kStoredX) + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
     auto r = s.run({"/s"}, "at 1000 key A\nat 1100 type wro\nat 1200 terminate\n");
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> released;

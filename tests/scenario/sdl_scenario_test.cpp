@@ -2,7 +2,7 @@
 // screen window, real key presses and pointer movements (XTest through
 // xdotool), a screenshot, a second instance, and the signals that a host
 // sends to stop a saver.
-#include "saver/password/password.h"
+#include "support/passwords.h"
 #include "support/scenario.h"
 #include "support/xvfb.h"
 
@@ -125,10 +125,9 @@ TEST_F(SdlSaver, ASecondSaverEndsWithZeroAndLeavesTheFirstAlone) {
 }
 
 TEST_F(SdlSaver, AProtectedSaverTakesThePasswordTypedOnTheRealKeyboard) {
-    std::string stored = "XDOTOOL";
-    ConvertString(stored.data());
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     write_file(tmp_ / "windows" / "control.ini",
-               "[ScreenSaver]\nPassword=" + stored + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+               std::string("[ScreenSaver]\nPassword=") + kStoredXdotool + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
     trace_ = (tmp_ / "trace.txt").string();
     auto saver = StartSaver();
     // Each step waits until the saver has made the dialog it brings: the
