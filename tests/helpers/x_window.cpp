@@ -13,10 +13,12 @@
 //
 //   x_window --probe
 //
-// says on stdout whether another client holds the keyboard and the pointer:
-// "keyboard <how> pointer <how>", of a grab it lets go again at once.
+// says on stdout whether another client holds the keyboard and the pointer,
+// and whether the pointer is shown: "keyboard <how> pointer <how> cursor
+// hidden|shown", of grabs it lets go again at once and the pointer's image.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <poll.h>
 #include <signal.h>
 
@@ -59,7 +61,14 @@ int probe() {
     int pointer = XGrabPointer(d, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
     XUngrabKeyboard(d, CurrentTime);
     XUngrabPointer(d, CurrentTime);
-    std::printf("keyboard %s pointer %s\n", grab_name(keyboard), grab_name(pointer));
+    // The pointer's image: hidden when no pixel of it shows.
+    bool hidden = true;
+    if (XFixesCursorImage* image = XFixesGetCursorImage(d)) {
+        for (int i = 0; i < image->width * image->height; ++i)
+            if (image->pixels[i] >> 24) hidden = false;
+        XFree(image);
+    }
+    std::printf("keyboard %s pointer %s cursor %s\n", grab_name(keyboard), grab_name(pointer), hidden ? "hidden" : "shown");
     XCloseDisplay(d);
     return 0;
 }

@@ -78,11 +78,26 @@ TEST_F(Profile, FileNamesThatLeaveTheWindowsDirectoryAreRefused) {
 
 TEST_F(Profile, AWriteThatWouldChangeTheFileShapeIsRefusedAndChangesNothing) {
     write_file(Ini(), "[S]\nk=1\n");
-    EXPECT_FALSE(WritePrivateProfileString("S", "k", "1\n[Evil]\nx=1", "control.ini"));
-    EXPECT_FALSE(WritePrivateProfileString("S", "a=b", "1", "control.ini"));
-    EXPECT_FALSE(WritePrivateProfileString("S]", "k", "1", "control.ini"));
-    EXPECT_FALSE(WritePrivateProfileString("S", "", "1", "control.ini"));
-    EXPECT_EQ(read_file(Ini()), "[S]\nk=1\n");
+    struct Row {
+        const char* section;
+        const char* key;
+        const char* value;
+    } rows[] = {
+        {"S", "k", "1\n[Evil]\nx=1"},  // a line break in the value
+        {"S", "k", "1\rx"},
+        {"S", "a=b", "1"},              // an '=' in the key
+        {"S", ";k", "1"},               // a key that would be a comment
+        {"S", " [k", "1"},              // or a section
+        {"S", "", "1"},
+        {"S", "k\n", "1"},
+        {"S]", "k", "1"},               // a ']' in the section
+        {"", "k", "1"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_FALSE(WritePrivateProfileString(r.section, r.key, r.value, "control.ini"))
+            << "[" << r.section << "] " << r.key << "=" << r.value;
+        EXPECT_EQ(read_file(Ini()), "[S]\nk=1\n");
+    }
 }
 
 TEST_F(Profile, AWriteKeepsEveryOtherByteOfAFileThatIsNotText) {

@@ -7,6 +7,8 @@
 #include <mmsystem.h>
 
 #include <cstdlib>
+#include <optional>
+#include <thread>
 
 using namespace testsupport;
 
@@ -34,15 +36,19 @@ TEST(Wave, OnlyPcmWavesOfOneOrTwoChannelsAndEightOrSixteenBitsPlay) {
         {wave(2, 1, 8, 22050, 100), false},  // ADPCM
         {wave(1, 3, 8, 22050, 100), false},
         {wave(1, 1, 12, 22050, 100), false},
-        {wave(1, 1, 8, 22050, 100).substr(0, 40), false},  // cut short
+        {wave(1, 1, 8, 22050, 100).substr(0, 40), false},  // cut short: the header claims more than there is
         {std::string("RIFF\x04\x00\x00\x00WAVE", 12), false},  // no chunks
         {"not a wave at all", false},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
+        // What the header claims, but no more than there is.
         std::span<const BYTE> image = platform::mmsystem::riff_image(rows[i].image.data());
-        if (image.size() > rows[i].image.size()) image = {};  // the header claims more than there is
+        image = image.first(std::min(image.size(), rows[i].image.size()));
         EXPECT_EQ(platform::mmsystem::parse_wave(image).has_value(), rows[i].plays) << "row " << i;
     }
+    // A data chunk that claims more samples than the image holds.
+    std::string cut = wave(1, 1, 8, 22050, 100).substr(0, 60);
+    EXPECT_FALSE(platform::mmsystem::parse_wave({reinterpret_cast<const BYTE*>(cut.data()), cut.size()}));
 }
 
 class Sound : public PlatformTest {};
@@ -60,17 +66,49 @@ TEST_F(Sound, HeadlessSoundsAreTracedAndWhatIsNoWaveFails) {
                           Calls("sndPlaySound")));
 }
 
+// The settings of one test, put back as they were when it ends.
+class Environment {
+public:
+    void set(const char* name, const std::string& value) {
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name, value.c_str(), 1);
+    }
+    ~Environment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+            else unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
 TEST_F(Sound, TheSdlBackendPlaysFromTheCallersMemoryUntilStopped) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("DISPLAY", "dummy", 1);
+    // SDL's disk driver writes what it plays to a file: the samples heard.
+    TempDir dir;
+    Environment env;
+    env.set("SDL_VIDEODRIVER", "dummy");
+    env.set("SDL_AUDIODRIVER", "disk");
+    env.set("SDL_DISKAUDIOFILE", (dir / "played.raw").string());
+    env.set("SDL_DISKAUDIODELAY", "0");
+    env.set("DISPLAY", "dummy");
     std::string error;
     auto backend = platform::sdl::make_backend({platform::DisplayMode::Windowed, {64, 64}}, error);
     ASSERT_TRUE(backend) << error;
     StartWith(std::move(backend));
     std::string good = wave(1, 1, 8, 22050, 20000);
+    std::string pattern;
+    for (int i = 0; i < 20000; ++i) pattern += static_cast<char>(0x20 + (i * 7) % 0xC0);
+    good.replace(good.size() - 20000, 20000, pattern);
     EXPECT_TRUE(sndPlaySound(good.data(), SND_ASYNC | SND_NODEFAULT | SND_MEMORY));
-    EXPECT_TRUE(sndPlaySound(good.data(), SND_ASYNC | SND_NODEFAULT | SND_MEMORY));  // cuts the first off
+    std::string played;
+    for (int i = 0; i < 300 && played.find(pattern.substr(0, 4000)) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        played = read_file(dir / "played.raw");
+    }
+    EXPECT_NE(played.find(pattern.substr(0, 4000)), std::string::npos) << "the samples were not played";
     EXPECT_TRUE(sndPlaySound(NULL, 0));
     good.assign(good.size(), '\0');  // the memory may change once stopped
     std::string bad = wave(1, 1, 12, 22050, 100);

@@ -122,4 +122,28 @@ TEST_F(Windows, AWindowAppearingUnderAStillPointerGetsItsShapeButNoMovement) {
     EXPECT_FALSE(PeekMessage(&msg, w, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE));
 }
 
+TEST_F(Windows, ANumberFieldReadsAsThePlatformReadsItWithinItsRange) {
+    HWND parent = make_window(0, WS_POPUP, 0, 0, 100, 100);
+    CreateWindow("edit", "", WS_CHILD, 0, 0, 50, 12, parent, (HMENU)10, NULL, NULL);
+    struct Row {
+        const char* text;
+        BOOL is_signed;
+        bool translated;
+        INT value;
+    } rows[] = {
+        {"32767", TRUE, true, 32767},   {"32768", TRUE, false, 0},     {"-32768", TRUE, true, -32768},
+        {"-32769", TRUE, false, 0},     {"65535", TRUE, false, 0},     {"-65535", TRUE, false, 0},
+        {"65535", FALSE, true, -1},     {"65536", FALSE, false, 0},    {"-1", FALSE, false, 0},
+        {" 12 ", TRUE, true, 12},       {"1 2", TRUE, false, 0},       {"", TRUE, false, 0},
+        {"-", TRUE, false, 0},          {"99999999999", FALSE, false, 0},
+    };
+    for (const Row& r : rows) {
+        SetDlgItemText(parent, 10, r.text);
+        BOOL ok = 7;
+        INT value = static_cast<INT>(GetDlgItemInt(parent, 10, &ok, r.is_signed));
+        EXPECT_EQ(ok != 0, r.translated) << "\"" << r.text << "\" " << (r.is_signed ? "signed" : "unsigned");
+        EXPECT_EQ(value, r.value) << "\"" << r.text << "\" " << (r.is_signed ? "signed" : "unsigned");
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // looks at the dialog whenever the script presses F12, while the dialog
 // runs.
 #include "saver/skeleton/scrnsave.h"
+#include "support/inspector.h"
 #include "support/platform_test.h"
 
 #include <functional>
@@ -9,15 +10,6 @@
 using namespace testsupport;
 
 namespace {
-
-std::vector<std::function<void(HWND)>> g_looks;  // one for each F12, in order
-std::size_t g_looked = 0;
-
-LRESULT CALLBACK Inspector(INT code, WPARAM, LPMSG msg) {
-    if (code == MSGF_DIALOGBOX && msg->message == WM_KEYDOWN && msg->wParam == VK_F12 && g_looked < g_looks.size())
-        g_looks[g_looked++](GetActiveWindow());
-    return 0;
-}
 
 std::string text_of(HWND dlg, INT id) {
     char buf[64];
@@ -27,16 +19,18 @@ std::string text_of(HWND dlg, INT id) {
 
 class ConfigInside : public PlatformTest {
 protected:
+    std::vector<std::function<void(HWND)>> looks;  // one for each F12, in order
+
     void Run(const std::string& script) {
         Start(script);
-        SetWindowsHook(WH_MSGFILTER, Inspector);
+        look_on_f12(looks);
         EXPECT_EQ(RunWinMain("/c"), 1);
-        EXPECT_EQ(g_looked, g_looks.size()) << "the script pressed F12 fewer times than the test looks";
+        EXPECT_TRUE(EveryLookTaken());
     }
 };
 
 TEST_F(ConfigInside, WithoutSavedSettingsTheDialogShowsTheDefaults) {
-    g_looks = {[](HWND dlg) {
+    looks = {[](HWND dlg) {
         EXPECT_EQ(text_of(dlg, 101), "50");
         EXPECT_EQ(text_of(dlg, 102), "-110");
         EXPECT_EQ(text_of(dlg, 103), "0");
@@ -53,7 +47,7 @@ TEST_F(ConfigInside, WithoutSavedSettingsTheDialogShowsTheDefaults) {
 
 TEST_F(ConfigInside, AStoredMinusOneHundredTenShowsAsMinusOneHundredTen) {
     write_file(Ini(), "[ScreenSaver.ZEMBRAST]\nyPosition=65426\nxVelocity=65535\n");
-    g_looks = {[](HWND dlg) {
+    looks = {[](HWND dlg) {
         EXPECT_EQ(text_of(dlg, 103), "-110");
         EXPECT_EQ(text_of(dlg, 104), "-1");
     }};
@@ -61,13 +55,13 @@ TEST_F(ConfigInside, AStoredMinusOneHundredTenShowsAsMinusOneHundredTen) {
 }
 
 TEST_F(ConfigInside, TheProtectionBoxAndTheSetPasswordButtonFollowEachOther) {
-    auto looks = [](bool checked) {
+    auto look = [](bool checked) {
         return [checked](HWND dlg) {
             EXPECT_EQ(IsDlgButtonChecked(dlg, 108), checked ? 1u : 0u);
             EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, 109)) != 0, checked);
         };
     };
-    g_looks = {looks(true), looks(false), looks(true)};
+    looks = {look(true), look(false), look(true)};
     // Shift+Tab from the first field reaches the protection box, the last tab stop.
     Run("at 100 key Shift+Tab\nat 110 key Space\nat 120 key F12\nat 130 key Space\nat 140 key F12\n"
         "at 150 key Space\nat 160 key F12\nat 200 key Escape\n");
@@ -78,7 +72,7 @@ TEST_F(ConfigInside, TheProtectionBoxAndTheSetPasswordButtonFollowEachOther) {
 TEST_F(ConfigInside, AfterTheChangePasswordDialogTheFocusIsOnOk) {
     write_file(Ini(), "[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
     auto on_ok = [](HWND dlg) { EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDOK)); };
-    g_looks = {on_ok, on_ok};
+    looks = {on_ok, on_ok};
     // Set Password is the tab stop before the protection box.
     Run("at 100 key Shift+Tab\nat 110 key Shift+Tab\nat 120 key Enter\nat 200 key Escape\nat 300 key F12\n"
         "at 400 key Tab\nat 410 key Tab\nat 430 key Enter\n"  // from OK: Cancel, then Set Password
@@ -92,7 +86,7 @@ namespace {
 
 TEST_F(ConfigInside, TheKeyboardMovesAsThePlatformsDialogsDo) {
     auto focus_is = [](INT id) { return [id](HWND dlg) { EXPECT_EQ(GetFocus(), GetDlgItem(dlg, id)) << "expected " << id; }; };
-    g_looks = {
+    looks = {
         focus_is(102),                       // Tab
         focus_is(101),                       // Shift+Tab
         focus_is(105),                       // Alt+G: the label gives the focus to its field
@@ -110,7 +104,7 @@ TEST_F(ConfigInside, TheKeyboardMovesAsThePlatformsDialogsDo) {
 }
 
 TEST_F(ConfigInside, WithoutAStoredPasswordEnterChoosesCancelUntilANewOneIsTyped) {
-    g_looks = {[](HWND dlg) {
+    looks = {[](HWND dlg) {
                    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDOK)));
                    EXPECT_EQ(LOWORD(SendMessage(dlg, DM_GETDEFID, 0, 0)), IDCANCEL);
                    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 105));

@@ -63,7 +63,8 @@ TEST_P(DismissByMovement, OnlyMoreThanThreePixelsFromTheFirstPlaceEndsTheSaver) 
 
 INSTANTIATE_TEST_SUITE_P(Rows, DismissByMovement,
                          ::testing::Values(Movement{2, 1, false}, Movement{3, 0, false}, Movement{-1, -2, false},
-                                           Movement{2, 2, true}, Movement{-4, 0, true}, Movement{0, 4, true}),
+                                           Movement{2, 2, true}, Movement{-4, 0, true}, Movement{0, 4, true},
+                                           Movement{0, -4, true}, Movement{-1, -3, true}),
                          [](const auto& info) {
                              auto n = [](int v) { return (v < 0 ? "minus" : "") + std::to_string(v < 0 ? -v : v); };
                              return "by_" + n(info.param.dx) + "_" + n(info.param.dy);
@@ -151,6 +152,8 @@ TEST_P(DismissByButton, AButtonMovesThePointerOffItsPlaceFirst) {
 INSTANTIATE_TEST_SUITE_P(Rows, DismissByButton,
                          ::testing::Values(Press{100, 100, WM_LBUTTONDOWN, 101, 99},
                                            Press{639, 479, WM_RBUTTONDOWN, 638, 478},  // the corner: back to the left
+                                           Press{639, 100, WM_LBUTTONDOWN, 639, 99},   // one edge: still right
+                                           Press{100, 479, WM_LBUTTONDOWN, 101, 478},  // the other: still right
                                            Press{10, 0, WM_MBUTTONDOWN, 11, 0}),
                          [](const auto& info) {
                              return "at_" + std::to_string(info.param.x) + "_" + std::to_string(info.param.y);

@@ -2,6 +2,7 @@
 // sounds, when it starts again, and what a step paints.
 #include "saver/skeleton/scrnsave.h"
 #include "saver/zembrast/zembrast.h"
+#include "support/picture.h"
 #include "support/platform_test.h"
 #include "support/windows.h"
 
@@ -153,42 +154,39 @@ TEST_F(Motion, AStartOverlappingTheBottomSinksThreePixelsEveryTwoSteps) {
     EXPECT_EQ(s[53].y, 403);                       // and round again
 }
 
-// The vertical velocity lives on from step to step (only a recycle sets
-// it back), so each of these starts in a process of its own.
-TEST_F(Motion, WithTheSoundOffABounceIsSilent) {
-    bSound = FALSE;
+// A bounce is silent without the sound setting or without the sound.  The
+// vertical velocity lives on from step to step (only a recycle sets it
+// back), so each row starts in a process of its own.
+class SilentBounce : public Motion, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SilentBounce, Rows) {
+    if (std::string(GetParam()) == "sound_off") bSound = FALSE;
+    else lpWave = NULL;
     std::vector<Step> s = Run(16);
     EXPECT_TRUE(s[15].bounced);
     EXPECT_FALSE(s[15].sounded);
 }
 
-TEST_F(Motion, WithoutTheSoundImageABounceIsSilent) {
-    lpWave = NULL;
-    std::vector<Step> s = Run(16);
-    EXPECT_TRUE(s[15].bounced);
-    EXPECT_FALSE(s[15].sounded);
-}
+INSTANTIATE_TEST_SUITE_P(Motion, SilentBounce, ::testing::Values("sound_off", "no_sound_image"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(Motion, AStepDrawsThePictureAndPaintsTheUncoveredStripsBlack) {
     auto& screen = session->gdi.screen();
-    screen.fill(screen.bounds(), platform::rgb(255, 255, 255));
+    const platform::Pixel black = platform::rgb(0, 0, 0), white = platform::rgb(255, 255, 255);
+    screen.fill(screen.bounds(), white);
     xPosInit = 100;
     yPosInit = 50;
     Run(1);  // to (105, 53)
-    auto at = [&](int x, int y) { return screen.at(x, y); };
-    const platform::Pixel black = platform::rgb(0, 0, 0), white = platform::rgb(255, 255, 255);
-    // The strips of the old place, 5 wide at the left and 3 high at the top.
-    for (int y = 50; y < 166; ++y)
-        for (int x = 100; x < 105; ++x) ASSERT_EQ(at(x, y), black) << x << "," << y;
-    for (int x = 100; x < 216; ++x)
-        for (int y = 50; y < 53; ++y) ASSERT_EQ(at(x, y), black) << x << "," << y;
-    // The picture at its new place: its black edge and its cyan ring.
-    EXPECT_EQ(at(105, 53), black);
-    EXPECT_EQ(at(105 + 58, 53 + 3), platform::rgb(0, 255, 255));
-    // Nothing else.
-    EXPECT_EQ(at(99, 100), white);
-    EXPECT_EQ(at(221, 100), white);
-    EXPECT_EQ(at(150, 169), white);
+    // The whole screen: the picture at its new place, the strips of the old
+    // place black (5 wide at the left, 3 high at the top), nothing else.
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            bool picture = x >= 105 && x < 105 + kPictureSize && y >= 53 && y < 53 + kPictureSize;
+            bool strip = (x >= 100 && x < 105 && y >= 50 && y < 50 + kPictureSize) ||
+                         (x >= 100 && x < 100 + kPictureSize && y >= 50 && y < 53);
+            platform::Pixel expected = picture ? testsupport::picture().at(x - 105, y - 53) : strip ? black : white;
+            ASSERT_EQ(screen.at(x, y), expected) << "at " << x << "," << y;
+        }
     EXPECT_EQ(session->gdi.live_dcs(), 0u);
 }
 

@@ -4,6 +4,7 @@
 #include "saver/skeleton/scrnsave.h"
 #include "saver/zembrast/zembrast.h"
 #include "support/passwords.h"
+#include "support/inspector.h"
 #include "support/platform_test.h"
 
 #include <functional>
@@ -11,15 +12,6 @@
 using namespace testsupport;
 
 namespace {
-
-std::vector<std::function<void(HWND)>> g_looks;
-std::size_t g_looked = 0;
-
-LRESULT CALLBACK Inspector(INT code, WPARAM, LPMSG msg) {
-    if (code == MSGF_DIALOGBOX && msg->message == WM_KEYDOWN && msg->wParam == VK_F12 && g_looked < g_looks.size())
-        g_looks[g_looked++](GetActiveWindow());
-    return 0;
-}
 
 std::string caption(HWND h) {
     char buf[64];
@@ -29,20 +21,24 @@ std::string caption(HWND h) {
 
 class Prompt : public PlatformTest {
 protected:
+    std::vector<std::function<void(HWND)>> looks;  // one for each F12, in order
+
     void SetUp() override { SKIP_UNLESS_DEFAULT_PASS_CONSTANT(); }
 
-    int Run(const std::string& script) {
+    // With what the test sets up beside the saver before WinMain runs.
+    int Run(const std::string& script, const std::function<void()>& beside = {}) {
         Start(script);
         write_file(Ini(), std::string("[ScreenSaver]\nPassword=") + kStoredSecret + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
-        SetWindowsHook(WH_MSGFILTER, Inspector);
+        look_on_f12(looks);
+        if (beside) beside();
         int status = RunWinMain("/s");
-        EXPECT_EQ(g_looked, g_looks.size()) << "the script pressed F12 fewer times than the test looks";
+        EXPECT_TRUE(EveryLookTaken());
         return status;
     }
 };
 
 TEST_F(Prompt, ItIsCentredGreysCloseAndKeepsTheActivation) {
-    g_looks = {[](HWND prompt) {
+    looks = {[](HWND prompt) {
         EXPECT_EQ(caption(prompt), "Quorvane");
         RECT rc;
         GetWindowRect(prompt, &rc);
@@ -59,20 +55,35 @@ TEST_F(Prompt, ItIsCentredGreysCloseAndKeepsTheActivation) {
 
 TEST_F(Prompt, TheKeysThatSwitchOrCloseWindowsDoNothing) {
     HWND seen;
-    g_looks = {[&](HWND prompt) { seen = prompt; },
+    // The commands of those keys, answered by the prompt itself: refused
+    // even where the platform would carry them out.
+    looks = {[&](HWND prompt) {
+                   seen = prompt;
+                   for (WPARAM command : {SC_NEXTWINDOW, SC_PREVWINDOW, SC_CLOSE, SC_TASKLIST})
+                       EXPECT_NE(DlgGetPassword(prompt, WM_SYSCOMMAND, command, 0), FALSE) << "command " << command;
+               },
                [&](HWND prompt) {
                    EXPECT_EQ(prompt, seen) << "the prompt let the activation go";
                    EXPECT_TRUE(IsWindow(seen));
                }};
+    // Another enabled window to switch to.
+    auto other = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = DefWindowProc;
+        wc.lpszClassName = "Other";
+        RegisterClass(&wc);
+        CreateWindow("Other", "Other", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 100, NULL, NULL, NULL, NULL);
+    };
     EXPECT_EQ(Run("at 1000 key A\nat 1100 key F12\n"
                   "at 1200 key Alt+F4\nat 1300 key Ctrl+Escape\nat 1400 key Alt+Escape\nat 1500 key Alt+Shift+Escape\n"
-                  "at 1600 key F12\nat 1700 type secret\nat 1800 key Enter\n"),
+                  "at 1600 key F12\nat 1700 type secret\nat 1800 key Enter\n",
+                  other),
               0);
 }
 
 TEST_F(Prompt, TheFieldTakesTwentyCharactersAndThePictureMovesOnBehind) {
     INT x_before = 0;
-    g_looks = {[&](HWND) { x_before = xPos; },
+    looks = {[&](HWND) { x_before = xPos; },
                [&](HWND prompt) {
                    char text[64];
                    EXPECT_EQ(GetDlgItemText(prompt, 107, text, sizeof text), 20);
@@ -84,7 +95,7 @@ TEST_F(Prompt, TheFieldTakesTwentyCharactersAndThePictureMovesOnBehind) {
 }
 
 TEST_F(Prompt, WhileTheNoticeIsUpThePromptLetsGoAndTheNoticeHoldsOn) {
-    g_looks = {[](HWND notice) {
+    looks = {[](HWND notice) {
         EXPECT_EQ(caption(notice), "Quorvane");
         HWND prompt = GetParent(notice);
         EXPECT_NE(SendMessage(prompt, WM_NCACTIVATE, FALSE, 0), 0);

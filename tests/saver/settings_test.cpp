@@ -79,15 +79,21 @@ TEST_F(Settings, TheStringTableHoldsTheTextsWhole) {
     EXPECT_STREQ(small, "");
 }
 
-TEST_F(Settings, GetIniEntriesFillsTheBuffersTheSameEachTime) {
-    std::string first = std::string(szIsPassword) + szIniFile + szScreenSaver + szPassword + szDifferentPW + szChangePW +
-                        szBadOldPW + szNoHelpMemory + szHelpFile;
-    GetIniEntries();
-    std::string second = std::string(szIsPassword) + szIniFile + szScreenSaver + szPassword + szDifferentPW +
-                         szChangePW + szBadOldPW + szNoHelpMemory + szHelpFile;
-    EXPECT_EQ(first, second);
-    EXPECT_STREQ(szHelpFile, "control.hlp");
-    EXPECT_STREQ(szName, "Quorvane");
+TEST_F(Settings, GetIniEntriesFillsEachBufferWithItsText) {
+    const std::pair<const char*, const char*> rows[] = {
+        {szIsPassword, "PWProtected"},
+        {szIniFile, "control.ini"},
+        {szScreenSaver, "ScreenSaver"},
+        {szPassword, "Password"},
+        {szDifferentPW, "The values for New Password and Retype New Password do not match.\n\nTry again."},
+        {szChangePW, "Change Password"},
+        {szBadOldPW, "The value for Old Password is not correct.\n\nCheck your screen-saver password, and then try again."},
+        {szNoHelpMemory, "Not enough memory to start Help.\n\nQuit one or more applications to increase available "
+                         "memory, and then try again."},
+        {szHelpFile, "control.hlp"},
+        {szName, "Quorvane"},
+    };
+    for (const auto& [buffer, text] : rows) EXPECT_STREQ(buffer, text);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and teardown, and the second instance.
 #include "saver/skeleton/scrnsave.h"
 #include "support/platform_test.h"
+#include "support/scenario.h"
 #include "support/process.h"
 #include "support/windows.h"
 #include "kernel/penwin.h"
@@ -26,13 +27,9 @@ protected:
 
     // Another instance of the module, running for as long as the test.
     void StartSecondInstance() {
-        holder_ = std::make_unique<Child>(
-            std::vector<std::string>{HOLD_INSTANCE, (tmp / "windows").string(), (tmp / "locks").string(),
-                                     (tmp / "ready").string()},
-            ProcessOptions{});
-        for (int i = 0; i < 500 && !std::filesystem::exists(tmp / "ready"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(read_file(tmp / "ready"), "first\n");
+        std::string said;
+        holder_ = hold_instance(tmp / "windows", tmp / "locks", said);
+        ASSERT_EQ(said, "first");
     }
 
     std::unique_ptr<Child> holder_;

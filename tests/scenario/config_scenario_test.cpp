@@ -29,10 +29,14 @@ TEST(ConfigDialog, TabTypingSpaceAndEnterWriteTheEightKeysInTheirOrder) {
     EXPECT_EQ(s.ini(),
               "[ScreenSaver.ZEMBRAST]\nSpeed=75\nxPosition=65516\nyPosition=10\nxVelocity=65531\nGravity=0\n"
               "Sound=0\nPause at bottom=1\nPWProtected=0\n");
+    // One write a setting, in the dialog's order: the key is the second text.
     std::vector<std::string> keys;
-    for (const std::string& w : s.calls("WritePrivateProfileString"))
-        keys.push_back(w.substr(w.find('"', w.find('"', 27) + 1)));
-    EXPECT_EQ(keys.size(), 8u);
+    for (const std::string& w : s.calls("WritePrivateProfileString")) {
+        std::size_t open = w.find('"', w.find('"', w.find('"') + 1) + 1);
+        keys.push_back(w.substr(open + 1, w.find('"', open + 1) - open - 1));
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"Speed", "xPosition", "yPosition", "xVelocity", "Gravity", "Sound",
+                                              "Pause at bottom", "PWProtected"}));
 }
 
 TEST(ConfigDialog, OkWithoutChangesStillWritesAllEightKeysAndEscapeWritesNothing) {

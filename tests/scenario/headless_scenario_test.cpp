@@ -97,19 +97,50 @@ TEST(RunSettings, WithoutADisplayTheSdlBackendSaysSoInOneLine) {
     }
 }
 
+TEST(RunSettings, WithoutZembrastWindirTheWindowsDirectoryIsTheUsersConfigurationsOwn) {
+    struct Row {
+        const char* xdg_config_home;  // relative to the scenario, or none
+        const char* home;
+        const char* file;
+    } rows[] = {
+        {"cfg", "home", "cfg/zembrast/control.ini"},
+        {nullptr, "home", "home/.config/zembrast/control.ini"},
+    };
+    for (const Row& r : rows) {
+        Scenario s;
+        s.env["ZEMBRAST_WINDIR"] = "";
+        s.env["XDG_CONFIG_HOME"] = r.xdg_config_home ? s.path(r.xdg_config_home).string() : "";
+        s.env["HOME"] = s.path(r.home).string();
+        auto result = s.run({"/c"}, "at 100 key Enter\n");  // OK writes the settings
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_TRUE(std::filesystem::exists(s.path(r.file))) << r.file;
+    }
+}
+
+TEST(RunSettings, TheTraceTellsTheTimeOfEachCallOnTheRunsClock) {
+    Scenario s;
+    auto result = s.run({"/s"}, "at 1000 key A\n");
+    ASSERT_EQ(result.status, 0) << result.err;
+    // The timer from the start, the first bounce at tick 16 of 50 ms, the end
+    // at the key.
+    std::vector<std::string> lines;
+    for (const std::string& l : s.trace())
+        for (const char* f : {" SetTimer", " sndPlaySound", " PostQuitMessage"})
+            if (l.find(f) != std::string::npos) lines.push_back(l.substr(0, l.find(' ')) + f);
+    EXPECT_EQ(lines, (std::vector<std::string>{"0 SetTimer", "800 sndPlaySound", "1000 sndPlaySound",
+                                               "1000 PostQuitMessage"}));
+}
+
 TEST(SecondInstance, ASecondSaverReturnsZeroAndTheSettingsStillOpen) {
     Scenario s;
-    std::filesystem::path ready = s.path("ready");
-    testsupport::Child first({HOLD_INSTANCE, s.env["ZEMBRAST_WINDIR"], (s.tmp / "zembrast").string(), ready.string()},
-                             {});
-    for (int i = 0; i < 500 && !std::filesystem::exists(ready); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(read_file(ready), "first\n");
+    std::string said;
+    auto first = testsupport::hold_instance(s.env["ZEMBRAST_WINDIR"], s.tmp / "zembrast", said);
+    ASSERT_EQ(said, "first");
 
     auto saver = s.run({"/s"}, "at 10 key A\n");
     EXPECT_EQ(saver.status, 0) << saver.err;
     EXPECT_TRUE(s.calls("RegisterClass").empty());
-    EXPECT_TRUE(first.running());
+    EXPECT_TRUE(first->running());
 
     auto config = s.run({"/c"}, "at 100 key Escape\n");
     EXPECT_EQ(config.status, 1);

@@ -5,7 +5,7 @@
 // skips.
 #include "support/picture.h"
 #include "support/scenario.h"
-#include "support/xvfb.h"
+#include "support/xsaver.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +22,6 @@ using namespace testsupport;
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
-constexpr auto kPatience = std::chrono::seconds(15);
-
-// Whether the condition comes true within the patience.
-bool eventually(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
 
 class HostScenario : public ::testing::Test {
 protected:

@@ -118,14 +118,18 @@ TEST(InstanceLock, ALockDirectoryOthersCanWriteToGivesWayToTheWindowsDirectory) 
     std::filesystem::path lock_dir = s.path("zembrast");
     std::filesystem::create_directories(lock_dir);
     ::chmod(lock_dir.c_str(), 0777);
-    std::filesystem::path ready = s.path("ready");
-    testsupport::Child first({HOLD_INSTANCE, s.env["ZEMBRAST_WINDIR"], lock_dir.string(), ready.string()}, {});
-    for (int i = 0; i < 500 && !std::filesystem::exists(ready); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(read_file(ready), "first\n");
+    std::string said;
+    auto first = testsupport::hold_instance(s.env["ZEMBRAST_WINDIR"], lock_dir, said);
+    ASSERT_EQ(said, "first");
     auto second = s.run({"/s"}, "at 10 key A\n");
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_TRUE(s.calls("RegisterClass").empty()) << "a second saver ran beside the first";
+    // Nothing of the lock in the directory others can write to.
+    EXPECT_TRUE(std::filesystem::is_empty(lock_dir));
+    bool in_windows_dir = false;
+    for (const auto& e : std::filesystem::directory_iterator(s.path("windows")))
+        in_windows_dir |= e.path().filename().string().rfind("ZEMBRAST-", 0) == 0;
+    EXPECT_TRUE(in_windows_dir) << "no lock in the Windows directory";
 }
 
 TEST(HelpViewer, F1InTheViewerIsTheViewersAndTheDialogIsNotAskedAgain) {

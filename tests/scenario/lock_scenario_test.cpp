@@ -8,117 +8,18 @@
 #include "support/picture.h"
 #include "support/scenario.h"
 #include "support/trace_file.h"
-#include "support/xvfb.h"
+#include "support/xsaver.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
-#include <functional>
-#include <thread>
-
 using namespace testsupport;
 
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(15);
+class Lock : public XSaverTest {};
 
-bool eventually(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-class Lock : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string why_not;
-        x_ = StartServer(why_not);
-        if (!x_) GTEST_SKIP() << why_not;
-        for (const char* p : {"xdotool", "import"})
-            if (!find_program(p)) GTEST_SKIP() << p << " is not installed: the tests of the lock skip";
-    }
-
-    virtual std::unique_ptr<Xvfb> StartServer(std::string& why_not) { return Xvfb::start(1280, 720, why_not); }
-
-    ProcessOptions Options() {
-        ProcessOptions o;
-        o.env = {{"DISPLAY", x_->display()},     {"WAYLAND_DISPLAY", ""},
-                 {"ZEMBRAST_BACKEND", "sdl"},    {"ZEMBRAST_WINDIR", (tmp_ / "windows").string()},
-                 {"XDG_RUNTIME_DIR", tmp_.path().string()}, {"ZEMBRAST_SCRIPT", ""},
-                 {"ZEMBRAST_TRACE", trace_},     {"SDL_AUDIODRIVER", "dummy"},
-                 {"XSCREENSAVER_WINDOW", ""},    {"ZEMBRAST_SCALE", scale_}};
-        o.timeout = std::chrono::seconds(20);
-        return o;
-    }
-
-    // Whether another client holds the keyboard and the pointer now.
-    bool Grabbed() {
-        ProcessResult r = x_->client({X_WINDOW, "--probe"});
-        return r.out == "keyboard AlreadyGrabbed pointer AlreadyGrabbed\n";
-    }
-
-    // Starts zembrast /s and waits until it holds its lock.
-    std::unique_ptr<Child> StartSaver() {
-        auto saver = std::make_unique<Child>(std::vector<std::string>{zembrast_binary(), "/s"}, Options());
-        if (!eventually([&] { return Grabbed() || !saver->running(); }) || !saver->running())
-            ADD_FAILURE() << "the saver did not take its lock";
-        return saver;
-    }
-
-    // A window of another client's; its id once it is up.
-    std::string OtherClient(const std::vector<std::string>& args) {
-        std::filesystem::path ready = tmp_ / "other.id";
-        std::vector<std::string> argv{X_WINDOW};
-        argv.insert(argv.end(), args.begin(), args.end());
-        argv.insert(argv.end(), {"--ready", ready.string(), "--report", (tmp_ / "other.report").string()});
-        ProcessOptions o = Options();
-        other_ = std::make_unique<Child>(argv, o);
-        if (!eventually([&] { return std::filesystem::exists(ready); })) return "";
-        std::string id = read_file(ready);
-        return id.substr(0, id.find('\n'));
-    }
-
-    // What the other client saw, once it is told to stop.
-    std::string OtherReport() {
-        other_->kill(SIGTERM);
-        other_->wait_for(std::chrono::seconds(5));
-        return read_file(tmp_ / "other.report");
-    }
-
-    void Xdo(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{"xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        ProcessResult r = x_->client(argv);
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-
-    bool TraceHas(const std::string& text, int times) {
-        return eventually([&] {
-            std::string t = read_file(trace_);
-            int n = 0;
-            for (std::size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + 1)) ++n;
-            return n >= times;
-        });
-    }
-
-    Image Shot() {
-        std::string file = (tmp_ / "shot.png").string();
-        ProcessResult r = x_->client({"import", "-window", "root", file});
-        return r.status == 0 ? read_png(file) : Image{};
-    }
-
-    std::unique_ptr<Xvfb> x_;
-    TempDir tmp_;
-    std::string trace_ = (tmp_ / "trace.txt").string();
-    std::string scale_ = "1";
-    std::unique_ptr<Child> other_;
-};
-
-constexpr auto kExit = std::chrono::seconds(10);
 
 TEST_F(Lock, AnotherClientThatRaisesFocusesAndGrabsGetsNoKeyAndNoClickOfTheLockedScreen) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();

@@ -3,6 +3,7 @@
 // form, and no password reaches the trace or stderr.
 #include "support/passwords.h"
 #include "support/scenario.h"
+#include "support/trace_file.h"
 
 #include <gtest/gtest.h>
 
@@ -135,14 +136,9 @@ TEST(PasswordScenario, ToldToStopWhileThePromptIsUpTheSaverReleasesEverythingAnd
     s.write_ini("[ScreenSaver]\nPassword=" + std::string(kStoredX) + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
     auto r = s.run({"/s"}, "at 1000 key A\nat 1100 type wro\nat 1200 terminate\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<std::string> released;
-    for (const std::string& l : s.trace()) {
-        std::string call = l.substr(l.find(' ') + 1);
-        for (const char* f : {"DeleteObject", "KillTimer", "sndPlaySound 0", "FreeResource", "UnhookWindowsHook"})
-            if (call.rfind(f, 0) == 0) released.push_back(call.substr(0, call.find(' ')));
-    }
-    EXPECT_EQ(released, (std::vector<std::string>{"DeleteObject", "KillTimer", "sndPlaySound", "FreeResource",
-                                                  "UnhookWindowsHook"}));
+    EXPECT_EQ(trace_order(s.path("trace.txt"),
+                          {"DeleteObject", "KillTimer", "sndPlaySound 0", "FreeResource", "UnhookWindowsHook"}),
+              (std::vector<std::string>{"DeleteObject", "KillTimer", "sndPlaySound", "FreeResource", "UnhookWindowsHook"}));
 }
 
 }  // namespace

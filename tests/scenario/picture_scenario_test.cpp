@@ -4,6 +4,7 @@
 // in the trace.
 #include "support/picture.h"
 #include "support/scenario.h"
+#include "support/trace_file.h"
 
 #include <gtest/gtest.h>
 
@@ -70,15 +71,11 @@ TEST(PictureScenario, TheSaverReleasesEverythingItTookWhenItEnds) {
     Scenario s;
     auto result = s.run({"/s"}, "at 900 key A\n");
     ASSERT_EQ(result.status, 0) << result.err;
-    std::vector<std::string> lines;
-    for (const std::string& l : s.trace()) {
-        std::string call = l.substr(l.find(' ') + 1);
-        for (const char* f : {"DeleteObject", "KillTimer", "sndPlaySound 0", "GlobalUnlock", "FreeResource", "PostQuitMessage"})
-            if (call.rfind(f, 0) == 0) lines.push_back(call.substr(0, call.find(' ')));
-    }
     // In this order: the sound stops before its memory goes.
-    EXPECT_EQ(lines, (std::vector<std::string>{"DeleteObject", "KillTimer", "sndPlaySound", "GlobalUnlock",
-                                               "FreeResource", "PostQuitMessage"}));
+    EXPECT_EQ(trace_order(s.path("trace.txt"), {"DeleteObject", "KillTimer", "sndPlaySound 0", "GlobalUnlock",
+                                                "FreeResource", "PostQuitMessage"}),
+              (std::vector<std::string>{"DeleteObject", "KillTimer", "sndPlaySound", "GlobalUnlock", "FreeResource",
+                                        "PostQuitMessage"}));
 }
 
 }  // namespace

@@ -1,94 +1,31 @@
 // The saver on a real X display (Xvfb) through the SDL backend: the full
-// screen window, real key presses and pointer movements (XTest through
-// xdotool), a screenshot, a second instance, and the signals that a host
-// sends to stop a saver.
+// screen window, the pointer hidden, real key presses and pointer movements
+// (XTest through xdotool), a screenshot, a second instance, and the signals
+// that a host sends to stop a saver.
 #include "support/passwords.h"
 #include "support/scenario.h"
-#include "support/xvfb.h"
+#include "support/xsaver.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
-#include <thread>
-
 using namespace testsupport;
 
 namespace {
 
-class SdlSaver : public ::testing::Test {
+class SdlSaver : public XSaverTest {
 protected:
-    void SetUp() override {
-        std::string why_not;
-        x_ = Xvfb::start(1920, 1080, why_not);
-        if (!x_) GTEST_SKIP() << why_not;
-        if (!find_program("xdotool")) GTEST_SKIP() << "xdotool is not installed: the tests of the SDL backend skip";
-    }
-
-    // Whether the trace comes to hold the text so many times, within ten seconds.
-    bool TraceHas(const std::string& text, int times) {
-        for (int i = 0; i < 1000; ++i) {
-            std::string t = read_file(trace_);
-            int n = 0;
-            for (std::size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + 1)) ++n;
-            if (n >= times) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-    ProcessOptions Options() {
-        ProcessOptions o;
-        o.env = {{"DISPLAY", x_->display()},
-                 {"WAYLAND_DISPLAY", ""},
-                 {"ZEMBRAST_BACKEND", "sdl"},
-                 {"ZEMBRAST_WINDIR", (tmp_ / "windows").string()},
-                 {"XDG_RUNTIME_DIR", tmp_.path().string()},
-                 {"ZEMBRAST_SCRIPT", ""},
-                 {"ZEMBRAST_TRACE", trace_},
-                 {"SDL_AUDIODRIVER", "dummy"}};
-        return o;
-    }
-
-    // Starts zembrast /s and waits for its window to be on the screen.
-    std::unique_ptr<Child> StartSaver() {
-        auto saver = std::make_unique<Child>(std::vector<std::string>{zembrast_binary(), "/s"}, Options());
-        for (int i = 0; i < 500; ++i) {
-            ProcessResult r = x_->client({"xdotool", "search", "--name", "^Zembrast$"});
-            if (r.status == 0 && !r.out.empty()) {
-                window_ = r.out.substr(0, r.out.find('\n'));
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));  // mapped and grabbed
-                return saver;
-            }
-            if (!saver->running()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ADD_FAILURE() << "the saver's window did not appear";
-        return saver;
-    }
-
-    void Xdo(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{"xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        ProcessResult r = x_->client(argv);
-        ASSERT_EQ(r.status, 0) << r.err;
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
-
-    std::unique_ptr<Xvfb> x_;
-    TempDir tmp_;
-    std::string window_;
-    std::string trace_;  // none unless a test asks for one
+    std::unique_ptr<Xvfb> StartServer(std::string& why_not) override { return Xvfb::start(1920, 1080, why_not); }
 };
 
-constexpr auto kExit = std::chrono::seconds(10);
-
-TEST_F(SdlSaver, TheWindowCoversTheDisplayAndAKeyPressEndsIt) {
+TEST_F(SdlSaver, TheWindowCoversTheDisplayHidesThePointerAndAKeyPressEndsIt) {
     auto saver = StartSaver();
-    ProcessResult info = x_->client({"xwininfo", "-id", window_});
+    ProcessResult info = x_->client({"xwininfo", "-name", "Zembrast"});
     EXPECT_NE(info.out.find("Width: 1920"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("Height: 1080"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("Absolute upper-left X:  0"), std::string::npos) << info.out;
+    EXPECT_TRUE(eventually([&] { return PointerHidden(); })) << "the pointer shows over the saver";
     Xdo({"key", "a"});
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }
@@ -106,11 +43,12 @@ TEST_F(SdlSaver, AScreenshotIsBlackWhereNothingIsDrawn) {
     // A minute between ticks: the picture does not come in while the test looks.
     write_file(tmp_ / "windows" / "control.ini", "[ScreenSaver.ZEMBRAST]\nSpeed=60000\n");
     auto saver = StartSaver();
-    std::string shot = (tmp_ / "shot.png").string();
-    ProcessResult grab = x_->client({"import", "-window", "root", shot});
-    ASSERT_EQ(grab.status, 0) << grab.err;
-    ProcessResult brightest = run_process({*find_program("convert"), shot, "-format", "%[fx:maxima] %w %h", "info:"}, {});
-    EXPECT_EQ(brightest.out, "0 1920 1080");
+    Image shot;
+    EXPECT_TRUE(eventually([&] {
+        shot = Shot();
+        return shot.width == 1920 && shot.height == 1080 &&
+               std::all_of(shot.pixels.begin(), shot.pixels.end(), [](std::uint32_t p) { return p == 0; });
+    })) << "a screenshot of " << shot.width << " x " << shot.height << " is not all black";
 }
 
 TEST_F(SdlSaver, ASecondSaverEndsWithZeroAndLeavesTheFirstAlone) {
@@ -128,7 +66,6 @@ TEST_F(SdlSaver, AProtectedSaverTakesThePasswordTypedOnTheRealKeyboard) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     write_file(tmp_ / "windows" / "control.ini",
                std::string("[ScreenSaver]\nPassword=") + kStoredXdotool + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
-    trace_ = (tmp_ / "trace.txt").string();
     auto saver = StartSaver();
     // Each step waits until the saver has made the dialog it brings: the
     // prompt's last step is to grey its Close, the notice shows itself.

@@ -1,9 +1,11 @@
 #include "support/platform_test.h"
 
 #include "backends/headless/headless.h"
+#include "support/fonts.h"
 #include "support/trace_file.h"
 #include "trace/trace.h"
 
+#include <cstdlib>
 #include <sstream>
 
 namespace testsupport {
@@ -17,6 +19,7 @@ void PlatformTest::Start(const std::string& script, platform::Size screen) {
 }
 
 void PlatformTest::StartWith(std::unique_ptr<platform::Backend> backend) {
+    setenv("ZEMBRAST_FONT_DIR", pinned_font_dir().c_str(), 1);
     std::string trace_error;
     ASSERT_TRUE(platform::trace::open((tmp / "trace.txt").string(), trace_error)) << trace_error;
     session = std::make_unique<platform::Session>(std::move(backend), platform::application_image(),

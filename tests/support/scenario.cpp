@@ -1,12 +1,27 @@
 #include "support/scenario.h"
 
+#include "support/fonts.h"
 #include "support/trace_file.h"
 
 #include <sstream>
+#include <thread>
 
 namespace testsupport {
 
 std::string zembrast_binary() { return ZEMBRAST_BINARY; }
+
+std::unique_ptr<Child> hold_instance(const std::filesystem::path& windows_dir, const std::filesystem::path& lock_dir,
+                                     std::string& said) {
+    std::filesystem::path ready = lock_dir.parent_path() / "instance.ready";
+    std::filesystem::remove(ready);
+    auto holder = std::make_unique<Child>(
+        std::vector<std::string>{HOLD_INSTANCE, windows_dir.string(), lock_dir.string(), ready.string()}, ProcessOptions{});
+    for (int i = 0; i < 1000 && !std::filesystem::exists(ready) && holder->running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    said = read_file(ready);
+    if (!said.empty() && said.back() == '\n') said.pop_back();
+    return holder;
+}
 
 Scenario::Scenario() {
     env = {{"ZEMBRAST_BACKEND", "headless"},
@@ -14,7 +29,8 @@ Scenario::Scenario() {
            {"ZEMBRAST_TRACE", (tmp / "trace.txt").string()},
            {"ZEMBRAST_SCRIPT", (tmp / "script.txt").string()},
            {"XDG_RUNTIME_DIR", tmp.path().string()},
-           {"ZEMBRAST_SCREEN", ""}};
+           {"ZEMBRAST_SCREEN", ""},
+           {"ZEMBRAST_FONT_DIR", pinned_font_dir()}};
 }
 
 ProcessResult Scenario::run(const std::vector<std::string>& args, const std::string& script) {

@@ -7,6 +7,7 @@
 #include "support/temp_dir.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,12 @@ public:
 };
 
 std::string zembrast_binary();
+
+// Another instance of the module (the hold_instance helper) on the Windows
+// directory, with its lock in the lock directory, running until the child
+// goes; it says whether it is the "first" or a "second", or "" when it did
+// not come up.
+std::unique_ptr<Child> hold_instance(const std::filesystem::path& windows_dir, const std::filesystem::path& lock_dir,
+                                     std::string& said);
 
 }  // namespace testsupport

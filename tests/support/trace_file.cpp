@@ -23,4 +23,14 @@ std::vector<std::string> trace_calls(const std::filesystem::path& trace, const s
     return out;
 }
 
+std::vector<std::string> trace_order(const std::filesystem::path& trace, const std::vector<std::string>& calls) {
+    std::vector<std::string> out;
+    for (const std::string& l : trace_lines(trace)) {
+        std::string call = l.substr(l.find(' ') + 1);
+        for (const std::string& c : calls)
+            if (call.rfind(c, 0) == 0) out.push_back(call.substr(0, call.find(' ')));
+    }
+    return out;
+}
+
 }  // namespace testsupport

@@ -1,0 +1,102 @@
+#include "support/xsaver.h"
+
+#include "support/fonts.h"
+#include "support/scenario.h"
+
+#include <signal.h>
+
+#include <thread>
+
+namespace testsupport {
+
+bool eventually(const std::function<bool()>& condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void XSaverTest::SetUp() {
+    std::string why_not;
+    x_ = StartServer(why_not);
+    if (!x_) GTEST_SKIP() << why_not;
+    for (const char* p : {"xdotool", "import", "xwininfo"})
+        if (!find_program(p)) GTEST_SKIP() << p << " is not installed: the tests on an X server skip";
+}
+
+std::unique_ptr<Xvfb> XSaverTest::StartServer(std::string& why_not) { return Xvfb::start(1280, 720, why_not); }
+
+ProcessOptions XSaverTest::Options() {
+    ProcessOptions o;
+    o.env = {{"DISPLAY", x_->display()},
+             {"WAYLAND_DISPLAY", ""},
+             {"ZEMBRAST_BACKEND", "sdl"},
+             {"ZEMBRAST_WINDIR", (tmp_ / "windows").string()},
+             {"XDG_RUNTIME_DIR", tmp_.path().string()},
+             {"ZEMBRAST_SCRIPT", ""},
+             {"ZEMBRAST_TRACE", trace_},
+             {"SDL_AUDIODRIVER", "dummy"},
+             {"XSCREENSAVER_WINDOW", ""},
+             {"ZEMBRAST_SCALE", scale_},
+             {"ZEMBRAST_FONT_DIR", pinned_font_dir()}};
+    o.timeout = std::chrono::seconds(20);
+    return o;
+}
+
+bool XSaverTest::Grabbed() {
+    return x_->client({X_WINDOW, "--probe"}).out.find("keyboard AlreadyGrabbed pointer AlreadyGrabbed") == 0;
+}
+
+bool XSaverTest::PointerHidden() {
+    return x_->client({X_WINDOW, "--probe"}).out.find(" cursor hidden") != std::string::npos;
+}
+
+std::unique_ptr<Child> XSaverTest::StartSaver() {
+    auto saver = std::make_unique<Child>(std::vector<std::string>{zembrast_binary(), "/s"}, Options());
+    if (!eventually([&] { return Grabbed() || !saver->running(); }) || !saver->running())
+        ADD_FAILURE() << "the saver did not take its lock";
+    return saver;
+}
+
+void XSaverTest::Xdo(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProcessResult r = x_->client(argv);
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
+bool XSaverTest::TraceHas(const std::string& text, int times) {
+    return eventually([&] {
+        std::string t = read_file(trace_);
+        int n = 0;
+        for (std::size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + 1)) ++n;
+        return n >= times;
+    });
+}
+
+Image XSaverTest::Shot(const std::string& window) {
+    std::string file = (tmp_ / "shot.png").string();
+    ProcessResult r = x_->client({"import", "-window", window, file});
+    return r.status == 0 ? read_png(file) : Image{};
+}
+
+std::string XSaverTest::OtherClient(const std::vector<std::string>& args) {
+    std::filesystem::path ready = tmp_ / "other.id";
+    std::vector<std::string> argv{X_WINDOW};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.end(), {"--ready", ready.string(), "--report", (tmp_ / "other.report").string()});
+    other_ = std::make_unique<Child>(argv, Options());
+    if (!eventually([&] { return std::filesystem::exists(ready); })) return "";
+    std::string id = read_file(ready);
+    return id.substr(0, id.find('\n'));
+}
+
+std::string XSaverTest::OtherReport() {
+    other_->kill(SIGTERM);
+    other_->wait_for(std::chrono::seconds(5));
+    return read_file(tmp_ / "other.report");
+}
+
+}  // namespace testsupport
