@@ -8,6 +8,7 @@
 //   poll             next script event that is due       SDL event queue
 //   wait             jump the clock; take snapshots      SDL_WaitEventTimeout
 //   present          nothing (snapshots read the screen) window-surface rectangle update
+//   screen_memory    none                                the window surface, at scale 1 in its format
 //   cursor_position  none: the screen's centre           the host pointer at the start
 //   warp_cursor      nothing (the platform owns it)      SDL_WarpMouseInWindow
 //   show_cursor      nothing                             SDL_ShowCursor
@@ -20,6 +21,7 @@
 #include "base/geometry.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,6 +59,13 @@ struct RunStopped {
     std::string message;  // one line for stderr, empty for none
 };
 
+// Memory of the host's that holds the platform's screen as the host shows
+// it: 32-bit pixels 0x00RRGGBB, rows `stride` pixels apart.
+struct ScreenMemory {
+    std::uint32_t* pixels;
+    int stride;
+};
+
 // How the host shows the platform's screen.
 enum class DisplayMode {
     Windowed,    // the desktop in an ordinary host window
@@ -80,6 +89,12 @@ public:
     // Hands the host the parts of the screen that changed (none, at times:
     // the call also tells the backend which surface is the screen).
     virtual void present(const Surface& screen, const Region& dirty) = 0;
+    // The host's own memory of the screen, which the platform may draw into
+    // as its screen from now on (presenting it then copies nothing); none
+    // where the host has none of the screen's size and format.  Asked after a
+    // present, which has made it whole; it stays valid until the next
+    // ScreenResized event.
+    virtual std::optional<ScreenMemory> screen_memory() { return std::nullopt; }
     // Whether the host tells the characters typed itself (with vk 0 key
     // events), so that the platform's keyboard layout makes only those of
     // the keys the host leaves out (Enter, Tab, Ctrl and Alt combinations).

@@ -42,8 +42,15 @@ void Gdi::init(Size screen) {
 void Gdi::resize_screen(Size screen) { screen_ = std::make_unique<Surface>(screen.cx, screen.cy); }
 
 void Gdi::present() {
-    session().backend().present(*screen_, screen_->dirty());
+    Backend& backend = session().backend();
+    backend.present(*screen_, screen_->dirty());
     screen_->clear_dirty();
+    // Where the host lends its memory of the screen (whole now that it has
+    // been presented), GDI draws into it from now on: one screen, not two.
+    if (std::optional<ScreenMemory> m = backend.screen_memory(); m && screen_->row(0) != m->pixels) {
+        screen_ = std::make_unique<Surface>(screen_->width(), screen_->height(), m->pixels, m->stride);
+        screen_->clear_dirty();
+    }
 }
 
 HGDIOBJ Gdi::stock_object(int index) const {
@@ -190,7 +197,7 @@ bool Gdi::copy(DeviceContext& dst, const Rect& logical, DeviceContext& src, Poin
         src_bounds = {0, 0, b->width, b->height};
     } else {
         src_bits = screen_->row(0);
-        src_stride = screen_->width();
+        src_stride = screen_->stride();
         from = {from.x + src.origin.x, from.y + src.origin.y};
         src_bounds = screen_->bounds();
     }

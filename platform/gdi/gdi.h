@@ -53,7 +53,8 @@ public:
     void resize_screen(Size screen);
 
     Surface& screen() { return *screen_; }
-    // Hands what changed to the backend.
+    // Hands what changed to the backend, and draws into the host's own
+    // memory of the screen from then on where the backend lends it.
     void present();
 
     HGDIOBJ stock_object(int index) const;

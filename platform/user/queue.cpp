@@ -69,7 +69,14 @@ bool MessageQueue::make_timer(MSG& out, HWND filter, UINT lo, UINT hi, bool remo
         if ((!filter || t.hwnd == filter) && t.due <= now && (!due || t.due < due->due)) due = &t;
     if (!due) return false;
     out = stamp(due->hwnd, WM_TIMER, due->id, 0);
-    if (remove) due->due = now + due->elapse;
+    // The next tick is one interval after this one was due, so that ticks
+    // keep their period however late each is handled; one that has fallen
+    // behind by whole intervals skips them rather than piling them up.
+    if (remove) {
+        DWORD next = due->due + due->elapse;
+        if (next <= now) next = now + due->elapse - (now - due->due) % due->elapse;
+        due->due = next;
+    }
     return true;
 }
 

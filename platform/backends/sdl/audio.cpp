@@ -40,8 +40,8 @@ private:
 }  // namespace
 
 SoundOutput::~SoundOutput() {
-    if (device_) SDL_CloseAudioDevice(device_);
-    if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    close();
+    closed();
 }
 
 bool SoundOutput::play(std::span<const BYTE> image) {
@@ -52,33 +52,48 @@ bool SoundOutput::play(std::span<const BYTE> image) {
     SDL_LockAudioDevice(device_);
     samples_ = wave->samples;
     position_ = 0;
+    silent_buffers_ = 0;
+    played_out_ = false;
     SDL_UnlockAudioDevice(device_);
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
 
-void SoundOutput::stop() {
+void SoundOutput::stop() { close(); }
+
+void SoundOutput::rest_when_done() {
+    if (device_ && played_out_) close();
+}
+
+void SoundOutput::close() {
     if (!device_) return;
+    // From here the callback plays silence: nothing reads the caller's
+    // memory any more.  The device and SDL's audio go on a thread of ours.
     SDL_LockAudioDevice(device_);
     samples_ = {};
     position_ = 0;
     SDL_UnlockAudioDevice(device_);
+    closed();
+    closer_ = std::thread([device = device_] {
+        SDL_CloseAudioDevice(device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    });
+    device_ = 0;
+}
+
+void SoundOutput::closed() {
+    if (closer_.joinable()) closer_.join();
 }
 
 bool SoundOutput::open_for(int rate, SDL_AudioFormat format, int channels) {
     if (device_ && have_.freq == rate && have_.format == format && have_.channels == channels) return true;
     if (failed_) return false;
+    close();
+    closed();  // SDL's audio is brought up again only once it has gone
     QuietStderr quiet;
-    if (!initialised_) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            failed_ = true;  // no audio device: sounds fail quietly from now on
-            return false;
-        }
-        initialised_ = true;
-    }
-    if (device_) {
-        SDL_CloseAudioDevice(device_);
-        device_ = 0;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        failed_ = true;  // no audio: sounds fail quietly from now on
+        return false;
     }
     SDL_AudioSpec want{};
     want.freq = rate;
@@ -88,8 +103,14 @@ bool SoundOutput::open_for(int rate, SDL_AudioFormat format, int channels) {
     want.callback = &SoundOutput::feed;
     want.userdata = this;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have_, 0);
-    if (!device_) failed_ = true;  // nothing to play on: not asked again
-    return device_ != 0;
+    if (!device_) {
+        // Nothing to play on: SDL's audio (and the threads it keeps to watch
+        // for devices) goes now, and is not asked again.
+        failed_ = true;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
 }
 
 void SDLCALL SoundOutput::feed(void* self, Uint8* out, int len) {
@@ -100,6 +121,9 @@ void SDLCALL SoundOutput::feed(void* self, Uint8* out, int len) {
     if (n) std::memcpy(out, s->samples_.data() + s->position_, n);
     std::memset(out + n, s->have_.silence, want - n);
     s->position_ += n;
+    // The device has taken the last samples once it asks for a second
+    // buffer of silence: the sound has played out.
+    if (n < want && ++s->silent_buffers_ >= 2) s->played_out_ = true;
 }
 
 }  // namespace platform::sdl

@@ -22,6 +22,7 @@ namespace {
 
 constexpr DWORD kLockCheckInterval = 1000;  // ms between checks of the lock
 constexpr auto kGrabPatience = std::chrono::seconds(3);
+constexpr DWORD kPumpInterval = 10;         // ms a busy platform goes without fetching events
 
 MouseButton button_of(Uint8 b) {
     switch (b) {
@@ -69,10 +70,15 @@ public:
             return ev;
         }
         check_lock();
+        if (sound_) sound_->rest_when_done();
+        // The host's events are fetched once a wake-up (wait does it); only
+        // a platform too busy to wait fetches them here, now and then.
+        if (now() - last_pump_ >= kPumpInterval) pump();
         SDL_Event e;
-        while (typed_.empty() && SDL_PollEvent(&e)) {
+        while (typed_.empty() && queued_ && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
             if (auto ev = translate(e)) return ev;
         }
+        if (typed_.empty()) queued_ = false;  // SDL's queue is empty until the next fetch
         if (typed_.empty()) return std::nullopt;
         InputEvent c = typed_.front();
         typed_.pop_front();
@@ -85,35 +91,51 @@ public:
         if (!open_window()) throw RunStopped{2, "zembrast: cannot open a window on the display: " + error_};
         // The lock is looked at once a second, whatever else is due.
         if (lock_) deadline = std::min(deadline.value_or(next_check_), next_check_);
-        if (!deadline) {
-            SDL_WaitEvent(nullptr);
-            return;
-        }
+        // Waiting fetches what has come (and sleeps until something does).
         DWORD t = now();
-        if (*deadline <= t) return;
-        SDL_WaitEventTimeout(nullptr, static_cast<int>(*deadline - t));
+        if (!deadline) SDL_WaitEvent(nullptr);
+        else if (*deadline > t) SDL_WaitEventTimeout(nullptr, static_cast<int>(*deadline - t));
+        else pump();
+        last_pump_ = now();
+        queued_ = true;
     }
 
     void present(const Surface& screen, const Region& dirty) override {
+        // Nothing changed, nothing to do.
+        if (!full_redraw_ && dirty.empty()) return;
         if (!open_window()) return;
         SDL_Surface* target = SDL_GetWindowSurface(window_);
         if (!target) return;
         bool whole = full_redraw_;
-        std::vector<Rect> rects = whole ? std::vector<Rect>{screen.bounds()} : dirty.rects();
-        if (rects.empty()) return;
+        std::vector<Rect> rects = whole ? std::vector<Rect>{screen.bounds()} : coalesced(dirty);
         full_redraw_ = false;
         // What the platform's screen does not cover (the other monitors) is
         // black.
-        if (whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        bool lent = lent_ && screen.row(0) == lent_;
+        if (whole && !lent) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
         std::vector<SDL_Rect> updated;
         SDL_LockSurface(target);
         for (const Rect& r0 : rects) {
             Rect r = r0.intersect(screen.bounds());
-            if (!r.empty() && copy(screen, r, *target)) updated.push_back(window_rect(r));
+            // Drawn in the window surface itself, it is there already.
+            if (!r.empty() && (lent || copy(screen, r, *target))) updated.push_back(window_rect(r));
         }
         SDL_UnlockSurface(target);
         if (whole) updated = {SDL_Rect{0, 0, target->w, target->h}};
         SDL_UpdateWindowSurfaceRects(window_, updated.data(), static_cast<int>(updated.size()));
+    }
+
+    // At scale 1, where the window surface has the platform's pixel format,
+    // the platform draws straight into it (SDL shares it with the X server).
+    std::optional<ScreenMemory> screen_memory() override {
+        if (layout_.scale != 1 || !window_ || full_redraw_) return std::nullopt;
+        SDL_Surface* target = SDL_GetWindowSurface(window_);
+        if (!target || target->format->format != SDL_PIXELFORMAT_RGB888 || target->pitch % 4 ||
+            layout_.origin.x + layout_.screen.cx > target->w || layout_.origin.y + layout_.screen.cy > target->h)
+            return std::nullopt;
+        int stride = target->pitch / 4;
+        lent_ = static_cast<Pixel*>(target->pixels) + layout_.origin.y * stride + layout_.origin.x;
+        return ScreenMemory{lent_, stride};
     }
 
     std::optional<Point> cursor_position() override {
@@ -179,6 +201,9 @@ private:
             error_ = SDL_GetError();
             return false;
         }
+        // The pointer's state, shown or hidden, set before there was a window
+        // to show it on, is given to the new one.
+        SDL_SetCursor(nullptr);
         if (options_.mode == DisplayMode::Fullscreen) {
             SDL_ShowCursor(SDL_DISABLE);
             if (x11_lock()) take_lock();
@@ -208,6 +233,12 @@ private:
         }
     }
 
+    void pump() {
+        SDL_PumpEvents();
+        last_pump_ = now();
+        queued_ = true;
+    }
+
     void check_lock() {
         if (!lock_ || now() < next_check_) return;
         lock_->check();
@@ -225,6 +256,19 @@ private:
             return false;
         }
         return true;
+    }
+
+    // A step of the picture changes three rectangles that touch: one
+    // rectangle around them costs the X server one request, not three, for
+    // a few more pixels.
+    static std::vector<Rect> coalesced(const Region& dirty) {
+        const std::vector<Rect>& rects = dirty.rects();
+        if (rects.size() < 2) return rects;
+        long area = 0;
+        for (const Rect& r : rects) area += static_cast<long>(r.width()) * r.height();
+        Rect b = dirty.bounds();
+        if (static_cast<long>(b.width()) * b.height() * 4 <= area * 5) return {b};
+        return rects;
     }
 
     // The platform's pixels of the rectangle, enlarged to the scale, into
@@ -324,24 +368,33 @@ private:
         switch (w.event) {
             case SDL_WINDOWEVENT_CLOSE: ev.type = InputEvent::Type::Close; return ev;
             // Holding the lock, the saver keeps the keyboard whoever has the
-            // focus; the lock takes the focus back.
+            // focus; the lock takes the focus back.  SDL lets go of the grabs
+            // when the focus or the pointer comes or goes: they are taken
+            // again at once.
             case SDL_WINDOWEVENT_FOCUS_LOST:
-                if (lock_) return std::nullopt;
-                ev.type = InputEvent::Type::FocusLost;
-                return ev;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
-                if (lock_) return std::nullopt;
-                ev.type = InputEvent::Type::FocusGained;
+                if (lock_) {
+                    lock_->check();
+                    return std::nullopt;
+                }
+                ev.type = w.event == SDL_WINDOWEVENT_FOCUS_LOST ? InputEvent::Type::FocusLost
+                                                                : InputEvent::Type::FocusGained;
                 return ev;
+            case SDL_WINDOWEVENT_ENTER:
+            case SDL_WINDOWEVENT_LEAVE:
+                if (lock_) lock_->check();
+                return std::nullopt;
             case SDL_WINDOWEVENT_EXPOSED: full_redraw_ = true; return std::nullopt;
             case SDL_WINDOWEVENT_SIZE_CHANGED: {
                 full_redraw_ = true;
                 // Hosted, the platform's screen is the host window, whatever
                 // its size.
-                if (!hosted() || w.data1 < 1 || w.data2 < 1) return std::nullopt;
-                Size screen{std::max(1, w.data1 / layout_.scale), std::max(1, w.data2 / layout_.scale)};
-                if (screen == layout_.screen) return std::nullopt;
-                layout_.screen = screen;
+                if (hosted() && w.data1 >= 1 && w.data2 >= 1)
+                    layout_.screen = {std::max(1, w.data1 / layout_.scale), std::max(1, w.data2 / layout_.scale)};
+                // SDL makes a new window surface at the next look: memory
+                // lent from the old one is given back first.
+                if (!lent_ && !hosted()) return std::nullopt;
+                lent_ = nullptr;
                 ev.type = InputEvent::Type::ScreenResized;
                 return ev;
             }
@@ -359,7 +412,10 @@ private:
     bool full_redraw_ = true;
     bool third_level_ = false;
     std::unique_ptr<x11::ScreenLock> lock_;
+    Pixel* lent_ = nullptr;  // the window surface's memory the platform draws in
     DWORD next_check_ = 0;
+    DWORD last_pump_ = 0;
+    bool queued_ = true;  // SDL's queue may hold events: fetched since it was last emptied
     std::unique_ptr<SoundOutput> sound_;
     std::deque<InputEvent> typed_;  // characters of one text input still to hand on
     std::vector<Pixel> row_;        // one row enlarged to the scale

@@ -1,8 +1,12 @@
 #include "backends/sdl/x11.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 #include <thread>
 
@@ -92,6 +96,10 @@ std::unique_ptr<ScreenLock> ScreenLock::take(SDL_Window* window, const Rect& con
     XWindowAttributes a;
     XGetWindowAttributes(x.display, x.window, &a);
     XSelectInput(x.display, x.window, (a.your_event_mask | VisibilityChangeMask | StructureNotifyMask) & ~kNotForSdl);
+    // Those the window had before (of its mapping) go unread.
+    XSync(x.display, False);
+    for (XEvent e; XCheckWindowEvent(x.display, x.window, kNotForSdl, &e);) {
+    }
     x.confine = XCreateWindow(x.display, x.window, confine.left, confine.top, static_cast<unsigned>(confine.width()),
                               static_cast<unsigned>(confine.height()), 0, 0, InputOnly, CopyFromParent, 0, nullptr);
     XMapWindow(x.display, x.confine);
@@ -152,18 +160,33 @@ void ScreenLock::on_event(const XEvent& e) {
 
 void ScreenLock::check() {
     Connection& x = *x_;
-    // Above every other child of the root, or raised again.
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(x.display, DefaultRootWindow(x.display), &root, &parent, &children, &count)) {
-        if (count > 0 && children[count - 1] != x.window) raise();
-        if (children) XFree(children);
+    // The four questions at once, on the connection's XCB side: one round
+    // trip a second, not four.
+    xcb_connection_t* c = XGetXCBConnection(x.display);
+    XFlush(x.display);
+    xcb_query_tree_cookie_t tree = xcb_query_tree(c, static_cast<xcb_window_t>(DefaultRootWindow(x.display)));
+    xcb_get_input_focus_cookie_t focus = xcb_get_input_focus(c);
+    xcb_grab_keyboard_cookie_t keyboard = xcb_grab_keyboard(c, 0, static_cast<xcb_window_t>(x.window), XCB_CURRENT_TIME,
+                                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    xcb_grab_pointer_cookie_t pointer = xcb_grab_pointer(
+        c, 0, static_cast<xcb_window_t>(x.window),
+        XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION, XCB_GRAB_MODE_ASYNC,
+        XCB_GRAB_MODE_ASYNC, static_cast<xcb_window_t>(x.confine), XCB_NONE, XCB_CURRENT_TIME);
+    // Above every other child of the root, or raised again; the focus ours.
+    bool covered = false, unfocused = false;
+    if (xcb_query_tree_reply_t* r = xcb_query_tree_reply(c, tree, nullptr)) {
+        int count = xcb_query_tree_children_length(r);
+        covered = count > 0 && xcb_query_tree_children(r)[count - 1] != x.window;
+        std::free(r);
     }
-    Window focus;
-    int revert;
-    XGetInputFocus(x.display, &focus, &revert);
-    if (focus != x.window) XSetInputFocus(x.display, x.window, RevertToParent, CurrentTime);
-    grab();
+    if (xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, focus, nullptr)) {
+        unfocused = r->focus != x.window;
+        std::free(r);
+    }
+    std::free(xcb_grab_keyboard_reply(c, keyboard, nullptr));
+    std::free(xcb_grab_pointer_reply(c, pointer, nullptr));
+    if (covered) raise();
+    if (unfocused) XSetInputFocus(x.display, x.window, RevertToParent, CurrentTime);
     XFlush(x.display);
 }
 

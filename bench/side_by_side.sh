@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# bench/side_by_side.sh [SECONDS [ROUNDS [WxH]]] -- what the running saver
+# costs, beside what the same drawing costs a bare SDL2 loop (bare_loop) and,
+# where installed, xscreensaver's qix at the same 20 frames a second
+# (qix -root -delay 50000), all on one X server of its own (Xvfb).
+#
+# The programs take turns, round after round, each for SECONDS (12) of
+# steady running after a second to start; ROUNDS (3) of them at WxH
+# (1920x1080).  For each program it prints the medians over the rounds of:
+# its CPU time per wall second (every thread, from /proc/PID/task/*/schedstat),
+# the X server's CPU time per wall second meanwhile, and its peak resident
+# size.  Needs a build with the benchmarks (build/bench/bare_loop).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-12}
+rounds=${2:-3}
+size=${3:-1920x1080}
+build=${BUILD:-build}
+saver="$build/zembrast"
+bare="$build/bench/bare_loop"
+qix=/usr/libexec/xscreensaver/qix
+for p in "$saver" "$bare"; do
+    [ -x "$p" ] || { echo "side_by_side.sh: no $p (cmake --build $build)" >&2; exit 2; }
+done
+command -v Xvfb >/dev/null || { echo "side_by_side.sh: Xvfb is not installed" >&2; exit 2; }
+
+work=$(mktemp -d)
+xpid=""
+cleanup() {
+    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+xpid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+export ZEMBRAST_WINDIR="$work/windows" XDG_RUNTIME_DIR="$work" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW ZEMBRAST_BACKEND ZEMBRAST_SCRIPT ZEMBRAST_TRACE
+
+# CPU nanoseconds of every thread a process has run so far.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
+
+measure() {  # name command...
+    local name=$1
+    shift
+    "$@" >/dev/null 2>&1 &
+    local pid=$!
+    sleep 1
+    local p0 x0 t0 p1 x1 t1
+    p0=$(cpu_ns "$pid"); x0=$(cpu_ns "$xpid"); t0=$(date +%s%N)
+    sleep "$seconds"
+    p1=$(cpu_ns "$pid"); x1=$(cpu_ns "$xpid"); t1=$(date +%s%N)
+    local rss
+    rss=$(awk '/VmHWM/ { print $2 }' /proc/"$pid"/status)
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    awk -v n="$name" -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v t=$((t1 - t0)) -v r="$rss" \
+        'BEGIN { printf "%s %.3f %.3f %.1f\n", n, p / 1e6 / (t / 1e9), x / 1e6 / (t / 1e9), r / 1024 }' >> "$work/samples"
+}
+
+for round in $(seq "$rounds"); do
+    measure saver "$saver" /s
+    measure bare_loop "$bare" saver/resources/krelvanor.bmp
+    [ -x "$qix" ] && measure qix "$qix" -root -delay 50000
+    echo "round $round of $rounds done" >&2
+done
+
+echo "$size, $rounds rounds of $seconds s, medians:"
+printf '%-10s %14s %16s %14s\n' program "CPU ms/s" "X server ms/s" "peak RSS MB"
+for name in saver bare_loop qix; do
+    grep -q "^$name " "$work/samples" || continue
+    median() { grep "^$name " "$work/samples" | awk -v c="$1" '{ print $c }' | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+    printf '%-10s %14.2f %16.2f %14.1f\n' "$name" "$(median 2)" "$(median 3)" "$(median 4)"
+done
