@@ -10,6 +10,9 @@
 # its CPU time per wall second (every thread, from /proc/PID/task/*/schedstat),
 # the X server's CPU time per wall second meanwhile, and its peak resident
 # size.  Needs a build with the benchmarks (build/bench/bare_loop).
+# BEFORE=path/to/another/zembrast runs that build too, as "before", to
+# compare two builds of the saver in the same run; SOUND=0 runs the savers
+# without their bounce sound, the drawing alone, as bare_loop does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-12}
@@ -38,6 +41,10 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
 export ZEMBRAST_WINDIR="$work/windows" XDG_RUNTIME_DIR="$work" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW ZEMBRAST_BACKEND ZEMBRAST_SCRIPT ZEMBRAST_TRACE
+if [ "${SOUND:-1}" = 0 ]; then
+    mkdir -p "$ZEMBRAST_WINDIR"
+    printf '[ScreenSaver.ZEMBRAST]\nSound=0\n' > "$ZEMBRAST_WINDIR/control.ini"
+fi
 
 # CPU nanoseconds of every thread a process has run so far.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
@@ -61,6 +68,7 @@ measure() {  # name command...
 }
 
 for round in $(seq "$rounds"); do
+    [ -n "${BEFORE:-}" ] && measure before "$BEFORE" /s
     measure saver "$saver" /s
     measure bare_loop "$bare" saver/resources/krelvanor.bmp
     [ -x "$qix" ] && measure qix "$qix" -root -delay 50000
@@ -69,7 +77,7 @@ done
 
 echo "$size, $rounds rounds of $seconds s, medians:"
 printf '%-10s %14s %16s %14s\n' program "CPU ms/s" "X server ms/s" "peak RSS MB"
-for name in saver bare_loop qix; do
+for name in before saver bare_loop qix; do
     grep -q "^$name " "$work/samples" || continue
     median() { grep "^$name " "$work/samples" | awk -v c="$1" '{ print $c }' | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
     printf '%-10s %14.2f %16.2f %14.1f\n' "$name" "$(median 2)" "$(median 3)" "$(median 4)"
