@@ -78,8 +78,10 @@ public:
         while (typed_.empty() && queued_ && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
             if (auto ev = translate(e)) return ev;
         }
-        if (typed_.empty()) queued_ = false;  // SDL's queue is empty until the next fetch
-        if (typed_.empty()) return std::nullopt;
+        if (typed_.empty()) {
+            queued_ = false;  // SDL's queue is empty until the next fetch
+            return std::nullopt;
+        }
         InputEvent c = typed_.front();
         typed_.pop_front();
         return c;
@@ -206,8 +208,9 @@ private:
         SDL_SetCursor(nullptr);
         if (options_.mode == DisplayMode::Fullscreen) {
             SDL_ShowCursor(SDL_DISABLE);
-            if (x11_lock()) take_lock();
-            else {
+            if (x11_lock()) {
+                take_lock();
+            } else {
                 SDL_SetWindowGrab(window_, SDL_TRUE);
                 SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
                 SDL_RaiseWindow(window_);
