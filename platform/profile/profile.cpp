@@ -10,11 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace platform::profile {
 
@@ -23,10 +26,13 @@ namespace {
 // A profile file larger than this is not one: it is neither read nor
 // rewritten, and no write makes a file this large, so nothing is lost.
 constexpr std::size_t kMaxFileSize = 64 << 20;
-// How long a write waits for another writer's lock.  A write that had to give
-// up makes the writes right behind it (the eight settings of OK) try once
-// only, so that a lock held for good costs the dialog a second, not eight.
+// How long a write waits for another writer's lock while that writer makes
+// no progress (the file stays as it was): a lock held for good.  A write that
+// had to give up makes the writes right behind it (the eight settings of OK)
+// try once only, so that such a lock costs the dialog a second, not eight.
+// Writers that take turns fast (the file changing) are waited for longer.
 constexpr auto kLockPatience = std::chrono::seconds(1);
+constexpr auto kBusyPatience = std::chrono::seconds(10);
 constexpr auto kBurst = std::chrono::seconds(5);
 std::optional<std::chrono::steady_clock::time_point> g_gave_up_at;
 
@@ -130,16 +136,30 @@ Fd open_lock(const std::filesystem::path& file) {
     return Fd();
 }
 
+// What tells that the file was written: its inode (each write makes a new
+// one) and its time of change.
+std::pair<ino_t, std::int64_t> version_of(const std::filesystem::path& file) {
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) return {0, 0};
+    return {st.st_ino, static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
 Fd lock(const std::filesystem::path& file) {
     Fd fd = open_lock(file);
     if (fd.get() < 0) return Fd();
-    auto now = std::chrono::steady_clock::now();
-    bool in_burst = g_gave_up_at && now - *g_gave_up_at < kBurst;
-    auto give_up = now + (in_burst ? std::chrono::steady_clock::duration::zero() : kLockPatience);
+    auto start = std::chrono::steady_clock::now();
+    bool in_burst = g_gave_up_at && start - *g_gave_up_at < kBurst;
+    auto give_up = start + (in_burst ? std::chrono::steady_clock::duration::zero() : kLockPatience);
+    auto seen = version_of(file);
     while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR) return Fd();
-        if (std::chrono::steady_clock::now() >= give_up) {
-            g_gave_up_at = std::chrono::steady_clock::now();
+        auto now = std::chrono::steady_clock::now();
+        if (auto v = version_of(file); v != seen && !in_burst) {
+            seen = v;  // the holder got on with it: not held for good
+            give_up = std::min(now + kLockPatience, start + kBusyPatience);
+        }
+        if (now >= give_up) {
+            g_gave_up_at = now;
             return Fd();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

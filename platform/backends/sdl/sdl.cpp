@@ -501,7 +501,14 @@ std::unique_ptr<Backend> make_backend(const Options& options, std::string& error
     const char* driver = SDL_GetCurrentVideoDriver();
     bool x11 = driver && std::string(driver) == "x11";
     // The raw X events: the lock's, and the one that tells AltGr from Alt.
-    if (x11) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    if (x11) {
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        x11::catch_errors();
+    }
+    // Audio devices coming and going are no news here; SDL would post them
+    // from its own threads.
+    SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
+    SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
 
     Layout layout;
     layout.scale = options.scale ? options.scale : auto_scale();

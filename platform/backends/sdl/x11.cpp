@@ -16,17 +16,24 @@ namespace {
 
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
 
+// The request's number in the core protocol (X_SendEvent of Xproto.h, whose
+// names clash with the platform's).
+constexpr unsigned char kSendEvent = 25;
+
 unsigned long g_foreign = 0;
 bool g_foreign_gone = false;
 int (*g_previous_handler)(Display*, XErrorEvent*) = nullptr;
 
-// Errors on the foreign window mean that its owner has destroyed it; any
-// other error is what it always was.
+// Errors on the foreign window mean that its owner has destroyed it.  SDL
+// wakes its waiting thread with a message to its window, which may be gone
+// by the time the server reads it: no harm.  Any other error is what it
+// always was.
 int on_error(Display* display, XErrorEvent* e) {
     if (g_foreign && e->resourceid == g_foreign) {
         g_foreign_gone = true;
         return 0;
     }
+    if (e->request_code == kSendEvent && e->error_code == BadWindow) return 0;
     return g_previous_handler ? g_previous_handler(display, e) : 0;
 }
 
@@ -52,11 +59,14 @@ std::optional<Size> window_size(const char* display_name, unsigned long window) 
     return Size{a.width, a.height};
 }
 
+void catch_errors() {
+    if (!g_previous_handler) g_previous_handler = XSetErrorHandler(on_error);
+}
+
 bool follow_foreign_window(SDL_Window* window) {
     SDL_SysWMinfo info;
     if (!wm_info(window, info)) return false;
     g_foreign = info.info.x11.window;
-    g_previous_handler = XSetErrorHandler(on_error);
     // Only what tells of its shape: the keyboard and the mouse of that
     // window stay its owner's.
     XSelectInput(info.info.x11.display, info.info.x11.window, StructureNotifyMask | ExposureMask);
@@ -72,7 +82,7 @@ bool foreign_window_gone() { return g_foreign_gone; }
 struct ScreenLock::Connection {
     Display* display = nullptr;
     Window window = 0;   // SDL's
-    Window confine = 0;  // an input-only child the pointer stays in
+    Window confine = 0;  // an input-only window the pointer stays in
 };
 
 std::unique_ptr<ScreenLock> ScreenLock::take(SDL_Window* window, const Rect& confine,
@@ -100,9 +110,20 @@ std::unique_ptr<ScreenLock> ScreenLock::take(SDL_Window* window, const Rect& con
     XSync(x.display, False);
     for (XEvent e; XCheckWindowEvent(x.display, x.window, kNotForSdl, &e);) {
     }
-    x.confine = XCreateWindow(x.display, x.window, confine.left, confine.top, static_cast<unsigned>(confine.width()),
-                              static_cast<unsigned>(confine.height()), 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+    // Where the pointer stays: an input-only window of the root's, at the bottom
+    // of the stack, so that the lock window has no child: SDL never frees
+    // the list of children it asks for at each ConfigureNotify.
+    int left = 0, top = 0;
+    Window child;
+    XTranslateCoordinates(x.display, x.window, DefaultRootWindow(x.display), confine.left, confine.top, &left, &top,
+                          &child);
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    x.confine = XCreateWindow(x.display, DefaultRootWindow(x.display), left, top,
+                              static_cast<unsigned>(confine.width()), static_cast<unsigned>(confine.height()), 0, 0,
+                              InputOnly, CopyFromParent, CWOverrideRedirect, &attributes);
     XMapWindow(x.display, x.confine);
+    XLowerWindow(x.display, x.confine);
     lock->raise();
     // Another program may hold a grab for a moment (an open menu): lockers
     // ask again for a few seconds before they give up.

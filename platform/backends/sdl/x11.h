@@ -21,6 +21,12 @@ namespace platform::sdl::x11 {
 // display cannot be opened or the window is not there.
 std::optional<Size> window_size(const char* display, unsigned long window);
 
+// From now on the X errors that are no fault of the run's do not end the
+// process: those on a foreign window its owner destroyed (the run ends
+// instead), and SDL's wake-up messages to a window already gone.  Once SDL
+// has opened the display.
+void catch_errors();
+
 // Has SDL's connection hear of the foreign window's changes of size and
 // exposures (SDL turns them into window events); from then on an X error on
 // that window, as when its owner destroys it, ends the run instead of the
