@@ -11,7 +11,7 @@
 # learns in BUILD/fuzz-corpus/<name>; what it finds (an input that crashes,
 # hangs or breaks an invariant) lands in BUILD/fuzz-findings/<name>, and
 # this script then ends with status 1.  Add such an input to the seeds once
-# its fault is mended.
+# its fault is mended.  The logs are in BUILD/fuzz-logs/<name>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-fuzz
@@ -31,24 +31,34 @@ while [ $# -gt 0 ]; do
 done
 [ ${#names[@]} -gt 0 ] || names=(inifile profile rc script dlgtemplate)
 
+root=$PWD
 status=0
 for name in "${names[@]}"; do
-    fuzzer="$build/fuzz/fuzz_$name"
+    fuzzer="$root/$build/fuzz/fuzz_$name"
     [ -x "$fuzzer" ] || { echo "fuzz/run.sh: no $fuzzer (build the fuzzers first: see the top of this file)" >&2; exit 2; }
-    corpus="$build/fuzz-corpus/$name"
-    findings="$build/fuzz-findings/$name"
-    mkdir -p "$corpus" "$findings"
+    corpus="$root/$build/fuzz-corpus/$name"
+    findings="$root/$build/fuzz-findings/$name"
+    # The run's log, and with --jobs each worker's (libFuzzer writes those
+    # into the directory it runs in).
+    logs="$root/$build/fuzz-logs/$name"
+    rm -rf "$logs"
+    mkdir -p "$corpus" "$findings" "$logs"
     limit=(-max_total_time="$seconds")
     [ -n "$runs" ] && limit=(-runs="$runs")
     parallel=()
     [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
-    log="$build/fuzz-$name.log"
-    if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    log="$logs/run.log"
+    if (cd "$logs" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         "$fuzzer" "${limit[@]}" "${parallel[@]}" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
-            -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" "fuzz/corpus/$name" >"$log" 2>&1; then
-        echo "fuzz_$name: $(grep -h -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?') runs, no finding"
+            -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" "$root/fuzz/corpus/$name" >"$log" 2>&1); then
+        # The workers' own logs, when there are any, are echoed in the run's.
+        counted=("$log")
+        [ "$jobs" -gt 1 ] && counted=("$logs"/fuzz-*.log)
+        executed=$(cat "${counted[@]}" | grep -o 'stat::number_of_executed_units: *[0-9]*' | grep -o '[0-9]*$' |
+            awk '{ n += $1 } END { print n + 0 }')
+        echo "fuzz_$name: $executed runs, no finding"
     else
-        echo "fuzz_$name: FOUND A FAULT (see $log and $findings)" >&2
+        echo "fuzz_$name: FOUND A FAULT (see $logs and $findings)" >&2
         tail -n 40 "$log" >&2
         status=1
     fi
