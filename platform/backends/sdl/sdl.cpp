@@ -493,6 +493,10 @@ std::unique_ptr<Backend> make_backend(const Options& options, std::string& error
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     if (hosted) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     else if (!chosen || !*chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
+    // Before SDL opens the display: SDL's own handler then hands errors on
+    // to it, and puts it back (not Xlib's, which exits) as SDL closes its
+    // connections, when the last errors arrive.
+    x11::catch_errors();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot open the display ") + (display && *display ? display : wayland) + ": " +
                 SDL_GetError() + "; ZEMBRAST_BACKEND=headless runs without one";
@@ -501,10 +505,7 @@ std::unique_ptr<Backend> make_backend(const Options& options, std::string& error
     const char* driver = SDL_GetCurrentVideoDriver();
     bool x11 = driver && std::string(driver) == "x11";
     // The raw X events: the lock's, and the one that tells AltGr from Alt.
-    if (x11) {
-        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-        x11::catch_errors();
-    }
+    if (x11) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     // Audio devices coming and going are no news here; SDL would post them
     // from its own threads.
     SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);

@@ -25,9 +25,9 @@ bool g_foreign_gone = false;
 int (*g_previous_handler)(Display*, XErrorEvent*) = nullptr;
 
 // Errors on the foreign window mean that its owner has destroyed it.  SDL
-// wakes its waiting thread with a message to its window, which may be gone
-// by the time the server reads it: no harm.  Any other error is what it
-// always was.
+// wakes its waiting thread with a message to its window, sent on a second
+// connection, which may reach the server after the window is gone: no harm.
+// Any other error is what it always was.
 int on_error(Display* display, XErrorEvent* e) {
     if (g_foreign && e->resourceid == g_foreign) {
         g_foreign_gone = true;

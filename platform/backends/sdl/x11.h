@@ -23,8 +23,8 @@ std::optional<Size> window_size(const char* display, unsigned long window);
 
 // From now on the X errors that are no fault of the run's do not end the
 // process: those on a foreign window its owner destroyed (the run ends
-// instead), and SDL's wake-up messages to a window already gone.  Once SDL
-// has opened the display.
+// instead), and SDL's wake-up messages to a window already gone.  Before SDL
+// opens the display.
 void catch_errors();
 
 // Has SDL's connection hear of the foreign window's changes of size and
