@@ -226,39 +226,52 @@ TEST_F(LentWindow, AVariableThatNamesNoWindowIsOneLineAndStatusTwo) {
 TEST_F(HostScenario, XautolockRunsTheSaverAsItsLockerAndAKeyEndsIt) {
     auto xautolock = find_program("xautolock");
     if (!xautolock) GTEST_SKIP() << "xautolock is not installed: the test with xautolock skips";
-    std::string trace = (tmp_ / "trace.txt").string();
+    // Each saver xautolock starts writes a trace of its own: a lock asked
+    // for twice may start a second one after the first has ended.
+    std::filesystem::path traces = tmp_ / "traces";
+    std::filesystem::create_directories(traces);
+    std::filesystem::path locker = tmp_ / "locker";
+    write_file(locker, "#!/bin/sh\nZEMBRAST_TRACE=\"" + traces.string() + "/$$\" exec " + zembrast_binary() + " /s\n");
+    ::chmod(locker.c_str(), 0755);
+    // The first saver's trace, named by its process id.
+    std::filesystem::path first;
+    auto first_trace = [&]() -> std::string {
+        if (first.empty())
+            for (const auto& entry : std::filesystem::directory_iterator(traces)) first = entry.path();
+        return first.empty() ? std::string() : read_file(first);
+    };
     ProcessOptions o;
     o.env = {{"DISPLAY", x_->display()},          {"WAYLAND_DISPLAY", ""},
              {"ZEMBRAST_WINDIR", (tmp_ / "windows").string()}, {"XDG_RUNTIME_DIR", tmp_.path().string()},
-             {"ZEMBRAST_TRACE", trace},           {"SDL_AUDIODRIVER", "dummy"},
+             {"ZEMBRAST_TRACE", ""},              {"SDL_AUDIODRIVER", "dummy"},
              {"ZEMBRAST_BACKEND", ""},            {"XSCREENSAVER_WINDOW", ""}};
-    Child daemon({*xautolock, "-time", "30", "-locker", zembrast_binary() + " /s", "-nocloseout", "-nocloseerr"}, o);
+    Child daemon({*xautolock, "-time", "30", "-locker", locker.string(), "-nocloseout", "-nocloseerr"}, o);
     ProcessOptions quick = o;
     quick.timeout = std::chrono::seconds(5);
-    // Asked again each second: xautolock reads its messages once a second
-    // and may not be listening yet.
+    // Asked again each second until a saver starts: xautolock reads its
+    // messages once a second and may not be listening yet.
     auto asked = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     ASSERT_TRUE(eventually([&] {
-        if (read_file(trace).find("SetTimer") != std::string::npos) return true;
+        if (!std::filesystem::is_empty(traces)) return true;
         if (std::chrono::steady_clock::now() - asked >= std::chrono::seconds(1)) {
             run_process({*xautolock, "-locknow"}, quick);
             asked = std::chrono::steady_clock::now();
         }
         return false;
     })) << "xautolock did not bring the saver up";
+    ASSERT_TRUE(eventually([&] { return first_trace().find("SetTimer") != std::string::npos; }))
+        << "the saver did not start its animation";
     ASSERT_TRUE(eventually([&] {
         return x_->client({"xdotool", "search", "--onlyvisible", "--name", "^Zembrast$"}).status == 0;
     })) << "the saver's window did not appear";
-    auto children = [&] {
-        return run_process({*find_program("pgrep"), "-P", std::to_string(daemon.pid())}, {}).status == 0;
-    };
     // A key pressed before the saver holds the keyboard goes elsewhere:
     // pressed until the saver has it.
     EXPECT_TRUE(eventually([&] {
         x_->client({"xdotool", "key", "a"});
-        return !children();
+        return first_trace().find("PostQuitMessage 0") != std::string::npos;
     })) << "the saver runs on after a key";
-    EXPECT_NE(read_file(trace).find("PostQuitMessage 0"), std::string::npos);
+    pid_t saver = static_cast<pid_t>(std::stol(first.filename().string()));
+    EXPECT_TRUE(eventually([&] { return ::kill(saver, 0) != 0; })) << "the saver did not end";
     EXPECT_TRUE(daemon.running());
     daemon.kill(SIGTERM);
 }
