@@ -128,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, EveryKey,
                                            "Print", "Scroll_Lock", "Num_Lock", "Pause", "KP_Add", "XF86AudioPlay"),
                          [](const auto& info) { return std::string(info.param); });
 
-// Two monitors side by side: both black, the picture on the primary, what
-// another client shows on the second one covered.
+// Two monitors side by side: both black, the picture and the pointer on the
+// primary, what another client shows on the second one covered.
 class TwoMonitors : public Lock {
 protected:
     std::unique_ptr<Xvfb> StartServer(std::string& why_not) override { return Xvfb::start_two_monitors(why_not); }
@@ -162,6 +162,12 @@ TEST_F(TwoMonitors, EveryMonitorIsCoveredAndThePictureAndThePromptStayOnThePrima
     ASSERT_EQ(std::sscanf(moves[0].c_str(), "MoveWindow %*s %d %d %d %d", &x, &y, &cx, &cy), 4) << moves[0];
     EXPECT_NEAR(x + cx / 2, 640, 1) << moves[0];
     EXPECT_NEAR(y + cy / 2, 360, 1) << moves[0];
+    // The pointer cannot leave the primary either.
+    Xdo({"mousemove", "1900", "300"});
+    ProcessResult where = x_->client({"xdotool", "getmouselocation"});
+    int px = -1;
+    ASSERT_EQ(std::sscanf(where.out.c_str(), "x:%d", &px), 1) << where.out;
+    EXPECT_LT(px, 1280) << where.out;
     Xdo({"type", "--delay", "20", "xdotool"});
     Xdo({"key", "Return"});
     EXPECT_EQ(saver->wait_for(kExit), 0);
