@@ -53,6 +53,23 @@ protected:
                                              << last.width << " x " << last.height << ")";
     }
 
+    // The environment of a run of zembrast on the server, in the host's
+    // window when one is named.
+    ProcessOptions Options(const std::string& host_window = "") {
+        ProcessOptions o;
+        o.env = {{"DISPLAY", x_->display()},
+                 {"WAYLAND_DISPLAY", ""},
+                 {"ZEMBRAST_BACKEND", ""},
+                 {"ZEMBRAST_WINDIR", (tmp_ / "windows").string()},
+                 {"XDG_RUNTIME_DIR", tmp_.path().string()},
+                 {"ZEMBRAST_SCRIPT", ""},
+                 {"ZEMBRAST_TRACE", ""},
+                 {"SDL_AUDIODRIVER", "dummy"},
+                 {"XSCREENSAVER_WINDOW", host_window}};
+        o.timeout = std::chrono::seconds(10);
+        return o;
+    }
+
     std::unique_ptr<Xvfb> x_;
     TempDir tmp_;
 };
@@ -170,21 +187,6 @@ protected:
         return id.substr(0, id.find('\n'));
     }
 
-    ProcessOptions Options(const std::string& host_window = "") {
-        ProcessOptions o;
-        o.env = {{"DISPLAY", x_->display()},
-                 {"WAYLAND_DISPLAY", ""},
-                 {"ZEMBRAST_BACKEND", ""},
-                 {"ZEMBRAST_WINDIR", (tmp_ / "windows").string()},
-                 {"XDG_RUNTIME_DIR", tmp_.path().string()},
-                 {"ZEMBRAST_SCRIPT", ""},
-                 {"ZEMBRAST_TRACE", ""},
-                 {"SDL_AUDIODRIVER", "dummy"},
-                 {"XSCREENSAVER_WINDOW", host_window}};
-        o.timeout = std::chrono::seconds(10);
-        return o;
-    }
-
     std::unique_ptr<Child> window_;
 };
 
@@ -240,11 +242,7 @@ TEST_F(HostScenario, XautolockRunsTheSaverAsItsLockerAndAKeyEndsIt) {
             for (const auto& entry : std::filesystem::directory_iterator(traces)) first = entry.path();
         return first.empty() ? std::string() : read_file(first);
     };
-    ProcessOptions o;
-    o.env = {{"DISPLAY", x_->display()},          {"WAYLAND_DISPLAY", ""},
-             {"ZEMBRAST_WINDIR", (tmp_ / "windows").string()}, {"XDG_RUNTIME_DIR", tmp_.path().string()},
-             {"ZEMBRAST_TRACE", ""},              {"SDL_AUDIODRIVER", "dummy"},
-             {"ZEMBRAST_BACKEND", ""},            {"XSCREENSAVER_WINDOW", ""}};
+    ProcessOptions o = Options();
     Child daemon({*xautolock, "-time", "30", "-locker", locker.string(), "-nocloseout", "-nocloseerr"}, o);
     ProcessOptions quick = o;
     quick.timeout = std::chrono::seconds(5);
