@@ -2,22 +2,17 @@
 // three rectangles an animation step changes (the 116 x 116 picture and the
 // two strips it uncovers) beside the whole screen.  On the display named by
 // DISPLAY (Xvfb, say), or on SDL's in-memory display without one.
-#include "backends/sdl/sdl.h"
+#include "display_options.h"
 #include "gdi/surface.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace {
 
 std::unique_ptr<platform::Backend> open_backend() {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("DISPLAY", "dummy", 1);  // the backend wants to see a display named
-    }
     std::string error;
-    auto backend = platform::sdl::make_backend({platform::DisplayMode::Windowed, {1920, 1080}}, error);
+    auto backend =
+        platform::sdl::make_backend(bench::display_options(platform::DisplayMode::Windowed, {1920, 1080}), error);
     if (!backend) std::fprintf(stderr, "%s\n", error.c_str());
     return backend;
 }

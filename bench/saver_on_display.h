@@ -1,9 +1,9 @@
 // The saver's window on the SDL backend, for the benchmarks that run it: on
-// the display named by DISPLAY, or on SDL's in-memory display without one;
-// sound through SDL's dummy driver.
+// the display the environment names (DISPLAY), or on SDL's in-memory display
+// without one; sound through SDL's dummy driver.
 #pragma once
 
-#include "backends/sdl/sdl.h"
+#include "display_options.h"
 #include "saver/skeleton/scrnsave.h"
 #include "saver/zembrast/zembrast.h"
 #include "session.h"
@@ -20,18 +20,14 @@ namespace bench {
 // reason; control.ini holds the settings given.
 inline std::unique_ptr<platform::Session> saver_on_display(platform::DisplayMode mode, platform::Size screen,
                                                            const std::string& ini, std::string& why) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("DISPLAY", "dummy", 1);
-    }
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "zembrast-bench";
     std::filesystem::create_directories(dir / "windows");
     std::ofstream(dir / "windows" / "control.ini") << ini;
-    auto backend = platform::sdl::make_backend({mode, screen}, why);
+    auto backend = platform::sdl::make_backend(display_options(mode, screen), why);
     if (!backend) return nullptr;
     auto session = std::make_unique<platform::Session>(std::move(backend), platform::application_image(),
-                                                       platform::SessionOptions{dir / "windows", dir / "locks"});
+                                                       platform::SessionOptions{dir / "windows", dir / "locks", {}});
     hMainInstance = session->task.instance();
     LoadString(hMainInstance, 1007, szAppName, sizeof(szAppName));
     if (!AppInit(hMainInstance, NULL, SW_SHOWNORMAL, (LPSTR) "/s")) {

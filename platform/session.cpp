@@ -16,6 +16,7 @@ Session::Session(std::unique_ptr<Backend> backend, const ModuleImage& module, Se
     g_session = this;
     Size screen = backend_->screen_size();
     gdi.init(screen);
+    gdi.fonts.look_first_in(options_.font_dir);
     icons.init();
     windows.init(screen);
     input.init(screen);

@@ -9,6 +9,7 @@
 #include "kernel/module.h"
 #include "kernel/resource.h"
 #include "kernel/task.h"
+#include "profile/store.h"
 #include "user/atom.h"
 #include "user/dialog.h"
 #include "user/help.h"
@@ -27,6 +28,7 @@ namespace platform {
 struct SessionOptions {
     std::filesystem::path windows_dir;  // where control.ini lives
     std::filesystem::path lock_dir;     // where running instances leave their lock
+    std::filesystem::path font_dir;     // fonts looked for first; empty: the system's only
 };
 
 class Session {
@@ -54,6 +56,7 @@ private:
 
 public:
     HandleTable handles;
+    profile::Store profiles;
     kernel::Modules modules;
     kernel::Task task;
     kernel::Resources resources;

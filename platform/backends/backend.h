@@ -8,7 +8,7 @@
 //   poll             next script event that is due       SDL event queue
 //   wait             jump the clock; take snapshots      SDL_WaitEventTimeout
 //   present          nothing (snapshots read the screen) window-surface rectangle update
-//   screen_memory    none                                the window surface, at scale 1 in its format
+//   lend_screen      none                                the window surface, at scale 1 in its format
 //   cursor_position  none: the screen's centre           the host pointer at the start
 //   warp_cursor      nothing (the platform owns it)      SDL_WarpMouseInWindow
 //   show_cursor      nothing                             SDL_ShowCursor
@@ -43,7 +43,8 @@ struct InputEvent {
         FocusGained,  // and gave them back
         Close,        // the host asks the platform's screen to close
         Terminate,    // the process is told to stop (SIGTERM, SIGINT)
-        ScreenResized,  // the host's screen has a new size: screen_size() tells it
+        ScreenResized,  // the host's screen has a new size (screen_size() tells it), or
+                        // the memory lent of it is taken back
     };
     Type type = Type::MouseMove;
     Point pos;
@@ -89,12 +90,13 @@ public:
     // Hands the host the parts of the screen that changed (none, at times:
     // the call also tells the backend which surface is the screen).
     virtual void present(const Surface& screen, const Region& dirty) = 0;
-    // The host's own memory of the screen, which the platform may draw into
-    // as its screen from now on (presenting it then copies nothing); none
-    // where the host has none of the screen's size and format.  Asked after a
-    // present, which has made it whole; it stays valid until the next
-    // ScreenResized event.
-    virtual std::optional<ScreenMemory> screen_memory() { return std::nullopt; }
+    // Lends GDI the host's own memory of the screen, to draw in as its
+    // screen from now on (presenting it then copies nothing): asked after
+    // each present, which has made it whole; none where the host has none of
+    // the screen's size and format, or has lent it already.  The host takes
+    // it back with a ScreenResized event, before the memory goes: from then
+    // on GDI draws in memory of its own again, until lent anew.
+    virtual std::optional<ScreenMemory> lend_screen() { return std::nullopt; }
     // Whether the host tells the characters typed itself (with vk 0 key
     // events), so that the platform's keyboard layout makes only those of
     // the keys the host leaves out (Enter, Tab, Ctrl and Alt combinations).

@@ -6,7 +6,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace platform::gdi {
@@ -32,11 +31,11 @@ constexpr int kDpi = 96;
 
 // Sans-serif faces with the metrics of the platform's own (Arial's, as
 // Liberation Sans has them), DejaVu Sans where those are missing.
-std::optional<std::string> font_file(bool bold) {
+std::optional<std::string> font_file(bool bold, const std::filesystem::path& first_dir) {
     const char* names[] = {bold ? "LiberationSans-Bold.ttf" : "LiberationSans-Regular.ttf",
                            bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf"};
     std::vector<std::filesystem::path> dirs;
-    if (const char* dir = std::getenv("ZEMBRAST_FONT_DIR")) dirs.emplace_back(dir);
+    if (!first_dir.empty()) dirs.push_back(first_dir);
     for (const char* d : {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/liberation",
                           "/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF"})
         dirs.emplace_back(d);
@@ -103,7 +102,7 @@ const Font* Fonts::get(const std::string& face, int points, bool bold) {
         error_ = "the font library cannot start";
         return nullptr;
     }
-    std::optional<std::string> file = font_file(bold);
+    std::optional<std::string> file = font_file(bold, first_dir_);
     if (!file) {
         error_ = "no font: neither Liberation Sans nor DejaVu Sans was found (install fonts-liberation2, or set "
                  "ZEMBRAST_FONT_DIR)";

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,8 @@ public:
     // when the host has no font file to serve it.
     const Font* get(const std::string& face, int points, bool bold);
     const std::string& error() const { return error_; }
+    // A folder looked in first (ZEMBRAST_FONT_DIR), before the system's.
+    void look_first_in(std::filesystem::path dir) { first_dir_ = std::move(dir); }
 
 private:
     struct Library;
@@ -71,6 +74,7 @@ private:
     };
     std::vector<Entry> fonts_;
     std::string error_;
+    std::filesystem::path first_dir_;
 };
 
 }  // namespace platform::gdi

@@ -47,7 +47,7 @@ void Gdi::present() {
     screen_->clear_dirty();
     // Where the host lends its memory of the screen (whole now that it has
     // been presented), GDI draws into it from now on: one screen, not two.
-    if (std::optional<ScreenMemory> m = backend.screen_memory(); m && screen_->row(0) != m->pixels) {
+    if (std::optional<ScreenMemory> m = backend.lend_screen()) {
         screen_ = std::make_unique<Surface>(screen_->width(), screen_->height(), m->pixels, m->stride);
         screen_->clear_dirty();
     }

@@ -1,9 +1,9 @@
 #include "kernel/task.h"
 
+#include "base/lock_file.h"
 #include "kernel/module.h"
 #include "session.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,10 +52,6 @@ std::optional<std::filesystem::path> lock_place(const std::filesystem::path& loc
 
 }  // namespace
 
-Task::~Task() {
-    if (lock_fd_ >= 0) ::close(lock_fd_);
-}
-
 void Task::start(Module& module, const std::filesystem::path& lock_dir) {
     module_ = &module;
     instance_ = HINSTANCE(session().handles.allocate(HandleKind::Instance, &module));
@@ -67,12 +63,11 @@ void Task::start(Module& module, const std::filesystem::path& lock_dir) {
         return;
     }
     std::filesystem::path path = lock_path(*place, module);
-    lock_fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock_fd_ < 0) return;
-    if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return;
+    lock_ = open_lock_file(path);
+    if (!lock_.valid()) return;
+    if (::flock(lock_.get(), LOCK_EX | LOCK_NB) == 0) return;
     // Someone else runs this module: that instance is the previous one.
-    ::close(lock_fd_);
-    lock_fd_ = -1;
+    lock_ = Fd();
     previous_ = HINSTANCE(session().handles.allocate(HandleKind::Instance, &module));
 }
 

@@ -2,6 +2,8 @@
 // another instance of the same module is running for the same user.
 #pragma once
 
+#include "base/fd.h"
+
 #include <windows.h>
 
 #include <filesystem>
@@ -14,7 +16,6 @@ struct Module;
 class Task {
 public:
     Task() = default;
-    ~Task();
     Task(const Task&) = delete;
     Task& operator=(const Task&) = delete;
 
@@ -38,7 +39,7 @@ private:
     Module* module_ = nullptr;
     HINSTANCE instance_;
     HINSTANCE previous_;
-    int lock_fd_ = -1;
+    Fd lock_;
     int live_proc_instances_ = 0;
     bool fail_next_proc_instance_ = false;
 };

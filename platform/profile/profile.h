@@ -1,7 +1,7 @@
-// The profile files of the Windows directory (control.ini and its kind):
-// read from the file at every call, written by replacing the file whole
-// under a lock, so that a crash or a second writer never leaves a broken
-// or half-updated file behind.
+// The profile files of the Windows directory (control.ini and its kind) as
+// the Win16 calls see them: read from the file at every call, written
+// through the session's store (profile/store.h), which replaces the file
+// whole under a lock.
 #pragma once
 
 #include <filesystem>
@@ -20,9 +20,8 @@ std::optional<std::filesystem::path> resolve(const char* file);
 std::optional<std::string> read(const std::filesystem::path& file, const char* section, const char* key);
 
 // Sets (or, with no value, removes) a key; with no key, removes the whole
-// section.  False when nothing was written: a lock that another program
-// holds, or a change that would grow the file past what reads accept, is
-// also said in one line on stderr.
+// section, through the session's store.  False when nothing was written,
+// said in one line on stderr with the reason.
 bool write(const std::filesystem::path& file, const char* section, const char* key, const char* value);
 
 }  // namespace platform::profile

@@ -4,10 +4,8 @@
 // joined by single blanks).  WinMain's result is the exit status.
 #include "backends/headless/headless.h"
 #include "backends/sdl/sdl.h"
-#include "kernel/ansi.h"
-#include "profile/inifile.h"
-#include "profile/profile.h"
 #include "session.h"
+#include "startup/run_kind.h"
 #include "startup/settings.h"
 #include "trace/trace.h"
 
@@ -17,6 +15,7 @@
 
 namespace {
 
+using platform::startup::RunKind;
 using platform::startup::Settings;
 
 void fail(const std::string& message) { std::fprintf(stderr, "zembrast: %s\n", message.c_str()); }
@@ -28,17 +27,6 @@ std::string command_line(int argc, char** argv) {
         line += argv[i];
     }
     return line;
-}
-
-// The host starts a screen saver (a module whose description begins with
-// "SCRNSAVE :") with one of these switches to make it run; only then does
-// the display become the saver's whole screen.
-bool is_saver_run(const platform::ModuleImage& image, const std::string& cmdline) {
-    std::string description = image.description ? image.description : "";
-    if (description.rfind("SCRNSAVE :", 0) != 0) return false;
-    for (const char* s : {"/s", "-s", "s"})
-        if (platform::ansi::equal_nocase(cmdline.c_str(), s)) return true;
-    return false;
 }
 
 // No sensible script comes near this; /dev/zero would never end.
@@ -67,17 +55,7 @@ bool read_script(const std::string& path, std::string& text, std::string& error)
     return true;
 }
 
-// Whether the saver asks for the password before it ends: a saver's settings
-// are in its own section of control.ini.  Such a saver is a lock, and must
-// not run where it cannot hold the keyboard.
-bool is_protected(const platform::ModuleImage& image, const std::filesystem::path& windows_dir) {
-    std::string section = std::string("ScreenSaver.") + (image.name ? image.name : "");
-    std::optional<std::string> value = platform::profile::read(windows_dir / "control.ini", section.c_str(), "PWProtected");
-    return value && platform::profile::read_number(*value) != 0;
-}
-
-std::unique_ptr<platform::Backend> make_backend(const Settings& settings, const platform::ModuleImage& image,
-                                                bool saver_run, int& status) {
+std::unique_ptr<platform::Backend> make_backend(const Settings& settings, const RunKind& kind, int& status) {
     using platform::Size;
     if (settings.backend == Settings::BackendKind::Headless) {
         Size screen = settings.screen.value_or(Size{640, 480});
@@ -97,25 +75,20 @@ std::unique_ptr<platform::Backend> make_backend(const Settings& settings, const 
             }
         }
         // SIGTERM and SIGINT end a headless run as they end one on a display.
-        platform::headless::catch_termination();
-        return std::make_unique<platform::headless::HeadlessBackend>(screen, std::move(script));
+        return std::make_unique<platform::headless::HeadlessBackend>(screen, std::move(script),
+                                                                     platform::headless::Termination::Caught);
     }
     platform::sdl::Options options;
-    options.mode = saver_run ? platform::DisplayMode::Fullscreen : platform::DisplayMode::Windowed;
+    options.mode = kind.display_mode();
     options.windowed_screen = settings.screen.value_or(Size{640, 480});
+    options.host_window = kind.host_window.value_or(0);
     options.scale = settings.scale;
-    options.protected_saver = saver_run && is_protected(image, settings.windows_dir);
-    // xscreensaver lends a saver the window to draw into.
-    if (saver_run && settings.host_window) {
-        std::optional<unsigned long> id = platform::startup::parse_window_id(*settings.host_window);
-        if (!id) {
-            fail("XSCREENSAVER_WINDOW is \"" + *settings.host_window + "\"; it takes an X window id such as 0x2a00007");
-            status = 2;
-            return nullptr;
-        }
-        options.mode = platform::DisplayMode::Hosted;
-        options.host_window = *id;
-    }
+    options.must_lock = kind.must_lock();
+    options.x11_display = settings.x11_display;
+    options.wayland_display = settings.wayland_display;
+    options.video_driver = settings.video_driver;
+    options.desktop_scale = settings.desktop_scale;
+    options.acceleration = settings.acceleration;
     std::string error;
     auto backend = platform::sdl::make_backend(options, error);
     if (!backend) {
@@ -140,17 +113,20 @@ int main(int argc, char** argv) {
     }
     std::string cmdline = command_line(argc, argv);
     const platform::ModuleImage& image = platform::application_image();
+    std::optional<RunKind> kind = platform::startup::run_kind(image, cmdline, settings, error);
+    if (!kind) {
+        fail(error);
+        return 2;
+    }
     int status = 0;
-    bool saver_run = is_saver_run(image, cmdline);
-    bool hosted = saver_run && settings.backend == Settings::BackendKind::Sdl && settings.host_window;
-    std::unique_ptr<platform::Backend> backend = make_backend(settings, image, saver_run, status);
+    std::unique_ptr<platform::Backend> backend = make_backend(settings, *kind, status);
     if (!backend) return status;
 
     // A host that lends its windows decides itself which saver runs where
     // (one a monitor, the next while the last one ends): a hosted run takes
     // no instance lock.
-    std::filesystem::path lock_dir = hosted ? std::filesystem::path() : settings.lock_dir;
-    platform::Session session(std::move(backend), image, {settings.windows_dir, lock_dir});
+    std::filesystem::path lock_dir = kind->hosted() ? std::filesystem::path() : settings.lock_dir;
+    platform::Session session(std::move(backend), image, {settings.windows_dir, lock_dir, settings.font_dir});
     try {
         // A run told to stop ends as the module ends: the saver with 0, the
         // settings with 1.

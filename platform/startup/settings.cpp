@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 namespace platform::startup {
@@ -13,6 +14,24 @@ std::optional<std::string> env(const char* name) {
     const char* v = std::getenv(name);
     if (!v || !*v) return std::nullopt;
     return std::string(v);
+}
+
+// A scale the desktop says in a variable of its own ("2", "1.5"): its whole
+// part, for a scale of at least 1.
+std::optional<int> desktop_scale() {
+    for (const char* variable : {"GDK_SCALE", "QT_SCALE_FACTOR"})
+        if (auto v = env(variable)) {
+            double s = std::atof(v->c_str());
+            if (s >= 1) return static_cast<int>(std::floor(s));
+        }
+    return std::nullopt;
+}
+
+// The folder for temporary files that the system names, when it is a
+// folder's absolute name.
+std::filesystem::path temp_dir() {
+    if (auto tmp = env("TMPDIR"); tmp && (*tmp)[0] == '/') return *tmp;
+    return "/tmp";
 }
 
 }  // namespace
@@ -66,7 +85,7 @@ bool read_settings(Settings& out, std::string& error) {
     if (auto runtime = env("XDG_RUNTIME_DIR"))
         out.lock_dir = std::filesystem::path(*runtime) / "zembrast";
     else
-        out.lock_dir = std::filesystem::temp_directory_path() / ("zembrast-" + std::to_string(::getuid()));
+        out.lock_dir = temp_dir() / ("zembrast-" + std::to_string(::getuid()));
     if (auto screen = env("ZEMBRAST_SCREEN")) {
         out.screen = parse_screen(*screen);
         if (!out.screen) {
@@ -84,6 +103,12 @@ bool read_settings(Settings& out, std::string& error) {
     }
     out.trace = env("ZEMBRAST_TRACE");
     out.host_window = env("XSCREENSAVER_WINDOW");
+    out.font_dir = env("ZEMBRAST_FONT_DIR").value_or("");
+    out.x11_display = env("DISPLAY").value_or("");
+    out.wayland_display = env("WAYLAND_DISPLAY").value_or("");
+    out.video_driver = env("SDL_VIDEODRIVER").value_or("");
+    out.desktop_scale = desktop_scale();
+    out.acceleration = env("ZEMBRAST_SDL_ACCELERATION").value_or("0");
     return true;
 }
 

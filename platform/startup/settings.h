@@ -1,14 +1,22 @@
 // The platform's settings for a run, from the environment: platform
-// settings never travel on the module's command line.
+// settings never travel on the module's command line, and nothing but this
+// reads the environment.
 //
-//   ZEMBRAST_BACKEND  sdl (default) or headless
-//   ZEMBRAST_WINDIR   the Windows directory; $XDG_CONFIG_HOME/zembrast,
-//                     else ~/.config/zembrast
-//   ZEMBRAST_SCREEN   WxH of a headless screen or of the windowed desktop
-//   ZEMBRAST_SCRIPT   input script of a headless run
-//   ZEMBRAST_TRACE    file that receives the trace
-//   ZEMBRAST_SCALE    host pixels a platform pixel: 1, 2, 3 or auto
+//   ZEMBRAST_BACKEND   sdl (default) or headless
+//   ZEMBRAST_WINDIR    the Windows directory; $XDG_CONFIG_HOME/zembrast,
+//                      else $HOME/.config/zembrast
+//   ZEMBRAST_SCREEN    WxH of a headless screen or of the windowed desktop
+//   ZEMBRAST_SCRIPT    input script of a headless run
+//   ZEMBRAST_TRACE     file that receives the trace
+//   ZEMBRAST_SCALE     host pixels a platform pixel: 1, 2, 3 or auto
+//   ZEMBRAST_FONT_DIR  a folder of fonts looked in before the system's
+//   ZEMBRAST_SDL_ACCELERATION  1: SDL's OpenGL-backed window surface
 //   XSCREENSAVER_WINDOW  the X window xscreensaver lends a saver run
+//   DISPLAY, WAYLAND_DISPLAY  the display to show the screen on
+//   SDL_VIDEODRIVER    SDL's video driver, where one is asked for by name
+//   GDK_SCALE, QT_SCALE_FACTOR  the desktop's own scale, for auto
+//   XDG_RUNTIME_DIR    where running instances leave their lock; else
+//                      $TMPDIR (else /tmp)/zembrast-UID
 #pragma once
 
 #include "base/geometry.h"
@@ -28,6 +36,13 @@ struct Settings {
     std::optional<std::string> trace;
     std::optional<std::string> host_window;  // as given; read only by a saver run on a display
     int scale = 0;                           // 0: the display's own (auto)
+    std::filesystem::path font_dir;          // empty: the system's only
+    // The display.
+    std::string x11_display;
+    std::string wayland_display;
+    std::string video_driver;          // empty: the backend's choice
+    std::optional<int> desktop_scale;  // from GDK_SCALE or QT_SCALE_FACTOR
+    std::string acceleration = "0";
 };
 
 // False with a one-line reason when a setting is not usable.

@@ -89,13 +89,14 @@ TEST_F(Sound, TheSdlBackendPlaysFromTheCallersMemoryUntilStopped) {
     // SDL's disk driver writes what it plays to a file: the samples heard.
     TempDir dir;
     Environment env;
-    env.set("SDL_VIDEODRIVER", "dummy");
     env.set("SDL_AUDIODRIVER", "disk");
     env.set("SDL_DISKAUDIOFILE", (dir / "played.raw").string());
     env.set("SDL_DISKAUDIODELAY", "0");
-    env.set("DISPLAY", "dummy");
     std::string error;
-    auto backend = platform::sdl::make_backend({platform::DisplayMode::Windowed, {64, 64}}, error);
+    platform::sdl::Options options;
+    options.windowed_screen = {64, 64};
+    options.video_driver = "dummy";
+    auto backend = platform::sdl::make_backend(options, error);
     ASSERT_TRUE(backend) << error;
     StartWith(std::move(backend));
     std::string good = wave(1, 1, 8, 22050, 20000);

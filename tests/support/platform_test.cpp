@@ -19,11 +19,10 @@ void PlatformTest::Start(const std::string& script, platform::Size screen) {
 }
 
 void PlatformTest::StartWith(std::unique_ptr<platform::Backend> backend) {
-    setenv("ZEMBRAST_FONT_DIR", pinned_font_dir().c_str(), 1);
     std::string trace_error;
     ASSERT_TRUE(platform::trace::open((tmp / "trace.txt").string(), trace_error)) << trace_error;
     session = std::make_unique<platform::Session>(std::move(backend), platform::application_image(),
-                                                  platform::SessionOptions{tmp / "windows", tmp / "locks"});
+                                                  platform::SessionOptions{tmp / "windows", tmp / "locks", pinned_font_dir()});
 }
 
 void PlatformTest::TearDown() {

@@ -3,31 +3,33 @@
 #include "backends/headless/png.h"
 
 #include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 namespace platform::headless {
 
-namespace {
-
-volatile sig_atomic_t g_terminate = 0;
-
-extern "C" void on_termination(int) { g_terminate = 1; }
-
-}  // namespace
-
-void catch_termination() {
-    struct sigaction sa{};
-    sa.sa_handler = on_termination;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
+HeadlessBackend::HeadlessBackend(Size screen, std::deque<ScriptEvent> script, Termination termination)
+    : screen_(screen), script_(std::move(script)) {
+    if (termination != Termination::Caught) return;
+    // Held back from their default action and read as the run goes: the
+    // signals stay blocked to the end of the process, which is near once the
+    // run is over.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigset_t before;
+    if (::sigprocmask(SIG_BLOCK, &set, &before) != 0) return;
+    signals_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (signals_ < 0) ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-HeadlessBackend::HeadlessBackend(Size screen, std::deque<ScriptEvent> script)
-    : screen_(screen), script_(std::move(script)) {}
+HeadlessBackend::~HeadlessBackend() {
+    if (signals_ >= 0) ::close(signals_);
+}
 
 std::optional<InputEvent> HeadlessBackend::poll() {
-    if (g_terminate) {
-        g_terminate = 0;
+    if (signalfd_siginfo info; signals_ >= 0 && ::read(signals_, &info, sizeof info) == sizeof info) {
         InputEvent e;
         e.type = InputEvent::Type::Terminate;
         return e;

@@ -16,12 +16,16 @@
 
 namespace platform::headless {
 
-// SIGTERM and SIGINT from now on make the next poll a Terminate event.
-void catch_termination();
+// Whether SIGTERM and SIGINT make the next poll a Terminate event (the
+// program's run) or end the process as they would (a test's own).
+enum class Termination { Default, Caught };
 
 class HeadlessBackend : public Backend {
 public:
-    HeadlessBackend(Size screen, std::deque<ScriptEvent> script);
+    HeadlessBackend(Size screen, std::deque<ScriptEvent> script, Termination termination = Termination::Default);
+    ~HeadlessBackend() override;
+    HeadlessBackend(const HeadlessBackend&) = delete;
+    HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
     Size screen_size() const override { return screen_; }
     DWORD now() override { return clock_; }
@@ -39,6 +43,7 @@ private:
     std::deque<ScriptEvent> script_;
     std::deque<InputEvent> pending_;  // the rest of the line being delivered
     const Surface* screen_surface_ = nullptr;
+    int signals_ = -1;  // a signalfd of SIGTERM and SIGINT, when caught
 };
 
 }  // namespace platform::headless

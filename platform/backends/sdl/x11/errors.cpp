@@ -1,0 +1,66 @@
+#include "backends/sdl/x11/errors.h"
+
+// The hooks of Xlib's connections: XESetError, and the error as it came.
+#include <X11/Xlibint.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform::sdl::x11 {
+
+namespace {
+
+int on_error(Display* display, XErrorEvent* e) {
+    // SDL wakes its waiting thread with a message to its window, sent on a
+    // second connection, which may reach the server after the window is
+    // gone: no harm.
+    if (e->request_code == X_SendEvent && e->error_code == BadWindow) return 0;
+    char text[256] = "";
+    XGetErrorText(display, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "zembrast: X error: %s (request %d.%d on 0x%lx)\n", text, e->request_code, e->minor_code,
+                 e->resourceid);
+    std::exit(1);
+}
+
+// The connection's errors come here before the process's handler: those that
+// name the watched window are answered here.
+int on_connection_error(Display* display, xError* error, XExtCodes* codes, int* result) {
+    XEDataObject object;
+    object.display = display;
+    XExtData* data = XFindOnExtensionList(XEHeadOfExtensionList(object), codes->extension);
+    auto* watch = data ? reinterpret_cast<WindowWatch*>(data->private_data) : nullptr;
+    if (!watch || error->resourceID != watch->window()) return 0;
+    watch->mark_gone();
+    *result = 0;
+    return 1;
+}
+
+}  // namespace
+
+Errors::Errors() : previous_(XSetErrorHandler(on_error)) {}
+
+Errors::~Errors() { XSetErrorHandler(previous_); }
+
+const WindowWatch* WindowWatch::start(Display* display, Window window) {
+    XExtCodes* codes = XAddExtension(display);
+    // Freed by Xlib with the connection, the watch with it.
+    auto* data = static_cast<XExtData*>(codes ? std::calloc(1, sizeof(XExtData)) : nullptr);
+    if (!data) return nullptr;
+    auto* watch = new WindowWatch(window);
+    data->number = codes->extension;
+    data->free_private = release;
+    data->private_data = reinterpret_cast<XPointer>(watch);
+    XEDataObject object;
+    object.display = display;
+    XAddToExtensionList(XEHeadOfExtensionList(object), data);
+    XESetError(display, codes->extension, on_connection_error);
+    return watch;
+}
+
+int WindowWatch::release(XExtData* data) {
+    delete reinterpret_cast<WindowWatch*>(data->private_data);
+    data->private_data = nullptr;
+    return 0;
+}
+
+}  // namespace platform::sdl::x11

@@ -1,0 +1,190 @@
+#include "profile/store.h"
+
+#include "base/lock_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+namespace platform::profile {
+
+namespace {
+
+// How long a write waits for another writer's lock while that writer makes
+// no progress (the file stays as it was): a lock held for good.  A write that
+// had to give up makes the writes right behind it try once only, so that such
+// a lock costs the dialog a second, not eight.  Writers that take turns fast
+// (the file changing) are waited for longer.
+constexpr auto kLockPatience = std::chrono::seconds(1);
+constexpr auto kBusyPatience = std::chrono::seconds(10);
+constexpr auto kBurst = std::chrono::seconds(5);
+
+Failure system_failure(const std::filesystem::path& path) { return {Failure::Reason::System, errno, path}; }
+
+bool write_all(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The Windows directory, made on the first write, for its owner alone.
+std::optional<Failure> make_directory(const std::filesystem::path& dir) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) return std::nullopt;
+    if (!dir.parent_path().empty() && dir.parent_path() != dir)
+        if (auto f = make_directory(dir.parent_path())) return f;
+    if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return std::nullopt;
+    return system_failure(dir);
+}
+
+// The file a write changes: a symbolic link is followed to its target, so
+// that the target is updated in place of the link being replaced.
+std::filesystem::path target_of(const std::filesystem::path& file) {
+    std::filesystem::path p = file;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec))) return p;
+        std::filesystem::path link = std::filesystem::read_symlink(p, ec);
+        if (ec) return p;
+        p = (link.is_absolute() ? link : p.parent_path() / link).lexically_normal();
+    }
+    return p;
+}
+
+// What tells that the file was written: its inode (each write makes a new
+// one) and its time of change.
+std::pair<ino_t, std::int64_t> version_of(const std::filesystem::path& file) {
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) return {0, 0};
+    return {st.st_ino, static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+// Writes the new text beside the file and renames it over the file: a
+// reader sees the old file or the new one, never a part of either.  The
+// temporary file has one name, which only the holder of the lock uses, so a
+// writer killed half-way leaves nothing that the next one does not reuse.
+// An existing file keeps its mode and, where the writer may, its owner.
+std::optional<Failure> replace(const std::filesystem::path& file, const std::string& text, const struct stat* existing) {
+    std::filesystem::path tmp = file.parent_path() / ("." + file.filename().string() + ".tmp");
+    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return system_failure(tmp);
+    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.valid()) return system_failure(tmp);
+    bool ok = write_all(fd.get(), text);
+    if (ok && existing) {
+        if (::fchown(fd.get(), existing->st_uid, existing->st_gid) != 0)
+            (void)::fchown(fd.get(), static_cast<uid_t>(-1), existing->st_gid);
+        ok = ::fchmod(fd.get(), existing->st_mode & 07777) == 0;
+    }
+    ok = ok && ::fsync(fd.get()) == 0;
+    ok = (::close(fd.release()) == 0) && ok;
+    std::filesystem::path failed = tmp;
+    if (ok) {
+        ok = ::rename(tmp.c_str(), file.c_str()) == 0;
+        failed = file;
+    }
+    if (!ok) {
+        Failure f = system_failure(failed);
+        ::unlink(tmp.c_str());
+        return f;
+    }
+    Fd dir(::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) ::fsync(dir.get());
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string describe(const Failure& f) {
+    std::string path = f.path.string();
+    switch (f.reason) {
+        case Failure::Reason::Missing: return path + " is not there";
+        case Failure::Reason::System: return path + ": " + std::strerror(f.error);
+        case Failure::Reason::NotAFile: return path + " is not a file";
+        case Failure::Reason::TooLarge: return path + " is larger than a profile file can be";
+        case Failure::Reason::LockHeld: return path + " is locked by another program";
+        case Failure::Reason::WouldGrow: return path + " would grow past its largest size";
+    }
+    return path;
+}
+
+std::optional<Failure> read_file(const std::filesystem::path& file, std::string& text, struct stat* st_out) {
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid()) {
+        if (errno == ENOENT) return Failure{Failure::Reason::Missing, ENOENT, file};
+        return system_failure(file);
+    }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return system_failure(file);
+    if (!S_ISREG(st.st_mode)) return Failure{Failure::Reason::NotAFile, 0, file};
+    if (static_cast<std::size_t>(st.st_size) > kMaxFileSize) return Failure{Failure::Reason::TooLarge, 0, file};
+    if (st_out) *st_out = st;
+    text.clear();
+    text.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return system_failure(file);
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+        if (text.size() > kMaxFileSize) return Failure{Failure::Reason::TooLarge, 0, file};
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> Store::lock(const std::filesystem::path& target, Fd& held) {
+    // Beside the file, as the file itself is replaced.
+    std::filesystem::path lock_path = target.parent_path() / ("." + target.filename().string() + ".lock");
+    Fd fd = open_lock_file(lock_path);
+    if (!fd.valid()) return system_failure(lock_path);
+    auto start = std::chrono::steady_clock::now();
+    bool in_burst = gave_up_at_ && start - *gave_up_at_ < kBurst;
+    auto give_up = start + (in_burst ? std::chrono::steady_clock::duration::zero() : kLockPatience);
+    auto seen = version_of(target);
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) return system_failure(lock_path);
+        auto now = std::chrono::steady_clock::now();
+        if (auto v = version_of(target); v != seen && !in_burst) {
+            seen = v;  // the holder got on with it: not held for good
+            give_up = std::min(now + kLockPatience, start + kBusyPatience);
+        }
+        if (now >= give_up) {
+            gave_up_at_ = now;
+            return Failure{Failure::Reason::LockHeld, 0, target};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    gave_up_at_.reset();
+    held = std::move(fd);
+    return std::nullopt;
+}
+
+std::optional<Failure> Store::update(const std::filesystem::path& file, const Edit& edit) {
+    if (auto f = make_directory(file.parent_path())) return f;
+    std::filesystem::path target = target_of(file);
+    Fd held;
+    if (auto f = lock(target, held)) return f;
+    std::string text;
+    struct stat st;
+    std::optional<Failure> read = read_file(target, text, &st);
+    if (read && read->reason != Failure::Reason::Missing) return read;
+    std::string changed = edit(text);
+    if (!read && changed == text) return std::nullopt;
+    if (changed.size() > kMaxFileSize) return Failure{Failure::Reason::WouldGrow, 0, target};
+    return replace(target, changed, read ? nullptr : &st);
+}
+
+}  // namespace platform::profile

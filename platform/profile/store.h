@@ -1,0 +1,65 @@
+// The profile files on disk, apart from what the Win16 calls make of them:
+// a file read whole when it is a regular file of a profile's size, and
+// changed by replacing it whole under the writers' lock, so that a crash or
+// a second writer never leaves a broken or half-updated file behind.  Every
+// failure comes back with its reason.
+#pragma once
+
+#include "base/fd.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace platform::profile {
+
+// A profile file larger than this is not one: it is neither read nor
+// rewritten, and no write makes a file this large, so nothing is lost.
+inline constexpr std::size_t kMaxFileSize = 64 << 20;
+
+struct Failure {
+    enum class Reason {
+        Missing,     // the file is not there
+        System,      // a call of the system's failed: error tells why
+        NotAFile,    // a folder, a FIFO or a device where the file should be
+        TooLarge,    // the file is larger than a profile file is
+        LockHeld,    // another writer holds the lock and makes no progress
+        WouldGrow,   // the change would make the file too large to read
+    };
+    Reason reason;
+    int error = 0;               // errno, for System
+    std::filesystem::path path;  // of what failed: the file, its folder, its lock
+};
+
+// One line of what failed and why.
+std::string describe(const Failure& failure);
+
+// The file's text; with st, its status as it was read.  Opened without
+// blocking, so that a FIFO or a device in its place is refused, not waited
+// on.
+std::optional<Failure> read_file(const std::filesystem::path& file, std::string& text, struct stat* st = nullptr);
+
+class Store {
+public:
+    // The new text of a file from its old one (empty for a file not there).
+    using Edit = std::function<std::string(const std::string& text)>;
+
+    // Reads the file, edits it and puts the new text in its place, all under
+    // the writers' lock; a link is followed and its target changed.  The
+    // folder is made for its owner alone when missing.  A text that the edit
+    // leaves as it was is not written again.
+    std::optional<Failure> update(const std::filesystem::path& file, const Edit& edit);
+
+private:
+    std::optional<Failure> lock(const std::filesystem::path& target, Fd& held);
+
+    // When a write last gave up waiting for the lock: the writes right after
+    // it (the eight settings of OK) try once only.
+    std::optional<std::chrono::steady_clock::time_point> gave_up_at_;
+};
+
+}  // namespace platform::profile

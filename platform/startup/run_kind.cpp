@@ -1,0 +1,46 @@
+#include "startup/run_kind.h"
+
+#include "kernel/ansi.h"
+#include "profile/inifile.h"
+#include "profile/profile.h"
+
+namespace platform::startup {
+
+namespace {
+
+bool is_saver_run(const ModuleImage& image, const std::string& command_line) {
+    std::string description = image.description ? image.description : "";
+    if (description.rfind("SCRNSAVE :", 0) != 0) return false;
+    for (const char* s : {"/s", "-s", "s"})
+        if (ansi::equal_nocase(command_line.c_str(), s)) return true;
+    return false;
+}
+
+// A saver's settings are in its own section of control.ini.
+bool is_protected(const ModuleImage& image, const std::filesystem::path& windows_dir) {
+    std::string section = std::string("ScreenSaver.") + (image.name ? image.name : "");
+    std::optional<std::string> value = profile::read(windows_dir / "control.ini", section.c_str(), "PWProtected");
+    return value && profile::read_number(*value) != 0;
+}
+
+}  // namespace
+
+std::optional<RunKind> run_kind(const ModuleImage& image, const std::string& command_line, const Settings& settings,
+                                std::string& error) {
+    RunKind kind;
+    kind.saver = is_saver_run(image, command_line);
+    // Headless, a saver neither locks nor is lent a window: the script is
+    // all its input.
+    if (!kind.saver || settings.backend == Settings::BackendKind::Headless) return kind;
+    kind.protected_saver = is_protected(image, settings.windows_dir);
+    if (settings.host_window) {
+        kind.host_window = parse_window_id(*settings.host_window);
+        if (!kind.host_window) {
+            error = "XSCREENSAVER_WINDOW is \"" + *settings.host_window + "\"; it takes an X window id such as 0x2a00007";
+            return std::nullopt;
+        }
+    }
+    return kind;
+}
+
+}  // namespace platform::startup

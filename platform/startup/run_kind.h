@@ -1,0 +1,42 @@
+// What kind of run the command line and the settings make, decided once at
+// start-up and handed on as one value: the settings of the module, or a
+// screen saver run -- on the whole display, in a window another program
+// lends, and protected by the password or not.
+#pragma once
+
+#include "backends/backend.h"
+#include "kernel/image.h"
+#include "startup/settings.h"
+
+#include <optional>
+#include <string>
+
+namespace platform::startup {
+
+struct RunKind {
+    // The host starts a screen saver (a module whose description begins
+    // with "SCRNSAVE :") with one of its switches to make it run; only then
+    // does the display become the saver's whole screen.
+    bool saver = false;
+    // It asks for the password before it ends ("PWProtected" in the saver's
+    // section of control.ini): a lock.
+    bool protected_saver = false;
+    // The window xscreensaver lends the saver to draw in, on a display.
+    std::optional<unsigned long> host_window;
+
+    bool hosted() const { return host_window.has_value(); }
+    // The lender owns the lock of a hosted run; any other protected saver
+    // must hold one of its own.
+    bool must_lock() const { return protected_saver && !hosted(); }
+    DisplayMode display_mode() const {
+        if (hosted()) return DisplayMode::Hosted;
+        return saver ? DisplayMode::Fullscreen : DisplayMode::Windowed;
+    }
+};
+
+// None, with a one-line reason, for a setting of a saver run that is not
+// usable.
+std::optional<RunKind> run_kind(const ModuleImage& image, const std::string& command_line, const Settings& settings,
+                                std::string& error);
+
+}  // namespace platform::startup
