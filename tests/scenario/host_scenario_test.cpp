@@ -213,6 +213,20 @@ TEST_F(LentWindow, TheSaverDrawsInTheWindowAtItsSizeFollowsItsSizeAndEndsOnSigte
     EXPECT_EQ(saver.wait_for(std::chrono::seconds(10)), 0);
 }
 
+// The lender's window goes while the saver draws in it: X errors on it end
+// the run as the lender meant, never the process.  Several rounds, as the
+// errors come at any point of a step.
+TEST_F(LentWindow, ItsOwnerGoneTheSaverEndsWithZero) {
+    for (int round = 0; round < 5; ++round) {
+        std::string id = MakeWindow("320x240");
+        ASSERT_FALSE(id.empty()) << "the window did not appear";
+        Child saver({zembrast_binary(), "/s"}, Options(id));
+        ASSERT_TRUE(ShowsPictureAtOneOf(default_motion(320, 240), id));
+        window_->kill(SIGKILL);
+        EXPECT_EQ(saver.wait_for(std::chrono::seconds(10)), 0) << "round " << round;
+    }
+}
+
 TEST_F(LentWindow, AVariableThatNamesNoWindowIsOneLineAndStatusTwo) {
     for (const char* value : {"0x1fffffe", "bogus", "0"}) {
         ProcessResult r = run_process({zembrast_binary(), "/s"}, Options(value));
