@@ -4,6 +4,7 @@
 // desktop is idle.  Where a program is not installed the test says so and
 // skips.
 #include "support/picture.h"
+#include "support/run_env.h"
 #include "support/scenario.h"
 #include "support/xsaver.h"
 
@@ -27,7 +28,7 @@ class HostScenario : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why_not;
-        x_ = Xvfb::start(kWidth, kHeight, why_not);
+        x_ = XServer::xvfb(kWidth, kHeight, why_not);
         if (!x_) GTEST_SKIP() << why_not;
         for (const char* p : {"import", "xdotool"})
             if (!find_program(p)) GTEST_SKIP() << p << " is not installed: the tests with the saver's hosts skip";
@@ -57,20 +58,13 @@ protected:
     // window when one is named.
     ProcessOptions Options(const std::string& host_window = "") {
         ProcessOptions o;
-        o.env = {{"DISPLAY", x_->display()},
-                 {"WAYLAND_DISPLAY", ""},
-                 {"ZEMBRAST_BACKEND", ""},
-                 {"ZEMBRAST_WINDIR", (tmp_ / "windows").string()},
-                 {"XDG_RUNTIME_DIR", tmp_.path().string()},
-                 {"ZEMBRAST_SCRIPT", ""},
-                 {"ZEMBRAST_TRACE", ""},
-                 {"SDL_AUDIODRIVER", "dummy"},
-                 {"XSCREENSAVER_WINDOW", host_window}};
+        o.env = run_environment(tmp_.path(), x_->display());
+        o.env["XSCREENSAVER_WINDOW"] = host_window;
         o.timeout = std::chrono::seconds(10);
         return o;
     }
 
-    std::unique_ptr<Xvfb> x_;
+    std::unique_ptr<XServer> x_;
     TempDir tmp_;
 };
 
@@ -180,6 +174,7 @@ protected:
     // A window of another client's, of the size; its id.
     std::string MakeWindow(const std::string& size) {
         std::filesystem::path ready = tmp_ / "window.id";
+        std::filesystem::remove(ready);
         window_ = std::make_unique<Child>(std::vector<std::string>{X_WINDOW, size, "--colour", "808080", "--ready", ready.string()},
                                           Options());
         if (!eventually([&] { return std::filesystem::exists(ready); })) return "";

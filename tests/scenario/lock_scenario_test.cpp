@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, EveryKey,
 // primary, what another client shows on the second one covered.
 class TwoMonitors : public Lock {
 protected:
-    std::unique_ptr<Xvfb> StartServer(std::string& why_not) override { return Xvfb::start_two_monitors(why_not); }
+    std::unique_ptr<XServer> StartServer(std::string& why_not) override { return XServer::xorg_two_monitors(why_not); }
 };
 
 TEST_F(TwoMonitors, EveryMonitorIsCoveredAndThePictureAndThePromptStayOnThePrimary) {

@@ -16,7 +16,7 @@ namespace {
 
 class SdlSaver : public XSaverTest {
 protected:
-    std::unique_ptr<Xvfb> StartServer(std::string& why_not) override { return Xvfb::start(1920, 1080, why_not); }
+    std::unique_ptr<XServer> StartServer(std::string& why_not) override { return XServer::xvfb(1920, 1080, why_not); }
 };
 
 TEST_F(SdlSaver, TheWindowCoversTheDisplayHidesThePointerAndAKeyPressEndsIt) {

@@ -1,6 +1,6 @@
 #include "support/scenario.h"
 
-#include "support/fonts.h"
+#include "support/run_env.h"
 #include "support/trace_file.h"
 
 #include <sstream>
@@ -24,13 +24,9 @@ std::unique_ptr<Child> hold_instance(const std::filesystem::path& windows_dir, c
 }
 
 Scenario::Scenario() {
-    env = {{"ZEMBRAST_BACKEND", "headless"},
-           {"ZEMBRAST_WINDIR", (tmp / "windows").string()},
-           {"ZEMBRAST_TRACE", (tmp / "trace.txt").string()},
-           {"ZEMBRAST_SCRIPT", (tmp / "script.txt").string()},
-           {"XDG_RUNTIME_DIR", tmp.path().string()},
-           {"ZEMBRAST_SCREEN", ""},
-           {"ZEMBRAST_FONT_DIR", pinned_font_dir()}};
+    env = run_environment(tmp.path());
+    env["ZEMBRAST_TRACE"] = (tmp / "trace.txt").string();
+    env["ZEMBRAST_SCRIPT"] = (tmp / "script.txt").string();
 }
 
 ProcessResult Scenario::run(const std::vector<std::string>& args, const std::string& script) {

@@ -1,6 +1,6 @@
 #include "support/xsaver.h"
 
-#include "support/fonts.h"
+#include "support/run_env.h"
 #include "support/scenario.h"
 
 #include <signal.h>
@@ -26,21 +26,13 @@ void XSaverTest::SetUp() {
         if (!find_program(p)) GTEST_SKIP() << p << " is not installed: the tests on an X server skip";
 }
 
-std::unique_ptr<Xvfb> XSaverTest::StartServer(std::string& why_not) { return Xvfb::start(1280, 720, why_not); }
+std::unique_ptr<XServer> XSaverTest::StartServer(std::string& why_not) { return XServer::xvfb(1280, 720, why_not); }
 
 ProcessOptions XSaverTest::Options() {
     ProcessOptions o;
-    o.env = {{"DISPLAY", x_->display()},
-             {"WAYLAND_DISPLAY", ""},
-             {"ZEMBRAST_BACKEND", "sdl"},
-             {"ZEMBRAST_WINDIR", (tmp_ / "windows").string()},
-             {"XDG_RUNTIME_DIR", tmp_.path().string()},
-             {"ZEMBRAST_SCRIPT", ""},
-             {"ZEMBRAST_TRACE", trace_},
-             {"SDL_AUDIODRIVER", "dummy"},
-             {"XSCREENSAVER_WINDOW", ""},
-             {"ZEMBRAST_SCALE", scale_},
-             {"ZEMBRAST_FONT_DIR", pinned_font_dir()}};
+    o.env = run_environment(tmp_.path(), x_->display());
+    o.env["ZEMBRAST_TRACE"] = trace_;
+    o.env["ZEMBRAST_SCALE"] = scale_;
     o.timeout = std::chrono::seconds(20);
     return o;
 }

@@ -8,7 +8,7 @@
 #include "support/png.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
-#include "support/xvfb.h"
+#include "support/x_server.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ class XSaverTest : public ::testing::Test {
 protected:
     void SetUp() override;
     // The server to start; Xvfb of 1280 x 720 unless a test says otherwise.
-    virtual std::unique_ptr<Xvfb> StartServer(std::string& why_not);
+    virtual std::unique_ptr<XServer> StartServer(std::string& why_not);
 
     // The environment of a run of zembrast on the server.
     ProcessOptions Options();
@@ -50,7 +50,7 @@ protected:
     std::string OtherClient(const std::vector<std::string>& args);
     std::string OtherReport();
 
-    std::unique_ptr<Xvfb> x_;
+    std::unique_ptr<XServer> x_;
     TempDir tmp_;
     std::string trace_ = (tmp_ / "trace.txt").string();
     std::string scale_ = "1";

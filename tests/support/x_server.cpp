@@ -1,4 +1,4 @@
-#include "support/xvfb.h"
+#include "support/x_server.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,7 +24,7 @@ std::optional<std::string> find_program(const std::string& name) {
     return std::nullopt;
 }
 
-std::unique_ptr<Xvfb> Xvfb::launch(const std::vector<std::string>& argv, std::string& why_not) {
+std::unique_ptr<XServer> XServer::launch(const std::vector<std::string>& argv, std::string& why_not) {
     // The server writes the display it picked, once it is ready, to the pipe
     // it is given: tests side by side never share one.
     int fds[2];
@@ -45,7 +45,7 @@ std::unique_ptr<Xvfb> Xvfb::launch(const std::vector<std::string>& argv, std::st
         ::_exit(127);
     }
     ::close(fds[1]);
-    auto x = std::unique_ptr<Xvfb>(new Xvfb);
+    auto x = std::unique_ptr<XServer>(new XServer);
     x->pid_ = pid;
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -59,7 +59,7 @@ std::unique_ptr<Xvfb> Xvfb::launch(const std::vector<std::string>& argv, std::st
     return x;
 }
 
-std::unique_ptr<Xvfb> Xvfb::start(int width, int height, std::string& why_not) {
+std::unique_ptr<XServer> XServer::xvfb(int width, int height, std::string& why_not) {
     std::optional<std::string> program = find_program("Xvfb");
     if (!program) {
         why_not = "Xvfb is not installed: the tests of the SDL backend skip";
@@ -73,7 +73,7 @@ std::unique_ptr<Xvfb> Xvfb::start(int width, int height, std::string& why_not) {
     return x;
 }
 
-std::unique_ptr<Xvfb> Xvfb::start_two_monitors(std::string& why_not) {
+std::unique_ptr<XServer> XServer::xorg_two_monitors(std::string& why_not) {
     std::optional<std::string> xorg = find_program("Xorg");
     std::optional<std::string> xrandr = find_program("xrandr");
     if (!xorg || !xrandr || !std::filesystem::exists("/usr/lib/xorg/modules/drivers/dummy_drv.so")) {
@@ -124,7 +124,7 @@ std::unique_ptr<Xvfb> Xvfb::start_two_monitors(std::string& why_not) {
     return x;
 }
 
-Xvfb::~Xvfb() {
+XServer::~XServer() {
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
@@ -133,7 +133,7 @@ Xvfb::~Xvfb() {
     if (!config_dir_.empty()) std::filesystem::remove_all(config_dir_, ec);
 }
 
-ProcessResult Xvfb::client(const std::vector<std::string>& argv) const {
+ProcessResult XServer::client(const std::vector<std::string>& argv) const {
     std::vector<std::string> args = argv;
     if (auto p = find_program(args[0])) args[0] = *p;
     ProcessOptions options;
