@@ -25,7 +25,7 @@ std::vector<BYTE> bounce() {
 }
 
 void BM_SoundStartFromRest(benchmark::State& state) {
-    setenv("SDL_AUDIODRIVER", std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);  // unless the machine names one
     std::vector<BYTE> wave = bounce();
     platform::sdl::SoundOutput sound;
     for (auto _ : state) {
@@ -41,7 +41,7 @@ void BM_SoundStartFromRest(benchmark::State& state) {
 }
 
 void BM_SoundBackToRest(benchmark::State& state) {
-    setenv("SDL_AUDIODRIVER", std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);  // unless the machine names one
     std::vector<BYTE> wave = bounce();
     platform::sdl::SoundOutput sound;
     for (auto _ : state) {
