@@ -17,7 +17,7 @@ struct Fixture {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "zembrast-profile-bench";
     platform::Session session{std::make_unique<platform::headless::HeadlessBackend>(
                                   platform::Size{64, 64}, std::deque<platform::headless::ScriptEvent>{}),
-                              platform::application_image(), {dir / "windows", dir / "locks", {}}};
+                              platform::application_image(), {dir / "windows", dir / "locks", {}, {}}};
 
     explicit Fixture(std::size_t megabytes) {
         std::filesystem::create_directories(dir / "windows");

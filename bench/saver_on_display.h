@@ -27,7 +27,7 @@ inline std::unique_ptr<platform::Session> saver_on_display(platform::DisplayMode
     auto backend = platform::sdl::make_backend(display_options(mode, screen), why);
     if (!backend) return nullptr;
     auto session = std::make_unique<platform::Session>(std::move(backend), platform::application_image(),
-                                                       platform::SessionOptions{dir / "windows", dir / "locks", {}});
+                                                       platform::SessionOptions{dir / "windows", dir / "locks", {}, {}});
     hMainInstance = session->task.instance();
     LoadString(hMainInstance, 1007, szAppName, sizeof(szAppName));
     if (!AppInit(hMainInstance, NULL, SW_SHOWNORMAL, (LPSTR) "/s")) {

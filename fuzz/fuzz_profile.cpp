@@ -28,7 +28,7 @@ std::filesystem::path windows_dir() {
 platform::Session& session() {
     static platform::Session s(std::make_unique<platform::headless::HeadlessBackend>(
                                    platform::Size{64, 64}, std::deque<platform::headless::ScriptEvent>{}),
-                               platform::application_image(), {windows_dir(), windows_dir() / "locks", {}});
+                               platform::application_image(), {windows_dir(), windows_dir() / "locks", {}, {}});
     return s;
 }
 

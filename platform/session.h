@@ -29,6 +29,7 @@ struct SessionOptions {
     std::filesystem::path windows_dir;  // where control.ini lives
     std::filesystem::path lock_dir;     // where running instances leave their lock
     std::filesystem::path font_dir;     // fonts looked for first; empty: the system's only
+    std::string display;                // the display the run covers: one instance a display
 };
 
 class Session {
@@ -48,6 +49,7 @@ public:
     // pointer follow.
     void resize_screen();
     const std::filesystem::path& windows_dir() const { return options_.windows_dir; }
+    const std::string& display() const { return options_.display; }
 
 private:
     std::unique_ptr<Backend> backend_;

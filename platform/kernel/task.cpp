@@ -17,14 +17,15 @@ namespace platform::kernel {
 namespace {
 
 // The lock names the Windows directory, so that runs with different
-// Windows directories (tests side by side) are separate installations.
+// Windows directories (tests side by side) are separate installations, and
+// the display, so that each display has its saver.
 std::filesystem::path lock_path(const std::filesystem::path& lock_dir, const Module& module) {
     std::error_code ec;
     std::filesystem::path windir = std::filesystem::weakly_canonical(session().windows_dir(), ec);
     if (ec) windir = session().windows_dir();
     char name[64];
     std::snprintf(name, sizeof name, "%s-%016zx.lock", module.name.c_str(),
-                  std::hash<std::string>{}(windir.string()));
+                  std::hash<std::string>{}(windir.string() + '\n' + session().display()));
     return lock_dir / name;
 }
 

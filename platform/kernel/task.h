@@ -1,5 +1,6 @@
 // The task: the one program this run executes, its instance, and whether
-// another instance of the same module is running for the same user.
+// another instance of the same module is running for the same user on
+// the same display.
 #pragma once
 
 #include "base/fd.h"

@@ -34,7 +34,7 @@ std::optional<std::filesystem::path> resolve(const char* file) {
 
 std::optional<std::string> read(const std::filesystem::path& file, const char* section, const char* key) {
     std::string text;
-    if (read_file(file, text)) return std::nullopt;
+    if (session().profiles.read(file, text)) return std::nullopt;
     return key ? find_value(text, section, key) : key_names(text, section);
 }
 

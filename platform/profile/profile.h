@@ -15,8 +15,8 @@ namespace platform::profile {
 std::optional<std::filesystem::path> resolve(const char* file);
 
 // The value of a key (with no key, the names of the section's keys, each
-// followed by a zero byte); none when the file, the section or the key is
-// missing or the file cannot be read.
+// followed by a zero byte), through the session's store; none when the
+// file, the section or the key is missing or the file cannot be read.
 std::optional<std::string> read(const std::filesystem::path& file, const char* section, const char* key);
 
 // Sets (or, with no value, removes) a key; with no key, removes the whole

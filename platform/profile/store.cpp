@@ -145,6 +145,16 @@ std::optional<Failure> read_file(const std::filesystem::path& file, std::string&
     return std::nullopt;
 }
 
+std::optional<Failure> Store::read(const std::filesystem::path& file, std::string& text) {
+    std::optional<Failure> failed = read_file(file, text);
+    if (!held_ || held_->file != file) return failed;
+    if (failed) text = held_->text;
+    else held_->text = text;
+    return std::nullopt;
+}
+
+void Store::hold(const std::filesystem::path& file, std::string text) { held_ = Held{file, std::move(text)}; }
+
 std::optional<Failure> Store::lock(const std::filesystem::path& target, Fd& held) {
     // Beside the file, as the file itself is replaced.
     std::filesystem::path lock_path = target.parent_path() / ("." + target.filename().string() + ".lock");

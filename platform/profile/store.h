@@ -45,6 +45,13 @@ std::optional<Failure> read_file(const std::filesystem::path& file, std::string&
 
 class Store {
 public:
+    // The file's text as read_file reads it -- but for a file held: a read of
+    // it that fails (the file gone, unreadable, too large, no descriptor
+    // left) gives the text of the last read of it that succeeded.
+    std::optional<Failure> read(const std::filesystem::path& file, std::string& text);
+    // Holds the file from now on, its text as last read successfully.
+    void hold(const std::filesystem::path& file, std::string text);
+
     // The new text of a file from its old one (empty for a file not there).
     using Edit = std::function<std::string(const std::string& text)>;
 
@@ -60,6 +67,11 @@ private:
     // When a write last gave up waiting for the lock: the writes right after
     // it (the eight settings of OK) try once only.
     std::optional<std::chrono::steady_clock::time_point> gave_up_at_;
+    struct Held {
+        std::filesystem::path file;
+        std::string text;
+    };
+    std::optional<Held> held_;
 };
 
 }  // namespace platform::profile

@@ -9,6 +9,10 @@
 #include "startup/settings.h"
 #include "trace/trace.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -98,9 +102,39 @@ std::unique_ptr<platform::Backend> make_backend(const Settings& settings, const 
     return backend;
 }
 
+// The display a run covers, for its instance lock: one saver a display.
+// Headless runs have none; the screen of an X display is no other display.
+std::string display_of(const Settings& settings) {
+    if (settings.backend == Settings::BackendKind::Headless) return "";
+    if (!settings.x11_display.empty()) {
+        std::string display = settings.x11_display;
+        std::size_t colon = display.rfind(':'), dot = display.rfind('.');
+        if (colon != std::string::npos && dot != std::string::npos && dot > colon) display.erase(dot);
+        return "x11 " + display;
+    }
+    return "wayland " + settings.wayland_display;
+}
+
+// What the user types -- a password among it -- stays in this process: no
+// other process of the user's may read its memory (ptrace, /proc/PID/mem)
+// and no core file is written of it.
+void keep_memory_private() {
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    struct rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+}
+
+// A lock ends through its prompt, or by SIGTERM and SIGINT (the clean end):
+// not by the signals whose default action would end it, which any program of
+// the user's can send.
+void ignore_stray_signals() {
+    for (int signal : {SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM}) ::signal(signal, SIG_IGN);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    keep_memory_private();
     Settings settings;
     std::string error;
     if (!platform::startup::read_settings(settings, error)) {
@@ -118,6 +152,7 @@ int main(int argc, char** argv) {
         fail(error);
         return 2;
     }
+    if (kind->must_lock()) ignore_stray_signals();
     int status = 0;
     std::unique_ptr<platform::Backend> backend = make_backend(settings, *kind, status);
     if (!backend) return status;
@@ -126,7 +161,9 @@ int main(int argc, char** argv) {
     // (one a monitor, the next while the last one ends): a hosted run takes
     // no instance lock.
     std::filesystem::path lock_dir = kind->hosted() ? std::filesystem::path() : settings.lock_dir;
-    platform::Session session(std::move(backend), image, {settings.windows_dir, lock_dir, settings.font_dir});
+    platform::Session session(std::move(backend), image,
+                              {settings.windows_dir, lock_dir, settings.font_dir, display_of(settings)});
+    if (kind->protected_saver) session.profiles.hold(kind->profile, std::move(kind->profile_text));
     try {
         // A run told to stop ends as the module ends: the saver with 0, the
         // settings with 1.

@@ -2,7 +2,7 @@
 
 #include "kernel/ansi.h"
 #include "profile/inifile.h"
-#include "profile/profile.h"
+#include "profile/store.h"
 
 namespace platform::startup {
 
@@ -16,10 +16,10 @@ bool is_saver_run(const ModuleImage& image, const std::string& command_line) {
     return false;
 }
 
-// A saver's settings are in its own section of control.ini.
-bool is_protected(const ModuleImage& image, const std::filesystem::path& windows_dir) {
+// A saver's settings are in its own section of the text of control.ini.
+bool is_protected(const ModuleImage& image, const std::string& profile_text) {
     std::string section = std::string("ScreenSaver.") + (image.name ? image.name : "");
-    std::optional<std::string> value = profile::read(windows_dir / "control.ini", section.c_str(), "PWProtected");
+    std::optional<std::string> value = profile::find_value(profile_text, section, "PWProtected");
     return value && profile::read_number(*value) != 0;
 }
 
@@ -32,7 +32,9 @@ std::optional<RunKind> run_kind(const ModuleImage& image, const std::string& com
     // Headless, a saver neither locks nor is lent a window: the script is
     // all its input.
     if (!kind.saver || settings.backend == Settings::BackendKind::Headless) return kind;
-    kind.protected_saver = is_protected(image, settings.windows_dir);
+    kind.profile = settings.windows_dir / "control.ini";
+    if (!profile::read_file(kind.profile, kind.profile_text)) kind.protected_saver = is_protected(image, kind.profile_text);
+    if (!kind.protected_saver) kind.profile_text.clear();
     if (settings.host_window) {
         kind.host_window = parse_window_id(*settings.host_window);
         if (!kind.host_window) {

@@ -8,6 +8,7 @@
 #include "kernel/image.h"
 #include "startup/settings.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -19,8 +20,12 @@ struct RunKind {
     // does the display become the saver's whole screen.
     bool saver = false;
     // It asks for the password before it ends ("PWProtected" in the saver's
-    // section of control.ini): a lock.
+    // section of control.ini): a lock.  Such a run ends only through the
+    // prompt: control.ini as read at the start stands in for reads of it
+    // that fail later (its flag and the stored password kept).
     bool protected_saver = false;
+    std::filesystem::path profile;      // control.ini
+    std::string profile_text;           // as read at the start, of a protected saver
     // The window xscreensaver lends the saver to draw in, on a display.
     std::optional<unsigned long> host_window;
 

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     if (argc < 4) return 2;
     platform::Session session(std::make_unique<platform::headless::HeadlessBackend>(platform::Size{64, 64},
                                                                                       std::deque<platform::headless::ScriptEvent>{}),
-                              platform::application_image(), {argv[1], argv[2], {}});
+                              platform::application_image(), {argv[1], argv[2], {}, {}});
     // Written whole, then renamed: the test never reads half of it.
     std::string tmp = std::string(argv[3]) + ".tmp";
     if (std::FILE* ready = std::fopen(tmp.c_str(), "w")) {

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     std::size_t size = argc > 4 ? static_cast<std::size_t>(std::atol(argv[4])) : 8;
     platform::Session session(std::make_unique<platform::headless::HeadlessBackend>(platform::Size{64, 64},
                                                                                       std::deque<platform::headless::ScriptEvent>{}),
-                              platform::application_image(), {argv[1], std::string(argv[1]) + "-locks", {}});
+                              platform::application_image(), {argv[1], std::string(argv[1]) + "-locks", {}, {}});
     for (int n = 0; n < count; ++n) {
         std::string value = std::to_string(n) + ":" + std::string(size, static_cast<char>('a' + n % 26));
         if (!WritePrivateProfileString("Test", key.c_str(), value.c_str(), "control.ini")) {

@@ -22,7 +22,7 @@ void PlatformTest::StartWith(std::unique_ptr<platform::Backend> backend) {
     std::string trace_error;
     ASSERT_TRUE(platform::trace::open((tmp / "trace.txt").string(), trace_error)) << trace_error;
     session = std::make_unique<platform::Session>(std::move(backend), platform::application_image(),
-                                                  platform::SessionOptions{tmp / "windows", tmp / "locks", pinned_font_dir()});
+                                                  platform::SessionOptions{tmp / "windows", tmp / "locks", pinned_font_dir(), {}});
 }
 
 void PlatformTest::TearDown() {
