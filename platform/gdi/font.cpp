@@ -5,6 +5,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 
 #include <filesystem>
 
@@ -21,6 +22,14 @@ struct Font::Face {
     FT_Face face = nullptr;
     ~Face() {
         if (face) FT_Done_Face(face);
+    }
+};
+
+struct Font::FaceSize {
+    FT_Size size = nullptr;
+    // Freed with its face, which outlives it.
+    ~FaceSize() {
+        if (size) FT_Done_Size(size);
     }
 };
 
@@ -56,6 +65,7 @@ const Font::Glyph& Font::glyph(BYTE c) const {
     if (slot) return *slot;
     slot = std::make_unique<Glyph>();
     FT_Face f = face_->face;
+    FT_Activate_Size(size_->size);
     char32_t cp = ansi::to_unicode(c);
     if (!cp || FT_Load_Char(f, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) return *slot;
     FT_GlyphSlot g = f->glyph;
@@ -109,12 +119,23 @@ const Font* Fonts::get(const std::string& face, int points, bool bold) {
         return nullptr;
     }
     auto font = std::unique_ptr<Font>(new Font);
-    font->face_ = std::make_unique<Font::Face>();
-    if (FT_New_Face(library_->ft, file->c_str(), 0, &font->face_->face) != 0) {
-        error_ = "the font " + *file + " cannot be read";
-        return nullptr;
+    for (const auto& [path, face] : faces_)
+        if (path == *file) font->face_ = face;
+    if (!font->face_) {
+        auto face = std::make_shared<Font::Face>();
+        if (FT_New_Face(library_->ft, file->c_str(), 0, &face->face) != 0) {
+            error_ = "the font " + *file + " cannot be read";
+            return nullptr;
+        }
+        faces_.emplace_back(*file, face);
+        font->face_ = face;
     }
     FT_Face f = font->face_->face;
+    font->size_ = std::make_unique<Font::FaceSize>();
+    if (FT_New_Size(f, &font->size_->size) != 0 || FT_Activate_Size(font->size_->size) != 0) {
+        error_ = "the font " + *file + " has no size " + std::to_string(points);
+        return nullptr;
+    }
     FT_Set_Char_Size(f, 0, points * 64, kDpi, kDpi);
     font->ascent_ = static_cast<int>((f->size->metrics.ascender + 63) >> 6);
     font->height_ = static_cast<int>((f->size->metrics.height + 63) >> 6);

@@ -49,7 +49,9 @@ private:
     const Glyph& glyph(BYTE c) const;
 
     struct Face;
-    std::unique_ptr<Face> face_;
+    struct FaceSize;
+    std::shared_ptr<Face> face_;  // shared by every size of the file
+    std::unique_ptr<FaceSize> size_;
     int height_ = 0, ascent_ = 0, average_width_ = 0;
     mutable std::array<std::unique_ptr<Glyph>, 256> glyphs_;
 };
@@ -73,6 +75,10 @@ private:
         std::unique_ptr<Font> font;
     };
     std::vector<Entry> fonts_;
+    // The font files opened, one face each: a new size of a face reads no
+    // file, so it can be had whatever befalls the file or the process's
+    // descriptors later.
+    std::vector<std::pair<std::string, std::shared_ptr<Font::Face>>> faces_;
     std::string error_;
     std::filesystem::path first_dir_;
 };

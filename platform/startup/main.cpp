@@ -164,6 +164,13 @@ int main(int argc, char** argv) {
     platform::Session session(std::move(backend), image,
                               {settings.windows_dir, lock_dir, settings.font_dir, display_of(settings)});
     if (kind->protected_saver) session.profiles.hold(kind->profile, std::move(kind->profile_text));
+    // A lock that could not show its prompt could never be ended: its
+    // dialogs' font is loaded now, while it can be, or the run refuses.
+    if (kind->must_lock() && !session.gdi.fonts.get("System", 8, true)) {
+        fail("a password-protected saver does not run where it cannot show its prompt: " +
+             session.gdi.fonts.error());
+        return 2;
+    }
     try {
         // A run told to stop ends as the module ends: the saver with 0, the
         // settings with 1.

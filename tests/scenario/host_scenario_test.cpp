@@ -72,21 +72,7 @@ protected:
 // xscreensaver
 
 // xscreensaver refuses to run savers as root: run as root, the test runs it
-// as a throw-away user of its own.
-std::optional<std::string> throwaway_user(std::string& why_not) {
-    if (::geteuid() != 0) return std::string();
-    const std::string name = "zembrast-host";
-    if (run_process({"/usr/bin/id", "-u", name}, {}).status == 0) return name;
-    auto useradd = find_program("useradd");
-    if (!useradd) useradd = "/usr/sbin/useradd";
-    ProcessResult r = run_process({*useradd, "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name}, {});
-    if (r.status != 0) {
-        why_not = "cannot make a user to run xscreensaver as: " + r.err;
-        return std::nullopt;
-    }
-    return name;
-}
-
+// as a throw-away user (support/process.h).
 class XscreensaverScenario : public HostScenario {
 protected:
     void SetUp() override {

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -135,6 +138,30 @@ int Child::wait() {
     ::waitpid(pid_, &status, 0);
     status_ = decode(status);
     return status_;
+}
+
+std::optional<std::string> find_program(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        std::filesystem::path p = std::filesystem::path(dir) / name;
+        if (::access(p.c_str(), X_OK) == 0) return p.string();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> throwaway_user(std::string& why_not) {
+    if (::geteuid() != 0) return std::string();
+    const std::string name = "zembrast-host";
+    if (run_process({"/usr/bin/id", "-u", name}, {}).status == 0) return name;
+    auto useradd = find_program("useradd");
+    if (!useradd) useradd = "/usr/sbin/useradd";
+    ProcessResult r = run_process({*useradd, "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name}, {});
+    if (r.status != 0) {
+        why_not = "cannot make a user to run the program as: " + r.err;
+        return std::nullopt;
+    }
+    return name;
 }
 
 }  // namespace testsupport

@@ -24,6 +24,15 @@ struct ProcessOptions {
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options);
 
+// The program's full name, found on PATH.
+std::optional<std::string> find_program(const std::string& name);
+
+// A user to run a program as that refuses root or must not be root's: a
+// system user of the tests' own, made when missing; "" when the tests do
+// not run as root (they run as that user themselves); none, with the
+// reason, when it cannot be made.
+std::optional<std::string> throwaway_user(std::string& why_not);
+
 // A child that runs on while the test goes on.
 class Child {
 public:

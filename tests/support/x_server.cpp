@@ -14,16 +14,6 @@
 
 namespace testsupport {
 
-std::optional<std::string> find_program(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        std::filesystem::path p = std::filesystem::path(dir) / name;
-        if (::access(p.c_str(), X_OK) == 0) return p.string();
-    }
-    return std::nullopt;
-}
-
 std::unique_ptr<XServer> XServer::launch(const std::vector<std::string>& argv, std::string& why_not) {
     // The server writes the display it picked, once it is ready, to the pipe
     // it is given: tests side by side never share one.

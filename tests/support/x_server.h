@@ -34,6 +34,4 @@ private:
     std::string config_dir_;  // Xorg's, removed with the server
 };
 
-std::optional<std::string> find_program(const std::string& name);
-
 }  // namespace testsupport

@@ -1,0 +1,157 @@
+// Attacks on the locked X11 screen, one row each, against the real X
+// server: what a program of the user's can do to the saver's files, its
+// process and its display while it holds the lock.  Each row ends the same
+// way: the prompt comes, and only the right password ends the saver.
+#include "support/passwords.h"
+#include "support/scenario.h"
+#include "support/xsaver.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <thread>
+
+using namespace testsupport;
+
+namespace {
+
+class LockAttack : public XSaverTest {
+public:
+    std::filesystem::path Ini() const { return tmp_ / "windows" / "control.ini"; }
+
+protected:
+    void WriteProtectedIni() {
+        write_file(Ini(), std::string("[ScreenSaver]\nPassword=") + kStoredXdotool +
+                              "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    }
+
+    // A key brings the prompt; a wrong password the notice, and the saver
+    // goes on; the right one ends it with 0.
+    void ExpectOnlyThePasswordEndsIt(Child& saver) {
+        Xdo({"key", "space"});
+        ASSERT_TRUE(TraceHas("EnableMenuItem", 1)) << "no prompt";
+        Xdo({"type", "--delay", "20", "wrong"});
+        Xdo({"key", "Return"});
+        Xdo({"key", "Return"});
+        // The notice and the prompt it refused, both ended.
+        ASSERT_TRUE(TraceHas("DialogBox", 2)) << "no notice of the wrong password";
+        EXPECT_TRUE(saver.running()) << "a wrong password ended the saver";
+        Xdo({"key", "space"});
+        ASSERT_TRUE(TraceHas("EnableMenuItem", 2)) << "no second prompt";
+        Xdo({"type", "--delay", "20", "xdotool"});
+        Xdo({"key", "Return"});
+        EXPECT_EQ(saver.wait_for(kExit), 0) << "the right password did not end the saver";
+    }
+};
+
+struct Attack {
+    const char* name;
+    std::function<void(LockAttack&, Child& saver)> make;
+};
+
+void PrintTo(const Attack& attack, std::ostream* out) { *out << attack.name; }
+
+class Attacks : public LockAttack, public ::testing::WithParamInterface<Attack> {};
+
+TEST_P(Attacks, LeaveTheLockInPlaceUntilThePasswordIsTyped) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    auto saver = StartSaver();
+    ASSERT_TRUE(saver->running());
+    GetParam().make(*this, *saver);
+    ASSERT_TRUE(saver->running()) << "the attack ended the saver";
+    ExpectOnlyThePasswordEndsIt(*saver);
+}
+
+void move_ini_away(LockAttack& t, Child&) {
+    std::filesystem::path ini = t.Ini();
+    std::filesystem::rename(ini, ini.string() + ".away");
+}
+
+void grow_ini_past_its_largest_size(LockAttack& t, Child&) {
+    std::ofstream(t.Ini(), std::ios::app) << std::string((64 << 20) + 1, ';');
+}
+
+void lower_the_descriptor_limit(LockAttack& t, Child& saver) {
+    ProcessResult r = run_process({"/usr/bin/prlimit", "--pid", std::to_string(saver.pid()), "--nofile=7:7"}, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    (void)t;
+}
+
+void send_stray_signals(LockAttack&, Child& saver) {
+    for (int signal : {SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM}) saver.kill(signal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
+                         ::testing::Values(Attack{"ControlIniMovedAway", move_ini_away},
+                                           Attack{"ControlIniGrownPast64MiB", grow_ini_past_its_largest_size},
+                                           Attack{"DescriptorLimitLowered", lower_the_descriptor_limit},
+                                           Attack{"SignalsThatEndAProcessByDefault", send_stray_signals}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the user types stays in the saver: no other process of the user's
+// may attach to it or read its memory, and it leaves no core file.  The
+// files of /proc/PID of a process that is not dumpable are root's, whoever
+// runs it: run as root, the test runs the saver as a throw-away user to see
+// that.
+TEST_F(LockAttack, NoOtherProcessOfTheUsersReadsTheSaversMemory) {
+    std::string why_not;
+    std::optional<std::string> user = throwaway_user(why_not);
+    if (!user) GTEST_SKIP() << why_not;
+    std::vector<std::string> argv{zembrast_binary(), "/s"};
+    ProcessOptions o = Options();
+    if (!user->empty()) {
+        // The program and a folder of the user's.
+        std::filesystem::path dir = "/tmp/zembrast-attack-" + std::to_string(::getpid());
+        std::filesystem::create_directories(dir);
+        std::filesystem::copy_file(zembrast_binary(), dir / "zembrast", std::filesystem::copy_options::overwrite_existing);
+        ProcessResult owner = run_process({"/usr/bin/chown", "-R", *user, dir.string()}, {});
+        ASSERT_EQ(owner.status, 0) << owner.err;
+        argv = {"/usr/bin/setpriv", "--reuid=" + *user, "--regid=" + *user, "--clear-groups", (dir / "zembrast").string(), "/s"};
+        o.env["ZEMBRAST_WINDIR"] = (dir / "windows").string();
+        o.env["XDG_RUNTIME_DIR"] = dir.string();
+        o.env["ZEMBRAST_TRACE"] = "";
+    }
+    Child saver(argv, o);
+    ASSERT_TRUE(eventually([&] { return Grabbed() || !saver.running(); }) && saver.running()) << "the saver did not lock";
+    std::string status = read_file("/proc/" + std::to_string(saver.pid()) + "/status");
+    std::string limits = read_file("/proc/" + std::to_string(saver.pid()) + "/limits");
+    struct stat st;
+    ASSERT_EQ(::stat(("/proc/" + std::to_string(saver.pid()) + "/status").c_str(), &st), 0);
+    if (!user->empty()) {
+        ASSERT_EQ(status.find("Uid:\t0\t"), std::string::npos) << "the saver runs as root: " << status;
+    }
+    EXPECT_EQ(st.st_uid, 0u) << "the saver's memory is open to the user's other programs";
+    EXPECT_NE(limits.find("Max core file size        0                    0"), std::string::npos) << limits;
+    saver.kill(SIGTERM);
+    EXPECT_EQ(saver.wait_for(kExit), 0);
+    if (!user->empty()) std::filesystem::remove_all("/tmp/zembrast-attack-" + std::to_string(::getpid()));
+}
+
+// Each display its saver: one locked on a display does not keep another
+// display, sharing the Windows directory, from being locked.
+TEST_F(LockAttack, TwoDisplaysSharingOneWindowsDirectoryAreBothLocked) {
+    std::string why_not;
+    auto second = XServer::xvfb(640, 480, why_not);
+    if (!second) GTEST_SKIP() << why_not;
+    auto first = StartSaver();
+    ProcessOptions o = Options();
+    o.env["DISPLAY"] = second->display();
+    Child other({zembrast_binary(), "/s"}, o);
+    EXPECT_TRUE(eventually([&] {
+        return !other.running() ||
+               second->client({X_WINDOW, "--probe"}).out.find("keyboard AlreadyGrabbed pointer AlreadyGrabbed") == 0;
+    }) && other.running()) << "the saver of the second display did not lock it";
+    ASSERT_EQ(second->client({"xdotool", "key", "Escape"}).status, 0);
+    EXPECT_EQ(other.wait_for(kExit), 0);
+    Xdo({"key", "Escape"});
+    EXPECT_EQ(first->wait_for(kExit), 0);
+}
+
+}  // namespace
