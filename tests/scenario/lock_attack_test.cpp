@@ -64,6 +64,7 @@ TEST_P(Attacks, LeaveTheLockInPlaceUntilThePasswordIsTyped) {
     auto saver = StartSaver();
     ASSERT_TRUE(saver->running());
     GetParam().make(*this, *saver);
+    if (IsSkipped()) return;
     ASSERT_TRUE(saver->running()) << "the attack ended the saver";
     ExpectOnlyThePasswordEndsIt(*saver);
 }
@@ -78,6 +79,9 @@ void grow_ini_past_its_largest_size(LockAttack& t, Child&) {
 }
 
 void lower_the_descriptor_limit(LockAttack& t, Child& saver) {
+    // UBSan tests memory it cannot read through a pipe: without descriptors
+    // its checks fail, not the saver's.
+    if (ZEMBRAST_SANITIZED) GTEST_SKIP() << "the sanitizers need descriptors of their own: this row runs in the normal build";
     ProcessResult r = run_process({"/usr/bin/prlimit", "--pid", std::to_string(saver.pid()), "--nofile=7:7"}, {});
     ASSERT_EQ(r.status, 0) << r.err;
     (void)t;
