@@ -2,14 +2,15 @@
 // one in a ready file, and counts the key and button events that reach it
 // until SIGTERM, when it writes "keys K buttons B" to the report file.
 //
-//   x_window WxH [--at X,Y] [--override] [--colour RRGGBB] [--steal | --hold]
-//            --ready FILE [--report FILE]
+//   x_window WxH [--at X,Y] [--override] [--colour RRGGBB]
+//            [--steal | --hold | --hold-keyboard | --hold-pointer] --ready FILE [--report FILE]
 //
 // --override makes a window no window manager manages; the colour fills it.
 // --steal does what a program that wants the keyboard does: raises its
 // window, takes the input focus and tries to grab the keyboard and the
 // pointer (the report says "keyboard <how> pointer <how>" of the grabs).
-// --hold grabs both before it says it is ready, and holds them.
+// --hold grabs both before it says it is ready, and holds them;
+// --hold-keyboard and --hold-pointer, one of them.
 //
 //   x_window --probe
 //
@@ -78,7 +79,7 @@ int probe() {
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--probe") return probe();
     int w = 0, h = 0, x = 0, y = 0;
-    bool override_redirect = false, steal = false, hold = false;
+    bool override_redirect = false, steal = false, hold_keyboard = false, hold_pointer = false;
     unsigned long colour = 0xFFFFFF;
     std::string ready, report;
     for (int i = 1; i < argc; ++i) {
@@ -86,7 +87,9 @@ int main(int argc, char** argv) {
         if (a == "--at" && i + 1 < argc) std::sscanf(argv[++i], "%d,%d", &x, &y);
         else if (a == "--override") override_redirect = true;
         else if (a == "--steal") steal = true;
-        else if (a == "--hold") hold = true;
+        else if (a == "--hold") hold_keyboard = hold_pointer = true;
+        else if (a == "--hold-keyboard") hold_keyboard = true;
+        else if (a == "--hold-pointer") hold_pointer = true;
         else if (a == "--colour" && i + 1 < argc) colour = std::strtoul(argv[++i], nullptr, 16);
         else if (a == "--ready" && i + 1 < argc) ready = argv[++i];
         else if (a == "--report" && i + 1 < argc) report = argv[++i];
@@ -115,17 +118,20 @@ int main(int argc, char** argv) {
     XMapRaised(d, win);
     XSync(d, False);
     std::string grabs;
-    auto grab_both = [&] {
+    auto grab = [&](bool keyboard_too, bool pointer_too) {
         // Mapped is not yet viewable: asked until it is.
         int keyboard = GrabNotViewable, pointer = GrabNotViewable;
         for (int i = 0; i < 100 && (keyboard == GrabNotViewable || pointer == GrabNotViewable); ++i) {
-            keyboard = XGrabKeyboard(d, win, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-            pointer = XGrabPointer(d, win, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+            keyboard = keyboard_too ? XGrabKeyboard(d, win, False, GrabModeAsync, GrabModeAsync, CurrentTime) : GrabSuccess;
+            pointer = pointer_too ? XGrabPointer(d, win, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                                                 CurrentTime)
+                                  : GrabSuccess;
             if (keyboard == GrabNotViewable || pointer == GrabNotViewable) poll(nullptr, 0, 20);
         }
         grabs = std::string(" keyboard ") + grab_name(keyboard) + " pointer " + grab_name(pointer);
     };
-    if (hold) grab_both();
+    auto grab_both = [&] { grab(true, true); };
+    if (hold_keyboard || hold_pointer) grab(hold_keyboard, hold_pointer);
     if (steal) {
         XRaiseWindow(d, win);
         XSetInputFocus(d, win, RevertToParent, CurrentTime);

@@ -99,6 +99,22 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                                            Attack{"SignalsThatEndAProcessByDefault", send_stray_signals}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A program that holds the keyboard alone, or the pointer alone, keeps a
+// protected saver from locking: it says so and does not run.
+TEST_F(LockAttack, AHolderOfTheKeyboardOrThePointerAloneKeepsAProtectedSaverFromRunning) {
+    write_file(Ini(), "[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    for (const char* hold : {"--hold-keyboard", "--hold-pointer"}) {
+        ASSERT_FALSE(OtherClient({"10x10", hold}).empty()) << hold;
+        ProcessResult r = run_process({zembrast_binary(), "/s"}, Options());
+        EXPECT_EQ(r.status, 2) << hold;
+        EXPECT_EQ(r.err,
+                  "zembrast: cannot lock the screen: another program holds the keyboard or the pointer; a "
+                  "password-protected saver does not run without its lock\n")
+            << hold;
+        OtherReport();
+    }
+}
+
 // What the user types stays in the saver: no other process of the user's
 // may attach to it or read its memory, and it leaves no core file.  The
 // files of /proc/PID of a process that is not dumpable are root's, whoever
