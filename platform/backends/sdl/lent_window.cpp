@@ -31,12 +31,13 @@ public:
             close();
             return false;
         }
-        watch_ = x11::WindowWatch::start(info.info.x11.display, info.info.x11.window);
+        watch_ = x11::WindowWatch::start(info.info.x11.display);
         if (!watch_) {
             error = "the X connection takes no watch of the window";
             close();
             return false;
         }
+        watch_->watch(info.info.x11.window);
         x11::follow_shape(info.info.x11.display, info.info.x11.window);
         return true;
     }
@@ -55,7 +56,7 @@ public:
 
     // The lender destroyed the window it lent: the run is over.
     std::optional<InputEvent> on_poll() override {
-        if (!watch_ || !watch_->gone() || gone_told_) return std::nullopt;
+        if (!watch_ || !watch_->gone(lent_) || gone_told_) return std::nullopt;
         gone_told_ = true;
         InputEvent ev;
         ev.type = InputEvent::Type::Terminate;
@@ -64,7 +65,7 @@ public:
 
 private:
     unsigned long lent_;
-    const x11::WindowWatch* watch_ = nullptr;  // the connection's
+    x11::WindowWatch* watch_ = nullptr;  // the connection's
     bool gone_told_ = false;
 };
 

@@ -49,7 +49,14 @@ public:
 
     std::optional<InputEvent> poll() override {
         if (!open_window()) return std::nullopt;
-        if (auto ev = host_->on_poll()) return ev;
+        if (auto ev = host_->on_poll()) {
+            // Memory lent of the window is taken back before the window goes.
+            if (ev->type == InputEvent::Type::ScreenResized) {
+                lent_ = false;
+                full_redraw_ = true;
+            }
+            return ev;
+        }
         if (next_check_ && now() >= *next_check_) check_host();
         if (sound_) sound_->rest_when_done();
         // The host's events are fetched once a wake-up (wait does it); only
@@ -141,13 +148,16 @@ public:
     }
 
 private:
-    // The host window comes when the platform first shows something.  A
-    // saver that must lock does not run where its mode cannot.
+    // The host window comes when the platform first shows something (and
+    // again, should the mode lose it).  A saver that must lock does not run
+    // where its mode cannot; once it runs, it runs on whatever befalls.
     bool open_window() {
         if (host_->window()) return true;
         if (!error_.empty()) return false;
         if (!host_->open(error_)) return false;
-        if (must_lock_ && !host_->lock_held()) {
+        bool first = !opened_;
+        opened_ = true;
+        if (first && must_lock_ && !host_->lock_held()) {
             std::string why = host_->why_unlocked();
             host_->close();
             throw RunStopped{2, "zembrast: cannot lock the screen: " + why +
@@ -294,6 +304,7 @@ private:
     std::unique_ptr<x11::Errors> errors_;  // after SDL has closed its connections
     std::unique_ptr<Host> host_;
     bool must_lock_;
+    bool opened_ = false;
     std::string error_;  // why the window could not be opened
     Uint64 start_;
     bool full_redraw_ = true;

@@ -1,16 +1,23 @@
 // A saver's full screen on X11, and its lock: one window over every monitor
 // that no window manager moves, shrinks or puts anything above, holding the
 // keyboard and the pointer on the X connection (backends/sdl/x11/lock.h).
+// It follows the monitors as they change, and a window destroyed by another
+// program is made again with its grabs.
 #include "backends/sdl/host.h"
+#include "backends/sdl/x11/errors.h"
 #include "backends/sdl/x11/lock.h"
 
 #include <SDL_syswm.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
 
 namespace platform::sdl {
 
 namespace {
 
-constexpr DWORD kCheckInterval = 1000;  // ms between looks at the lock
+constexpr DWORD kCheckInterval = 1000;  // ms between looks at a lock that holds
+constexpr DWORD kRetryInterval = 50;    // and at one that lost a grab
 constexpr auto kGrabPatience = std::chrono::seconds(3);
 
 class X11Lock : public Host {
@@ -36,12 +43,17 @@ public:
         return true;
     }
 
-    bool lock_held() const override { return lock_ != nullptr; }
+    // Every X screen of the display covered, both grabs held.
+    bool lock_held() const override { return lock_ && lock_->held() && screens_ == 1; }
     std::string why_unlocked() const override { return why_; }
     std::optional<Point> start_cursor() const override { return pointer_on(layout_); }
 
     void on_x_event(const XEvent& event) override {
         if (lock_) lock_->on_event(event);
+        if (randr_ && (event.type == randr_events_ + RRScreenChangeNotify || event.type == randr_events_ + RRNotify)) {
+            XRRUpdateConfiguration(const_cast<XEvent*>(&event));
+            follow_monitors();
+        }
     }
 
     // Holding the lock, the saver keeps the keyboard whoever has the focus;
@@ -56,8 +68,32 @@ public:
         if (lock_) lock_->check();
     }
 
+    std::optional<InputEvent> on_poll() override {
+        InputEvent resized;
+        resized.type = InputEvent::Type::ScreenResized;
+        // Another program destroyed the window: the platform gives back the
+        // memory it drew in first, then the window is made again (the
+        // backend opens it at its next look).
+        if (lock_ && lock_->destroyed()) {
+            if (!remaking_) {
+                remaking_ = true;
+                return resized;
+            }
+            remaking_ = false;
+            lock_.reset();
+            close();
+            return std::nullopt;
+        }
+        if (layout_changed_) {
+            layout_changed_ = false;
+            return resized;
+        }
+        return std::nullopt;
+    }
+
     std::optional<DWORD> check_interval() const override {
-        return lock_ ? std::optional<DWORD>(kCheckInterval) : std::nullopt;
+        if (!lock_) return std::nullopt;
+        return lock_->held() ? kCheckInterval : kRetryInterval;
     }
     void check() override {
         if (lock_) lock_->check();
@@ -71,13 +107,76 @@ private:
             why_ = "the window is no X11 window";
             return;
         }
+        display_ = info.info.x11.display;
+        if (!watch_ && !(watch_ = x11::WindowWatch::start(display_))) {
+            why_ = "the X connection takes no watch of the window";
+            return;
+        }
+        screens_ = ScreenCount(display_);
+        if (screens_ > 1)
+            why_ = "the display has " + std::to_string(screens_) + " X screens and the lock covers the first only";
+        listen_to_monitors();
         const Layout& l = layout_;
-        Rect confine{l.origin.x, l.origin.y, l.origin.x + l.screen.cx * l.scale, l.origin.y + l.screen.cy * l.scale};
-        lock_ = x11::ScreenLock::take(info.info.x11.display, info.info.x11.window, confine, kGrabPatience, why_);
+        Rect confine{l.window.left + l.origin.x, l.window.top + l.origin.y,
+                     l.window.left + l.origin.x + l.screen.cx * l.scale, l.window.top + l.origin.y + l.screen.cy * l.scale};
+        lock_ = x11::ScreenLock::prepare(display_, info.info.x11.window, l.window, confine, *watch_);
+        // The first lock waits a while for a grab another program holds; one
+        // made again takes what it can at once and asks again soon.
+        bool held = lock_->take(taken_once_ ? std::chrono::milliseconds(0) : kGrabPatience);
+        if (!held && !taken_once_) {
+            why_ = "another program holds the keyboard or the pointer";
+            lock_.reset();
+        }
+        taken_once_ = true;
     }
 
+    // Monitors added, removed, resized or made primary are told on the root.
+    void listen_to_monitors() {
+        int errors = 0;
+        if (randr_ || !XRRQueryExtension(display_, &randr_events_, &errors)) return;
+        randr_ = true;
+        // The mask is the connection's, SDL's too: what SDL listens to stays.
+        XRRSelectInput(display_, DefaultRootWindow(display_),
+                       RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    }
+
+    // The window over the monitors as they are now, the platform's screen
+    // the primary one.
+    void follow_monitors() {
+        int count = 0;
+        XRRMonitorInfo* monitors = XRRGetMonitors(display_, DefaultRootWindow(display_), True, &count);
+        if (!monitors) return;
+        Rect all, primary;
+        for (int i = 0; i < count; ++i) {
+            const XRRMonitorInfo& m = monitors[i];
+            Rect r{m.x, m.y, m.x + m.width, m.y + m.height};
+            all = i == 0 ? r : all.unite(r);
+            if (m.primary || i == 0) primary = r;
+        }
+        XRRFreeMonitors(monitors);
+        if (count == 0 || primary.empty()) return;
+        Layout l = layout_;
+        l.window = all;
+        l.origin = {primary.left - all.left, primary.top - all.top};
+        l.screen = {std::max(1, primary.width() / l.scale), std::max(1, primary.height() / l.scale)};
+        if (l.window == layout_.window && l.origin == layout_.origin && l.screen == layout_.screen) return;
+        layout_ = l;
+        layout_changed_ = true;
+        if (lock_)
+            lock_->follow(all, {primary.left, primary.top, primary.left + l.screen.cx * l.scale,
+                                primary.top + l.screen.cy * l.scale});
+    }
+
+    Display* display_ = nullptr;
+    x11::WindowWatch* watch_ = nullptr;  // the connection's
     std::unique_ptr<x11::ScreenLock> lock_;
     std::string why_;
+    int screens_ = 1;
+    bool taken_once_ = false;
+    bool remaking_ = false;
+    bool layout_changed_ = false;
+    bool randr_ = false;
+    int randr_events_ = 0;
 };
 
 }  // namespace

@@ -29,8 +29,7 @@ int on_connection_error(Display* display, xError* error, XExtCodes* codes, int* 
     object.display = display;
     XExtData* data = XFindOnExtensionList(XEHeadOfExtensionList(object), codes->extension);
     auto* watch = data ? reinterpret_cast<WindowWatch*>(data->private_data) : nullptr;
-    if (!watch || error->resourceID != watch->window()) return 0;
-    watch->mark_gone();
+    if (!watch || !watch->mark_gone(error->resourceID)) return 0;
     *result = 0;
     return 1;
 }
@@ -41,12 +40,12 @@ Errors::Errors() : previous_(XSetErrorHandler(on_error)) {}
 
 Errors::~Errors() { XSetErrorHandler(previous_); }
 
-const WindowWatch* WindowWatch::start(Display* display, Window window) {
+WindowWatch* WindowWatch::start(Display* display) {
     XExtCodes* codes = XAddExtension(display);
     // Freed by Xlib with the connection, the watch with it.
     auto* data = static_cast<XExtData*>(codes ? std::calloc(1, sizeof(XExtData)) : nullptr);
     if (!data) return nullptr;
-    auto* watch = new WindowWatch(window);
+    auto* watch = new WindowWatch;
     data->number = codes->extension;
     data->free_private = release;
     data->private_data = reinterpret_cast<XPointer>(watch);
@@ -55,6 +54,30 @@ const WindowWatch* WindowWatch::start(Display* display, Window window) {
     XAddToExtensionList(XEHeadOfExtensionList(object), data);
     XESetError(display, codes->extension, on_connection_error);
     return watch;
+}
+
+void WindowWatch::watch(Window window) {
+    forget(window);
+    windows_.push_back({window, false});
+}
+
+void WindowWatch::forget(Window window) {
+    std::erase_if(windows_, [&](const Watched& w) { return w.window == window; });
+}
+
+bool WindowWatch::gone(Window window) const {
+    for (const Watched& w : windows_)
+        if (w.window == window) return w.gone;
+    return false;
+}
+
+bool WindowWatch::mark_gone(unsigned long resource) {
+    for (Watched& w : windows_)
+        if (w.window == resource) {
+            w.gone = true;
+            return true;
+        }
+    return false;
 }
 
 int WindowWatch::release(XExtData* data) {

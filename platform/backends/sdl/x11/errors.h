@@ -5,6 +5,8 @@
 
 #include <X11/Xlib.h>
 
+#include <vector>
+
 namespace platform::sdl::x11 {
 
 // The process's X error handler while the backend runs: made before SDL
@@ -23,26 +25,32 @@ private:
     int (*previous_)(Display*, XErrorEvent*);
 };
 
-// Errors on one connection that name one window (another program's, which
-// it may destroy at any time) mark it gone in place of ending the process.
-// The watch is the connection's, there until the connection closes: errors
-// of requests made before may still arrive as it closes.
+// Errors on one connection that name a watched window (another program's,
+// which it may destroy at any time, or the saver's own, which another
+// program may destroy) mark it gone in place of ending the process.  The
+// watch is the connection's, there until the connection closes: errors of
+// requests made before may still arrive as it closes.
 class WindowWatch {
 public:
     // None when the connection refuses; the connection frees it.
-    static const WindowWatch* start(Display* display, Window window);
+    static WindowWatch* start(Display* display);
 
-    Window window() const { return window_; }
-    // Whether an error has named the window since.
-    bool gone() const { return gone_; }
-    void mark_gone() { gone_ = true; }
+    void watch(Window window);
+    void forget(Window window);
+    // Whether an error has named the window since it was watched.
+    bool gone(Window window) const;
+    // An error named the resource: true when it is a watched window.
+    bool mark_gone(unsigned long resource);
 
 private:
-    explicit WindowWatch(Window window) : window_(window) {}
+    WindowWatch() = default;
     static int release(XExtData* data);
 
-    Window window_;
-    bool gone_ = false;
+    struct Watched {
+        Window window;
+        bool gone;
+    };
+    std::vector<Watched> windows_;
 };
 
 }  // namespace platform::sdl::x11

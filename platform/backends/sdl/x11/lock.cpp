@@ -1,5 +1,8 @@
 #include "backends/sdl/x11/lock.h"
 
+#include "backends/sdl/x11/errors.h"
+
+#include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <xcb/xcb.h>
 
@@ -8,56 +11,87 @@
 
 namespace platform::sdl::x11 {
 
-std::unique_ptr<ScreenLock> ScreenLock::take(Display* display, Window window, const Rect& confine,
-                                             std::chrono::milliseconds patience, std::string& why) {
-    std::unique_ptr<ScreenLock> lock(new ScreenLock(display, window));
-    // Told when anything covers the window or takes it off the screen, on
-    // top of what SDL listens to -- but for the focus and the pointer's
-    // crossings: SDL lets go of the grabs of a window that the focus or the
-    // pointer leaves (and, without the focus, of one it enters), so SDL
-    // hears of neither, and the lock takes the focus back itself.
-    constexpr long kNotForSdl = FocusChangeMask | EnterWindowMask | LeaveWindowMask;
+namespace {
+
+// Told when anything covers the window, takes it off the screen, moves it,
+// changes its properties or puts a window inside it, on top of what SDL
+// listens to -- but for the focus and the pointer's crossings: SDL lets go of
+// the grabs of a window that the focus or the pointer leaves (and, without
+// the focus, of one it enters), so SDL hears of neither, and the lock takes
+// the focus back itself.
+constexpr long kOurs = VisibilityChangeMask | StructureNotifyMask | SubstructureNotifyMask | PropertyChangeMask;
+constexpr long kNotForSdl = FocusChangeMask | EnterWindowMask | LeaveWindowMask;
+
+}  // namespace
+
+std::unique_ptr<ScreenLock> ScreenLock::prepare(Display* display, Window window, const Rect& cover,
+                                                const Rect& confine, WindowWatch& watch) {
+    std::unique_ptr<ScreenLock> lock(new ScreenLock(display, window, watch));
+    lock->cover_ = cover;
+    lock->confine_rect_ = confine;
+    watch.watch(window);
     XWindowAttributes a;
     XGetWindowAttributes(display, window, &a);
-    XSelectInput(display, window, (a.your_event_mask | VisibilityChangeMask | StructureNotifyMask) & ~kNotForSdl);
+    XSelectInput(display, window, (a.your_event_mask | kOurs) & ~kNotForSdl);
     // Those the window had before (of its mapping) go unread.
     XSync(display, False);
     for (XEvent e; XCheckWindowEvent(display, window, kNotForSdl, &e);) {
     }
-    // Where the pointer stays: an input-only window of the root's, at the
-    // bottom of the stack, so that the lock window has no child: SDL never
-    // frees the list of children it asks for at each ConfigureNotify.
-    int left = 0, top = 0;
-    Window child;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), confine.left, confine.top, &left, &top, &child);
-    XSetWindowAttributes attributes;
-    attributes.override_redirect = True;
-    lock->confine_ = XCreateWindow(display, DefaultRootWindow(display), left, top,
-                                   static_cast<unsigned>(confine.width()), static_cast<unsigned>(confine.height()), 0, 0,
-                                   InputOnly, CopyFromParent, CWOverrideRedirect, &attributes);
-    XMapWindow(display, lock->confine_);
-    XLowerWindow(display, lock->confine_);
+    // Drawn as it is, never see-through: a compositor is asked to leave it
+    // alone, and an opacity set on it goes.
+    lock->opacity_ = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
+    lock->bypass_compositor_ = XInternAtom(display, "_NET_WM_BYPASS_COMPOSITOR", False);
+    lock->keep_opaque(lock->opacity_);
+    lock->keep_opaque(lock->bypass_compositor_);
+    lock->make_confine();
     lock->raise();
-    // Another program may hold a grab for a moment (an open menu): lockers
-    // ask again for a few seconds before they give up.
-    auto give_up = std::chrono::steady_clock::now() + patience;
-    while (!lock->grab()) {
-        if (std::chrono::steady_clock::now() >= give_up) {
-            why = "another program holds the keyboard or the pointer";
-            return nullptr;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    XFlush(display);
     return lock;
 }
 
 ScreenLock::~ScreenLock() {
     XUngrabKeyboard(display_, CurrentTime);
     XUngrabPointer(display_, CurrentTime);
-    if (confine_) XDestroyWindow(display_, confine_);
+    if (confine_) {
+        watch_.forget(confine_);
+        XDestroyWindow(display_, confine_);
+    }
+    watch_.forget(window_);
     XFlush(display_);
+}
+
+bool ScreenLock::take(std::chrono::milliseconds patience) {
+    // Another program may hold a grab for a moment (an open menu): lockers
+    // ask again for a few seconds before they give up.
+    auto give_up = std::chrono::steady_clock::now() + patience;
+    while (!grab()) {
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    XFlush(display_);
+    return true;
+}
+
+bool ScreenLock::destroyed() const { return destroyed_ || watch_.gone(window_); }
+
+// Where the pointer stays: an input-only window of the root's, at the bottom
+// of the stack, so that the lock window has no child: SDL never frees the
+// list of children it asks for at each ConfigureNotify.
+void ScreenLock::make_confine() {
+    if (confine_) {
+        watch_.forget(confine_);
+        XDestroyWindow(display_, confine_);
+    }
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    attributes.event_mask = StructureNotifyMask;
+    const Rect& r = confine_rect_;
+    confine_ = XCreateWindow(display_, DefaultRootWindow(display_), r.left, r.top, static_cast<unsigned>(r.width()),
+                             static_cast<unsigned>(r.height()), 0, 0, InputOnly, CopyFromParent,
+                             CWOverrideRedirect | CWEventMask, &attributes);
+    watch_.watch(confine_);
+    XMapWindow(display_, confine_);
+    XLowerWindow(display_, confine_);
 }
 
 bool ScreenLock::grab() {
@@ -66,7 +100,8 @@ bool ScreenLock::grab() {
     int keyboard = XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     int pointer = XGrabPointer(display_, window_, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                                GrabModeAsync, GrabModeAsync, confine_, None, CurrentTime);
-    return keyboard == GrabSuccess && pointer == GrabSuccess;
+    held_ = keyboard == GrabSuccess && pointer == GrabSuccess;
+    return held_;
 }
 
 void ScreenLock::raise() {
@@ -74,19 +109,85 @@ void ScreenLock::raise() {
     XFlush(display_);
 }
 
+// The opacity set on the window goes; the compositor's bypass stays asked.
+void ScreenLock::keep_opaque(Atom property) {
+    if (property == opacity_) {
+        XDeleteProperty(display_, window_, opacity_);
+        return;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool asked = XGetWindowProperty(display_, window_, property, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                                    &after, &data) == Success &&
+                 type == XA_CARDINAL && format == 32 && count == 1 && *reinterpret_cast<long*>(data) == 1;
+    if (data) XFree(data);
+    if (asked) return;
+    long one = 1;
+    XChangeProperty(display_, window_, property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&one), 1);
+}
+
 void ScreenLock::on_event(const XEvent& e) {
+    if (e.xany.window == confine_) {
+        // The pointer's window destroyed by another program: one anew, and
+        // the pointer grabbed in it.
+        if (e.type == DestroyNotify && e.xdestroywindow.window == confine_) {
+            watch_.forget(confine_);
+            confine_ = 0;
+            make_confine();
+            grab();
+        }
+        return;
+    }
     if (e.xany.window != window_) return;
     switch (e.type) {
         case VisibilityNotify:
             if (e.xvisibility.state != VisibilityUnobscured) raise();
             break;
         case UnmapNotify:
+            if (e.xunmap.window != window_) break;
             raise();
             grab();
+            break;
+        case ConfigureNotify: {
+            const XConfigureEvent& c = e.xconfigure;
+            if (c.window != window_) break;
+            if (c.x != cover_.left || c.y != cover_.top || c.width != cover_.width() || c.height != cover_.height())
+                XMoveResizeWindow(display_, window_, cover_.left, cover_.top, static_cast<unsigned>(cover_.width()),
+                                  static_cast<unsigned>(cover_.height()));
+            raise();
+            break;
+        }
+        case ReparentNotify: {
+            const XReparentEvent& r = e.xreparent;
+            Window root = DefaultRootWindow(display_);
+            // Taken into another window: back to the root.  A window put into
+            // this one: out again, to the root.
+            if (r.window == window_ && r.parent != root) {
+                XReparentWindow(display_, window_, root, cover_.left, cover_.top);
+                raise();
+                grab();
+            } else if (r.window != window_ && r.parent == window_) {
+                XReparentWindow(display_, r.window, root, 0, 0);
+            }
+            break;
+        }
+        case CreateNotify:
+            if (e.xcreatewindow.parent == window_) XReparentWindow(display_, e.xcreatewindow.window, DefaultRootWindow(display_), 0, 0);
+            break;
+        case PropertyNotify:
+            if (e.xproperty.atom == opacity_ && e.xproperty.state == PropertyNewValue) keep_opaque(opacity_);
+            if (e.xproperty.atom == bypass_compositor_) keep_opaque(bypass_compositor_);
+            break;
+        case DestroyNotify:
+            if (e.xdestroywindow.window == window_) destroyed_ = true;
             break;
         default:
             break;
     }
+    XFlush(display_);
 }
 
 void ScreenLock::check() {
@@ -102,7 +203,8 @@ void ScreenLock::check() {
         c, 0, static_cast<xcb_window_t>(window_),
         XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION, XCB_GRAB_MODE_ASYNC,
         XCB_GRAB_MODE_ASYNC, static_cast<xcb_window_t>(confine_), XCB_NONE, XCB_CURRENT_TIME);
-    // Above every other child of the root, or raised again; the focus ours.
+    // Above every other child of the root, or raised again; the focus ours;
+    // both grabs ours.
     bool covered = false, unfocused = false;
     if (xcb_query_tree_reply_t* r = xcb_query_tree_reply(c, tree, nullptr)) {
         int count = xcb_query_tree_children_length(r);
@@ -113,11 +215,30 @@ void ScreenLock::check() {
         unfocused = r->focus != window_;
         std::free(r);
     }
-    std::free(xcb_grab_keyboard_reply(c, keyboard, nullptr));
-    std::free(xcb_grab_pointer_reply(c, pointer, nullptr));
+    bool keyboard_held = false, pointer_held = false;
+    if (xcb_grab_keyboard_reply_t* r = xcb_grab_keyboard_reply(c, keyboard, nullptr)) {
+        keyboard_held = r->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(r);
+    }
+    if (xcb_grab_pointer_reply_t* r = xcb_grab_pointer_reply(c, pointer, nullptr)) {
+        pointer_held = r->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(r);
+    }
+    held_ = keyboard_held && pointer_held;
     if (covered) raise();
     if (unfocused) XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
     XFlush(display_);
+}
+
+void ScreenLock::follow(const Rect& cover, const Rect& confine) {
+    cover_ = cover;
+    confine_rect_ = confine;
+    XMoveResizeWindow(display_, window_, cover.left, cover.top, static_cast<unsigned>(cover.width()),
+                      static_cast<unsigned>(cover.height()));
+    XMoveResizeWindow(display_, confine_, confine.left, confine.top, static_cast<unsigned>(confine.width()),
+                      static_cast<unsigned>(confine.height()));
+    raise();
+    grab();
 }
 
 }  // namespace platform::sdl::x11
