@@ -2,10 +2,11 @@
 // one in a ready file, and counts the key and button events that reach it
 // until SIGTERM, when it writes "keys K buttons B" to the report file.
 //
-//   x_window WxH [--at X,Y] [--override] [--colour RRGGBB]
+//   x_window WxH [--at X,Y] [--parent ID] [--override] [--colour RRGGBB]
 //            [--steal | --hold | --hold-keyboard | --hold-pointer] --ready FILE [--report FILE]
 //
-// --override makes a window no window manager manages; the colour fills it.
+// --parent makes it a window inside another; --override makes a window no
+// window manager manages; the colour fills it.
 // --steal does what a program that wants the keyboard does: raises its
 // window, takes the input focus and tries to grab the keyboard and the
 // pointer (the report says "keyboard <how> pointer <how>" of the grabs).
@@ -17,6 +18,10 @@
 // says on stdout whether another client holds the keyboard and the pointer,
 // and whether the pointer is shown: "keyboard <how> pointer <how> cursor
 // hidden|shown", of grabs it lets go again at once and the pointer's image.
+//
+//   x_window --destroy ID
+//
+// destroys another client's window, as any client may.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
@@ -76,16 +81,28 @@ int probe() {
 
 }  // namespace
 
+int destroy(const char* id) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 2;
+    XDestroyWindow(d, std::strtoul(id, nullptr, 0));
+    XSync(d, False);
+    XCloseDisplay(d);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--probe") return probe();
+    if (argc == 3 && std::string(argv[1]) == "--destroy") return destroy(argv[2]);
     int w = 0, h = 0, x = 0, y = 0;
     bool override_redirect = false, steal = false, hold_keyboard = false, hold_pointer = false;
     unsigned long colour = 0xFFFFFF;
+    Window parent = None;
     std::string ready, report;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--at" && i + 1 < argc) std::sscanf(argv[++i], "%d,%d", &x, &y);
         else if (a == "--override") override_redirect = true;
+        else if (a == "--parent" && i + 1 < argc) parent = std::strtoul(argv[++i], nullptr, 0);
         else if (a == "--steal") steal = true;
         else if (a == "--hold") hold_keyboard = hold_pointer = true;
         else if (a == "--hold-keyboard") hold_keyboard = true;
@@ -111,7 +128,7 @@ int main(int argc, char** argv) {
     attrs.background_pixel = colour;
     attrs.override_redirect = override_redirect;
     attrs.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | ExposureMask;
-    Window win = XCreateWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
+    Window win = XCreateWindow(d, parent ? parent : DefaultRootWindow(d), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
                                CopyFromParent, InputOutput, CopyFromParent,
                                CWBackPixel | CWOverrideRedirect | CWEventMask, &attrs);
     XStoreName(d, win, "x_window");

@@ -3,6 +3,7 @@
 // process and its display while it holds the lock.  Each row ends the same
 // way: the prompt comes, and only the right password ends the saver.
 #include "support/passwords.h"
+#include "support/picture.h"
 #include "support/scenario.h"
 #include "support/xsaver.h"
 
@@ -22,7 +23,41 @@ namespace {
 
 class LockAttack : public XSaverTest {
 public:
+    // A desktop that is not black, so that a screenshot tells it from the
+    // lock's window.
+    void SetUp() override {
+        XSaverTest::SetUp();
+        if (IsSkipped()) return;
+        if (!find_program("xsetroot")) GTEST_SKIP() << "xsetroot is not installed: the attacks on the lock skip";
+        Client({"xsetroot", "-solid", "#808080"});
+    }
+
     std::filesystem::path Ini() const { return tmp_ / "windows" / "control.ini"; }
+
+    // The lock's window, by its name.
+    std::string LockWindow() {
+        ProcessResult r = x_->client({"xdotool", "search", "--name", "^Zembrast$"});
+        return r.out.substr(0, r.out.find('\n'));
+    }
+    void Client(const std::vector<std::string>& argv) {
+        ProcessResult r = x_->client(argv);
+        ASSERT_EQ(r.status, 0) << argv[0] << ": " << r.err;
+    }
+    std::string Other(const std::vector<std::string>& args) { return OtherClient(args); }
+    ProcessResult x_client(const std::vector<std::string>& argv) { return x_->client(argv); }
+
+    // The whole screen black but for the picture where the motion puts it:
+    // nothing of another window shows.
+    ::testing::AssertionResult Covered() {
+        Image last;
+        if (eventually([&] {
+                last = Shot();
+                return find_picture(last, default_motion(1280, 720)).has_value();
+            }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the screen (" << last.width << " x " << last.height
+                                             << ") shows more than the saver's picture";
+    }
 
 protected:
     void WriteProtectedIni() {
@@ -92,11 +127,65 @@ void send_stray_signals(LockAttack&, Child& saver) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
+void map_a_window_over_it(LockAttack& t, Child&) {
+    ASSERT_FALSE(t.Other({"400x300", "--at", "100,100", "--override", "--colour", "ffffff"}).empty());
+    EXPECT_TRUE(t.Covered());
+}
+
+void move_and_resize_it(LockAttack& t, Child&) {
+    std::string lock = t.LockWindow();
+    t.Client({"xdotool", "windowmove", lock, "200", "150", "windowsize", lock, "300", "200"});
+    EXPECT_TRUE(t.Covered());
+    EXPECT_TRUE(eventually([&] {
+        return t.x_client({"xwininfo", "-id", lock}).out.find("Width: 1280") != std::string::npos;
+    })) << "the lock's window keeps the size it was given";
+}
+
+void reparent_it(LockAttack& t, Child&) {
+    std::string other = t.Other({"200x200", "--colour", "ffffff"});
+    ASSERT_FALSE(other.empty());
+    t.Client({"xdotool", "windowreparent", t.LockWindow(), other});
+    EXPECT_TRUE(t.Covered());
+}
+
+void make_it_see_through(LockAttack& t, Child&) {
+    std::string lock = t.LockWindow();
+    t.Client({"xprop", "-id", lock, "-f", "_NET_WM_WINDOW_OPACITY", "32c", "-set", "_NET_WM_WINDOW_OPACITY", "0x10000000"});
+    EXPECT_TRUE(eventually([&] {
+        return t.x_client({"xprop", "-id", lock, "_NET_WM_WINDOW_OPACITY"}).out.find("not found") != std::string::npos;
+    })) << "the opacity stays on the lock's window";
+}
+
+void put_a_window_inside_it(LockAttack& t, Child&) {
+    ASSERT_FALSE(t.Other({"300x300", "--parent", t.LockWindow(), "--colour", "ffffff"}).empty());
+    EXPECT_TRUE(t.Covered());
+}
+
+void unmap_it(LockAttack& t, Child&) {
+    t.Client({"xdotool", "windowunmap", t.LockWindow()});
+    EXPECT_TRUE(t.Covered());
+}
+
+void destroy_it(LockAttack& t, Child&) {
+    std::string lock = t.LockWindow();
+    t.Client({X_WINDOW, "--destroy", lock});
+    EXPECT_TRUE(eventually([&] { return !t.LockWindow().empty() && t.LockWindow() != lock; }))
+        << "no new lock window";
+    EXPECT_TRUE(t.Covered());
+}
+
 INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                          ::testing::Values(Attack{"ControlIniMovedAway", move_ini_away},
                                            Attack{"ControlIniGrownPast64MiB", grow_ini_past_its_largest_size},
                                            Attack{"DescriptorLimitLowered", lower_the_descriptor_limit},
-                                           Attack{"SignalsThatEndAProcessByDefault", send_stray_signals}),
+                                           Attack{"SignalsThatEndAProcessByDefault", send_stray_signals},
+                                           Attack{"AWindowMappedOverIt", map_a_window_over_it},
+                                           Attack{"ItsWindowMovedAndResized", move_and_resize_it},
+                                           Attack{"ItsWindowReparented", reparent_it},
+                                           Attack{"ItsWindowMadeSeeThrough", make_it_see_through},
+                                           Attack{"AWindowPutInsideIt", put_a_window_inside_it},
+                                           Attack{"ItsWindowUnmapped", unmap_it},
+                                           Attack{"ItsWindowDestroyed", destroy_it}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A program that holds the keyboard alone, or the pointer alone, keeps a

@@ -82,6 +82,9 @@ public:
             remaking_ = false;
             lock_.reset();
             close();
+            // SDL's requests on the window that is gone have failed by now.
+            XSync(display_, False);
+            watch_->forget(lock_window_);
             return std::nullopt;
         }
         if (layout_changed_) {
@@ -119,6 +122,7 @@ private:
         const Layout& l = layout_;
         Rect confine{l.window.left + l.origin.x, l.window.top + l.origin.y,
                      l.window.left + l.origin.x + l.screen.cx * l.scale, l.window.top + l.origin.y + l.screen.cy * l.scale};
+        lock_window_ = info.info.x11.window;
         lock_ = x11::ScreenLock::prepare(display_, info.info.x11.window, l.window, confine, *watch_);
         // The first lock waits a while for a grab another program holds; one
         // made again takes what it can at once and asks again soon.
@@ -170,6 +174,7 @@ private:
     Display* display_ = nullptr;
     x11::WindowWatch* watch_ = nullptr;  // the connection's
     std::unique_ptr<x11::ScreenLock> lock_;
+    Window lock_window_ = 0;  // forgotten by the watch once made again
     std::string why_;
     int screens_ = 1;
     bool taken_once_ = false;

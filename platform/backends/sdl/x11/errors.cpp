@@ -10,7 +10,25 @@ namespace platform::sdl::x11 {
 
 namespace {
 
+int on_connection_error(Display* display, xError* error, XExtCodes* codes, int* result);
+
+// The watch of the connection, found through its hook: where the hook is,
+// the watch is.
+WindowWatch* watch_of(Display* display) {
+    for (_XExtension* ext = display->ext_procs; ext; ext = ext->next) {
+        if (ext->error != on_connection_error) continue;
+        XEDataObject object;
+        object.display = display;
+        XExtData* data = XFindOnExtensionList(XEHeadOfExtensionList(object), ext->codes.extension);
+        return data ? reinterpret_cast<WindowWatch*>(data->private_data) : nullptr;
+    }
+    return nullptr;
+}
+
 int on_error(Display* display, XErrorEvent* e) {
+    // Errors that come with the events (of requests without a reply) reach
+    // the process's handler only: those on a watched window end here too.
+    if (WindowWatch* watch = watch_of(display); watch && watch->mark_gone(e->resourceid)) return 0;
     // SDL wakes its waiting thread with a message to its window, sent on a
     // second connection, which may reach the server after the window is
     // gone: no harm.
@@ -22,8 +40,8 @@ int on_error(Display* display, XErrorEvent* e) {
     std::exit(1);
 }
 
-// The connection's errors come here before the process's handler: those that
-// name the watched window are answered here.
+// The errors Xlib sees as it waits for a reply come here before the
+// process's handler: those that name a watched window are answered here.
 int on_connection_error(Display* display, xError* error, XExtCodes* codes, int* result) {
     XEDataObject object;
     object.display = display;

@@ -51,11 +51,9 @@ std::unique_ptr<ScreenLock> ScreenLock::prepare(Display* display, Window window,
 ScreenLock::~ScreenLock() {
     XUngrabKeyboard(display_, CurrentTime);
     XUngrabPointer(display_, CurrentTime);
-    if (confine_) {
-        watch_.forget(confine_);
-        XDestroyWindow(display_, confine_);
-    }
-    watch_.forget(window_);
+    // The windows stay watched: SDL's own requests on a window another
+    // program destroyed may still fail.
+    if (confine_) XDestroyWindow(display_, confine_);
     XFlush(display_);
 }
 
@@ -78,10 +76,6 @@ bool ScreenLock::destroyed() const { return destroyed_ || watch_.gone(window_); 
 // of the stack, so that the lock window has no child: SDL never frees the
 // list of children it asks for at each ConfigureNotify.
 void ScreenLock::make_confine() {
-    if (confine_) {
-        watch_.forget(confine_);
-        XDestroyWindow(display_, confine_);
-    }
     XSetWindowAttributes attributes;
     attributes.override_redirect = True;
     attributes.event_mask = StructureNotifyMask;
@@ -132,10 +126,9 @@ void ScreenLock::keep_opaque(Atom property) {
 void ScreenLock::on_event(const XEvent& e) {
     if (e.xany.window == confine_) {
         // The pointer's window destroyed by another program: one anew, and
-        // the pointer grabbed in it.
+        // the pointer grabbed in it.  The old one stays watched, as requests
+        // that named it may still fail.
         if (e.type == DestroyNotify && e.xdestroywindow.window == confine_) {
-            watch_.forget(confine_);
-            confine_ = 0;
             make_confine();
             grab();
         }
