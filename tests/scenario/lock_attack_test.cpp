@@ -59,12 +59,12 @@ public:
                                              << ") shows more than the saver's picture";
     }
 
-protected:
     void WriteProtectedIni() {
         write_file(Ini(), std::string("[ScreenSaver]\nPassword=") + kStoredXdotool +
                               "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
     }
 
+protected:
     // A key brings the prompt; a wrong password the notice, and the saver
     // goes on; the right one ends it with 0.
     void ExpectOnlyThePasswordEndsIt(Child& saver) {
@@ -187,6 +187,50 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                                            Attack{"ItsWindowUnmapped", unmap_it},
                                            Attack{"ItsWindowDestroyed", destroy_it}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The monitors change while the screen is locked (Xorg's dummy driver): an
+// output added, a larger mode on the primary.  The lock covers them all at
+// once, the picture and the pointer stay on the primary.
+class MonitorsChange : public LockAttack {
+protected:
+    std::unique_ptr<XServer> StartServer(std::string& why_not) override { return XServer::xorg_two_monitors(why_not); }
+
+    // Black but for the picture, at the size, the primary's at the left.
+    ::testing::AssertionResult CoveredAt(int width, int height, int primary_width, int primary_height) {
+        Image last;
+        if (eventually([&] {
+                last = Shot();
+                if (last.width != width || last.height != height) return false;
+                std::optional<Place> at = find_picture(last);
+                return at && at->x < primary_width && at->y < primary_height;
+            }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the screen (" << last.width << " x " << last.height
+                                             << ") is not black but for the picture on the primary";
+    }
+};
+
+TEST_F(MonitorsChange, AnOutputAddedAndALargerModeAreCoveredAtOnce) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    Client({"xrandr", "--output", "DUMMY1", "--off"});
+    WriteProtectedIni();
+    auto saver = StartSaver();
+    ASSERT_TRUE(CoveredAt(1280, 720, 1280, 720));
+
+    Client({"xrandr", "--output", "DUMMY1", "--mode", "1280x720", "--right-of", "DUMMY0"});
+    EXPECT_TRUE(CoveredAt(2560, 720, 1280, 720)) << "the output added shows the desktop";
+    // The pointer stays on the primary.
+    Xdo({"mousemove", "1900", "300"});
+    ProcessResult where = x_client({"xdotool", "getmouselocation"});
+    int px = -1;
+    ASSERT_EQ(std::sscanf(where.out.c_str(), "x:%d", &px), 1) << where.out;
+    EXPECT_LT(px, 1280) << where.out;
+
+    Client({"xrandr", "--output", "DUMMY1", "--off"});
+    Client({"xrandr", "--output", "DUMMY0", "--mode", "1600x900"});
+    EXPECT_TRUE(CoveredAt(1600, 900, 1600, 900)) << "the larger mode shows the desktop";
+    ExpectOnlyThePasswordEndsIt(*saver);
+}
 
 // A program that holds the keyboard alone, or the pointer alone, keeps a
 // protected saver from locking: it says so and does not run.

@@ -50,7 +50,9 @@ public:
 
     void on_x_event(const XEvent& event) override {
         if (lock_) lock_->on_event(event);
-        if (randr_ && (event.type == randr_events_ + RRScreenChangeNotify || event.type == randr_events_ + RRNotify)) {
+        // The root changes its size as monitors come, go or change their
+        // modes.
+        if (event.type == ConfigureNotify && display_ && event.xconfigure.window == DefaultRootWindow(display_)) {
             XRRUpdateConfiguration(const_cast<XEvent*>(&event));
             follow_monitors();
         }
@@ -98,8 +100,11 @@ public:
         if (!lock_) return std::nullopt;
         return lock_->held() ? kCheckInterval : kRetryInterval;
     }
+    // A change of the monitors that leaves the root's size as it was (a new
+    // primary, one monitor for another) is seen here.
     void check() override {
         if (lock_) lock_->check();
+        follow_monitors();
     }
 
 private:
@@ -134,19 +139,21 @@ private:
         taken_once_ = true;
     }
 
-    // Monitors added, removed, resized or made primary are told on the root.
+    // The root's changes of size, on top of what SDL listens to there (SDL
+    // does not hand on RandR's own events).
     void listen_to_monitors() {
-        int errors = 0;
-        if (randr_ || !XRRQueryExtension(display_, &randr_events_, &errors)) return;
-        randr_ = true;
-        // The mask is the connection's, SDL's too: what SDL listens to stays.
-        XRRSelectInput(display_, DefaultRootWindow(display_),
-                       RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+        int events = 0, errors = 0;
+        randr_ = XRRQueryExtension(display_, &events, &errors);
+        Window root = DefaultRootWindow(display_);
+        XWindowAttributes a;
+        XGetWindowAttributes(display_, root, &a);
+        XSelectInput(display_, root, a.your_event_mask | StructureNotifyMask);
     }
 
     // The window over the monitors as they are now, the platform's screen
     // the primary one.
     void follow_monitors() {
+        if (!randr_ || !display_) return;
         int count = 0;
         XRRMonitorInfo* monitors = XRRGetMonitors(display_, DefaultRootWindow(display_), True, &count);
         if (!monitors) return;
@@ -181,7 +188,6 @@ private:
     bool remaking_ = false;
     bool layout_changed_ = false;
     bool randr_ = false;
-    int randr_events_ = 0;
 };
 
 }  // namespace
