@@ -83,6 +83,13 @@ public:
             }
             remaking_ = false;
             lock_.reset();
+            // SDL waits for the UnmapNotify of a window it hides before it
+            // destroys it; a window already gone sends none.
+            XEvent unmap{};
+            unmap.xunmap.type = UnmapNotify;
+            unmap.xunmap.display = display_;
+            unmap.xunmap.event = unmap.xunmap.window = lock_window_;
+            XPutBackEvent(display_, &unmap);
             close();
             // SDL's requests on the window that is gone have failed by now.
             XSync(display_, False);
