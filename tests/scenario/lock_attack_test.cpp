@@ -248,6 +248,22 @@ TEST_F(LockAttack, AHolderOfTheKeyboardOrThePointerAloneKeepsAProtectedSaverFrom
     }
 }
 
+// A display of two X screens: the lock would cover the first only, so a
+// protected saver says so and does not run.
+class TwoScreens : public LockAttack {
+protected:
+    std::unique_ptr<XServer> StartServer(std::string& why_not) override { return XServer::xvfb(1280, 720, why_not, 2); }
+};
+
+TEST_F(TwoScreens, AProtectedSaverRefusesToLockHalfTheDisplay) {
+    write_file(Ini(), "[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    ProcessResult r = run_process({zembrast_binary(), "/s"}, Options());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "zembrast: cannot lock the screen: the display has 2 X screens and the lock covers the first only; a "
+              "password-protected saver does not run without its lock\n");
+}
+
 // What the user types stays in the saver: no other process of the user's
 // may attach to it or read its memory, and it leaves no core file.  The
 // files of /proc/PID of a process that is not dumpable are root's, whoever

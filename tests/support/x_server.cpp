@@ -49,7 +49,7 @@ std::unique_ptr<XServer> XServer::launch(const std::vector<std::string>& argv, s
     return x;
 }
 
-std::unique_ptr<XServer> XServer::xvfb(int width, int height, std::string& why_not) {
+std::unique_ptr<XServer> XServer::xvfb(int width, int height, std::string& why_not, int screens) {
     std::optional<std::string> program = find_program("Xvfb");
     if (!program) {
         why_not = "Xvfb is not installed: the tests of the SDL backend skip";
@@ -58,7 +58,9 @@ std::unique_ptr<XServer> XServer::xvfb(int width, int height, std::string& why_n
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     // -noreset: the server stays up when its last client leaves, as a
     // desktop's does.
-    auto x = launch({*program, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, why_not);
+    std::vector<std::string> argv{*program, "-displayfd", "3", "-nolisten", "tcp", "-noreset"};
+    for (int i = 0; i < screens; ++i) argv.insert(argv.end(), {"-screen", std::to_string(i), screen});
+    auto x = launch(argv, why_not);
     if (!x) why_not += ": the tests of the SDL backend skip";
     return x;
 }
