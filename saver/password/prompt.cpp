@@ -41,15 +41,28 @@ static BOOL ClosePrompt(HWND hDlg)
     return FALSE;
 }
 
+/* Compared, the typed text and the stored form leave no copy behind. */
+static void WipeText(LPSTR lpsz, INT cb)
+{
+    volatile char FAR *lp = lpsz;
+
+    while (cb-- > 0)
+        *lp++ = '\0';
+}
+
 static BOOL CheckPassword(HWND hDlg, HINSTANCE hInst)
 {
     char szTyped[PWLEN + 1];
     char szStored[PWLEN + 1];
+    BOOL bRight;
 
     GetDlgItemText(hDlg, ID_PASSWORD, szTyped, sizeof(szTyped));
     GetPrivateProfileString(szScreenSaver, szPassword, "", szStored, sizeof(szStored), szIniFile);
     ConvertString(szTyped);
-    if (!lstrcmpi(szStored, szTyped)) {
+    bRight = !lstrcmpi(szStored, szTyped);
+    WipeText(szTyped, sizeof(szTyped));
+    WipeText(szStored, sizeof(szStored));
+    if (bRight) {
         EndDialog(hDlg, TRUE);
         return TRUE;
     }

@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 using namespace testsupport;
@@ -301,6 +302,49 @@ TEST_F(LockAttack, NoOtherProcessOfTheUsersReadsTheSaversMemory) {
     saver.kill(SIGTERM);
     EXPECT_EQ(saver.wait_for(kExit), 0);
     if (!user->empty()) std::filesystem::remove_all("/tmp/zembrast-attack-" + std::to_string(::getpid()));
+}
+
+// Whether the process's writable memory holds the text anywhere; none when
+// it cannot be read (a test not run as root).
+std::optional<bool> memory_holds(int pid, const std::string& text) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::ifstream mem("/proc/" + std::to_string(pid) + "/mem", std::ios::binary);
+    if (!maps || !mem) return std::nullopt;
+    bool read_any = false;
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long from = 0, to = 0;
+        char perms[5] = "";
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3 || perms[0] != 'r' || perms[1] != 'w') continue;
+        std::string bytes(to - from, '\0');
+        mem.clear();
+        mem.seekg(static_cast<std::streamoff>(from));
+        if (!mem.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) continue;
+        read_any = true;
+        if (bytes.find(text) != std::string::npos) return true;
+    }
+    if (!read_any) return std::nullopt;
+    return false;
+}
+
+// A password typed at the prompt, once compared, is nowhere in the saver's
+// memory: not as typed, not upper-cased as it is compared.
+TEST_F(LockAttack, ThePasswordTypedLeavesNoCopyOnceCompared) {
+    if (::geteuid() != 0) GTEST_SKIP() << "reading another process's memory needs root: the test skips";
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    auto saver = StartSaver();
+    Xdo({"key", "space"});
+    ASSERT_TRUE(TraceHas("EnableMenuItem", 1)) << "no prompt";
+    Xdo({"type", "--delay", "20", "zq8xv3kw"});
+    Xdo({"key", "Return"});
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(TraceHas("DialogBox", 2)) << "the wrong password was not refused";
+    for (const char* form : {"zq8xv3kw", "ZQ8XV3KW"}) {
+        std::optional<bool> held = memory_holds(saver->pid(), form);
+        ASSERT_TRUE(held.has_value()) << "the saver's memory cannot be read";
+        EXPECT_FALSE(*held) << "the saver's memory holds \"" << form << "\"";
+    }
+    ExpectOnlyThePasswordEndsIt(*saver);
 }
 
 // Each display its saver: one locked on a display does not keep another

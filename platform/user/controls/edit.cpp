@@ -9,6 +9,8 @@
 #include "user/controls/controls.h"
 #include "user/dialog.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 namespace platform::user {
@@ -18,6 +20,9 @@ namespace {
 constexpr std::size_t kDefaultLimit = 30000;
 constexpr int kMargin = 2;
 constexpr char kMask = '*';
+// Room a password field's text has from the start, so that typing into it
+// never moves it (and leaves no copy behind in memory given back).
+constexpr std::size_t kPasswordRoom = 256;
 
 struct EditData : ControlData {
     std::size_t caret = 0;
@@ -47,10 +52,25 @@ void changed(HWND hwnd) {
     notify_parent(hwnd, EN_CHANGE);
 }
 
+// What a password field held is wiped, never merely let go.
+void wipe(std::string& text) {
+    explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
+// A password field's text, put together without copies on the way.
+struct Secret {
+    std::string text;
+    Secret() { text.reserve(kPasswordRoom); }
+    ~Secret() { wipe(text); }
+};
+
 // Puts text in place of the selection, when it fits.
 bool replace_selection(HWND hwnd, Window& w, const std::string& text) {
     EditData& e = data(w);
-    std::string next = w.text.substr(0, sel_start(e)) + text + w.text.substr(sel_end(e));
+    Secret built;
+    std::string& next = built.text;
+    next.append(w.text, 0, sel_start(e)).append(text).append(w.text, sel_end(e));
     bool fits = next.size() <= e.limit;
     if (fits && !(w.style & ES_AUTOHSCROLL) && !text.empty()) {
         const gdi::Font* font = font_of(hwnd);
@@ -63,7 +83,8 @@ bool replace_selection(HWND hwnd, Window& w, const std::string& text) {
         return false;
     }
     std::size_t at = sel_start(e) + text.size();
-    w.text = next;
+    if (w.style & ES_PASSWORD) wipe(w.text);
+    w.text.assign(next);
     e.caret = e.anchor = at;
     changed(hwnd);
     return true;
@@ -165,7 +186,11 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_CREATE:
             e.caret = e.anchor = 0;
+            if (w->style & ES_PASSWORD) w->text.reserve(kPasswordRoom);
             return 0;
+        case WM_NCDESTROY:
+            if (w->style & ES_PASSWORD) wipe(w->text);
+            return DefWindowProc(hwnd, msg, wParam, lParam);
         case WM_PAINT:
             paint(hwnd, *w);
             return 0;
