@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 using namespace testsupport;
@@ -305,22 +306,29 @@ TEST_F(LockAttack, NoOtherProcessOfTheUsersReadsTheSaversMemory) {
 }
 
 // Whether the process's writable memory holds the text anywhere; none when
-// it cannot be read (a test not run as root).
+// it cannot be read (a test not run as root).  Read a piece at a time; the
+// sanitizers' vast shadow mappings, which hold no text, are passed over.
 std::optional<bool> memory_holds(int pid, const std::string& text) {
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
     std::ifstream mem("/proc/" + std::to_string(pid) + "/mem", std::ios::binary);
     if (!maps || !mem) return std::nullopt;
+    constexpr unsigned long kPiece = 1 << 20, kLargest = 1ul << 30;
     bool read_any = false;
+    std::string piece(kPiece + text.size(), '\0');
     for (std::string line; std::getline(maps, line);) {
         unsigned long from = 0, to = 0;
         char perms[5] = "";
-        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3 || perms[0] != 'r' || perms[1] != 'w') continue;
-        std::string bytes(to - from, '\0');
-        mem.clear();
-        mem.seekg(static_cast<std::streamoff>(from));
-        if (!mem.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) continue;
-        read_any = true;
-        if (bytes.find(text) != std::string::npos) return true;
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3 || perms[0] != 'r' || perms[1] != 'w' ||
+            to - from > kLargest)
+            continue;
+        for (unsigned long at = from; at < to; at += kPiece) {
+            std::size_t n = std::min<unsigned long>(kPiece + text.size() - 1, to - at);
+            mem.clear();
+            mem.seekg(static_cast<std::streamoff>(at));
+            if (!mem.read(piece.data(), static_cast<std::streamsize>(n))) break;
+            read_any = true;
+            if (std::string_view(piece.data(), n).find(text) != std::string_view::npos) return true;
+        }
     }
     if (!read_any) return std::nullopt;
     return false;

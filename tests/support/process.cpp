@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,9 @@ int spawn(const std::vector<std::string>& argv, const ProcessOptions& options, i
     pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
+        // A test that dies leaves none of its programs behind (holding the
+        // output that CTest waits on to end).
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         int devnull = ::open("/dev/null", O_RDONLY);
         ::dup2(devnull, 0);
         if (out_fd >= 0) ::dup2(out_fd, 1);
