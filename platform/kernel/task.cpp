@@ -1,6 +1,7 @@
 #include "kernel/task.h"
 
 #include "base/lock_file.h"
+#include "base/say.h"
 #include "kernel/module.h"
 #include "session.h"
 
@@ -59,8 +60,8 @@ void Task::start(Module& module, const std::filesystem::path& lock_dir) {
     if (lock_dir.empty()) return;
     std::optional<std::filesystem::path> place = lock_place(lock_dir);
     if (!place) {
-        std::fprintf(stderr, "zembrast: neither %s nor %s is a directory of this user's alone: no instance lock\n",
-                     lock_dir.c_str(), session().windows_dir().c_str());
+        say("neither " + lock_dir.string() + " nor " + session().windows_dir().string() +
+            " is a directory of this user's alone: no instance lock");
         return;
     }
     std::filesystem::path path = lock_path(*place, module);

@@ -1,5 +1,6 @@
 #include "profile/profile.h"
 
+#include "base/say.h"
 #include "kernel/ansi.h"
 #include "profile/inifile.h"
 #include "profile/store.h"
@@ -13,8 +14,6 @@
 namespace platform::profile {
 
 namespace {
-
-void say(const std::string& line) { std::fprintf(stderr, "zembrast: %s\n", line.c_str()); }
 
 // What a write is: a key set, a key removed, or a whole section removed.
 std::string what(const char* section, const char* key) {
@@ -45,12 +44,13 @@ bool write(const std::filesystem::path& file, const char* section, const char* k
                    : remove_section(text, section);
     });
     if (!failed) return true;
-    if (failed->reason == Failure::Reason::LockHeld)
-        say(file.filename().string() + " is locked by another program: " + what(section, key) + " was not written");
-    else if (failed->reason == Failure::Reason::WouldGrow)
-        say(file.filename().string() + " would grow past its largest size: " + what(section, key) + " was not written");
-    else
-        say(describe(*failed) + ": " + what(section, key) + " was not written");
+    // Told once a cause: the eight settings of OK on a full disk are one line.
+    if (!session().profiles.first_time(*failed)) return false;
+    std::string name = file.filename().string();
+    std::string lost = what(section, key) + " was not written (nor will be what fails the same way after it)";
+    if (failed->reason == Failure::Reason::LockHeld) say(name + " is locked by another program: " + lost);
+    else if (failed->reason == Failure::Reason::WouldGrow) say(name + " would grow past its largest size: " + lost);
+    else say(name + " cannot be written (" + describe(*failed) + "): " + lost);
     return false;
 }
 

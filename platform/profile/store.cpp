@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace platform::profile {
 
@@ -40,14 +41,36 @@ bool write_all(int fd, const std::string& data) {
     return true;
 }
 
-// The Windows directory, made on the first write, for its owner alone.
-std::optional<Failure> make_directory(const std::filesystem::path& dir) {
+// The Windows directory, made on the first write, for its owner alone; the
+// folders made are noted, outermost first.
+std::optional<Failure> make_directory(const std::filesystem::path& dir, std::vector<std::filesystem::path>& made) {
     std::error_code ec;
     if (std::filesystem::is_directory(dir, ec)) return std::nullopt;
     if (!dir.parent_path().empty() && dir.parent_path() != dir)
-        if (auto f = make_directory(dir.parent_path())) return f;
-    if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return std::nullopt;
+        if (auto f = make_directory(dir.parent_path(), made)) return f;
+    if (::mkdir(dir.c_str(), 0700) == 0) {
+        made.push_back(dir);
+        return std::nullopt;
+    }
+    if (errno == EEXIST && std::filesystem::is_directory(dir, ec)) return std::nullopt;
     return system_failure(dir);
+}
+
+// Folders a failed write made go again, with the lock it left in them.
+void unmake(const std::vector<std::filesystem::path>& made, const std::filesystem::path& lock) {
+    if (made.empty()) return;
+    if (lock.parent_path() == made.back()) ::unlink(lock.c_str());
+    for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
+}
+
+// Whether the file's mode lets anyone write it: one made read-only stays so,
+// whoever writes.
+bool writable(const std::filesystem::path& file, const struct stat& st) {
+    return (st.st_mode & 0222) != 0 && (::geteuid() == 0 || ::access(file.c_str(), W_OK) == 0);
+}
+
+std::filesystem::path lock_path_of(const std::filesystem::path& target) {
+    return target.parent_path() / ("." + target.filename().string() + ".lock");
 }
 
 // The file a write changes: a symbolic link is followed to its target, so
@@ -107,15 +130,35 @@ std::optional<Failure> replace(const std::filesystem::path& file, const std::str
 
 }  // namespace
 
+namespace {
+
+std::string in_words(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT: return "the disk is full";
+        case EROFS: return "the file system is read-only";
+        case EACCES:
+        case EPERM: return "permission denied";
+        case ENOTDIR: return "a part of the path is not a folder";
+        case ENAMETOOLONG: return "the name is too long";
+        case ELOOP: return "too many links";
+        case EISDIR: return "it is a folder";
+        default: return std::strerror(error);
+    }
+}
+
+}  // namespace
+
 std::string describe(const Failure& f) {
     std::string path = f.path.string();
     switch (f.reason) {
-        case Failure::Reason::Missing: return path + " is not there";
-        case Failure::Reason::System: return path + ": " + std::strerror(f.error);
-        case Failure::Reason::NotAFile: return path + " is not a file";
-        case Failure::Reason::TooLarge: return path + " is larger than a profile file can be";
-        case Failure::Reason::LockHeld: return path + " is locked by another program";
-        case Failure::Reason::WouldGrow: return path + " would grow past its largest size";
+        case Failure::Reason::Missing: return path + ": it is not there";
+        case Failure::Reason::System: return path + ": " + in_words(f.error);
+        case Failure::Reason::NotAFile: return path + ": it is not a file";
+        case Failure::Reason::TooLarge: return path + ": it is larger than a profile file can be";
+        case Failure::Reason::LockHeld: return path + ": another program holds its lock";
+        case Failure::Reason::WouldGrow: return path + ": it would grow past its largest size";
+        case Failure::Reason::ReadOnly: return path + ": the file is read-only";
     }
     return path;
 }
@@ -155,9 +198,13 @@ std::optional<Failure> Store::read(const std::filesystem::path& file, std::strin
 
 void Store::hold(const std::filesystem::path& file, std::string text) { held_ = Held{file, std::move(text)}; }
 
+bool Store::first_time(const Failure& f) {
+    return told_.emplace(static_cast<int>(f.reason), f.error, f.path.string()).second;
+}
+
 std::optional<Failure> Store::lock(const std::filesystem::path& target, Fd& held) {
     // Beside the file, as the file itself is replaced.
-    std::filesystem::path lock_path = target.parent_path() / ("." + target.filename().string() + ".lock");
+    std::filesystem::path lock_path = lock_path_of(target);
     Fd fd = open_lock_file(lock_path);
     if (!fd.valid()) return system_failure(lock_path);
     auto start = std::chrono::steady_clock::now();
@@ -183,18 +230,26 @@ std::optional<Failure> Store::lock(const std::filesystem::path& target, Fd& held
 }
 
 std::optional<Failure> Store::update(const std::filesystem::path& file, const Edit& edit) {
-    if (auto f = make_directory(file.parent_path())) return f;
+    std::vector<std::filesystem::path> made;
     std::filesystem::path target = target_of(file);
+    auto failed = [&](Failure f) {
+        unmake(made, lock_path_of(target));
+        return f;
+    };
+    if (auto f = make_directory(file.parent_path(), made)) return failed(*f);
+    target = target_of(file);
     Fd held;
-    if (auto f = lock(target, held)) return f;
+    if (auto f = lock(target, held)) return failed(*f);
     std::string text;
     struct stat st;
     std::optional<Failure> read = read_file(target, text, &st);
-    if (read && read->reason != Failure::Reason::Missing) return read;
+    if (read && read->reason != Failure::Reason::Missing) return failed(*read);
     std::string changed = edit(text);
     if (!read && changed == text) return std::nullopt;
+    if (!read && !writable(target, st)) return Failure{Failure::Reason::ReadOnly, 0, target};
     if (changed.size() > kMaxFileSize) return Failure{Failure::Reason::WouldGrow, 0, target};
-    return replace(target, changed, read ? nullptr : &st);
+    if (auto f = replace(target, changed, read ? nullptr : &st)) return failed(*f);
+    return std::nullopt;
 }
 
 }  // namespace platform::profile

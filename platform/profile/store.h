@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 
 namespace platform::profile {
 
@@ -29,13 +31,14 @@ struct Failure {
         TooLarge,    // the file is larger than a profile file is
         LockHeld,    // another writer holds the lock and makes no progress
         WouldGrow,   // the change would make the file too large to read
+        ReadOnly,    // the file is there with no write permission
     };
     Reason reason;
     int error = 0;               // errno, for System
     std::filesystem::path path;  // of what failed: the file, its folder, its lock
 };
 
-// One line of what failed and why.
+// What failed and why, in words: the path and the reason.
 std::string describe(const Failure& failure);
 
 // The file's text; with st, its status as it was read.  Opened without
@@ -57,9 +60,14 @@ public:
 
     // Reads the file, edits it and puts the new text in its place, all under
     // the writers' lock; a link is followed and its target changed.  The
-    // folder is made for its owner alone when missing.  A text that the edit
-    // leaves as it was is not written again.
+    // folder is made for its owner alone when missing (and goes again when
+    // the write fails).  A text that the edit leaves as it was is not written
+    // again; a file without write permission is not written at all.
     std::optional<Failure> update(const std::filesystem::path& file, const Edit& edit);
+
+    // Whether the failure's cause (its reason, error and path) is new in
+    // this run: each is told once.
+    bool first_time(const Failure& failure);
 
 private:
     std::optional<Failure> lock(const std::filesystem::path& target, Fd& held);
@@ -72,6 +80,7 @@ private:
         std::string text;
     };
     std::optional<Held> held_;
+    std::set<std::tuple<int, int, std::string>> told_;
 };
 
 }  // namespace platform::profile

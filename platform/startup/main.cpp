@@ -3,6 +3,7 @@
 // command line as the host gave it (the arguments after the program's name,
 // joined by single blanks).  WinMain's result is the exit status.
 #include "backends/headless/headless.h"
+#include "base/say.h"
 #include "backends/sdl/sdl.h"
 #include "session.h"
 #include "startup/run_kind.h"
@@ -22,7 +23,7 @@ namespace {
 using platform::startup::RunKind;
 using platform::startup::Settings;
 
-void fail(const std::string& message) { std::fprintf(stderr, "zembrast: %s\n", message.c_str()); }
+void fail(const std::string& message) { platform::say(message); }
 
 std::string command_line(int argc, char** argv) {
     std::string line;
@@ -177,7 +178,7 @@ int main(int argc, char** argv) {
         INT result = WinMain(session.task.instance(), session.task.previous_instance(), cmdline.data(), SW_SHOWNORMAL);
         status = static_cast<int>(result) & 0xFF;
     } catch (const platform::RunStopped& stop) {
-        if (!stop.message.empty()) std::fprintf(stderr, "%s\n", stop.message.c_str());
+        if (!stop.message.empty()) std::fprintf(stderr, "%s\n", platform::escaped(stop.message).c_str());
         status = stop.status;
     }
     platform::trace::close();

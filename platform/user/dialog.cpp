@@ -1,5 +1,6 @@
 #include "user/dialog.h"
 
+#include "base/say.h"
 #include "gdi/font.h"
 #include "kernel/ansi.h"
 #include "kernel/resource.h"
@@ -117,7 +118,7 @@ HWND Dialogs::create(HINSTANCE instance, std::span<const BYTE> bytes, HWND owner
     if (!t) return nullptr;
     const gdi::Font* font = (t->style & DS_SETFONT) ? s.gdi.fonts.get(t->face, t->points, true) : font_for(nullptr);
     if (!font) {
-        std::fprintf(stderr, "zembrast: %s\n", s.gdi.fonts.error().c_str());
+        say(s.gdi.fonts.error());
         return nullptr;
     }
     auto owned = std::make_unique<Dialog>();

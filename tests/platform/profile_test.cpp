@@ -161,7 +161,7 @@ TEST_F(Profile, ALockFileOthersCouldHoldIsMadeTheOwnersAlone) {
     EXPECT_EQ(mode_of(lock), 0600u);
 }
 
-TEST_F(Profile, ALockHeldElsewhereGivesUpABurstOfWritesWithinASecondOrTwoAndSaysSo) {
+TEST_F(Profile, ALockHeldElsewhereGivesUpABurstOfWritesWithinASecondOrTwoAndSaysSoOnce) {
     write_file(Ini(), "[S]\nk=1\n");
     // A lock held on another open file of its own, as another program holds it.
     int held = ::open((Ini().parent_path() / ".control.ini.lock").c_str(), O_RDWR | O_CREAT, 0600);
@@ -175,8 +175,8 @@ TEST_F(Profile, ALockHeldElsewhereGivesUpABurstOfWritesWithinASecondOrTwoAndSays
     ::close(held);
     // Eight settings wait as long as one: the bound, not a measurement.
     EXPECT_LT(spent, std::chrono::seconds(5));
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 8) << err;
-    EXPECT_NE(err.find("control.ini is locked by another program: the key h of [S] was not written"), std::string::npos)
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("control.ini is locked by another program: the key a of [S] was not written"), std::string::npos)
         << err;
     EXPECT_EQ(read_file(Ini()), "[S]\nk=1\n");
 }

@@ -49,7 +49,7 @@ TEST(HostileFiles, AFifoNamedControlIniReadsAsDefaultsAndHangsNothing) {
     EXPECT_NE(timers[0].find(" 200 50 -> 200"), std::string::npos) << "not the default Speed: " << timers[0];
 }
 
-TEST(HostileFiles, ALockHeldForGoodCostsOkASecondAndEachLostSettingALine) {
+TEST(HostileFiles, ALockHeldForGoodCostsOkASecondAndOneLine) {
     Scenario s;
     s.write_ini("[ScreenSaver.ZEMBRAST]\nSpeed=70\n");
     int held = ::open(s.path("windows/.control.ini.lock").c_str(), O_RDWR | O_CREAT, 0600);
@@ -58,11 +58,8 @@ TEST(HostileFiles, ALockHeldForGoodCostsOkASecondAndEachLostSettingALine) {
     ::close(held);
     EXPECT_FALSE(r.timed_out) << "OK froze the dialog";
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(count_lines(r.err), 8) << r.err;
-    EXPECT_NE(r.err.find("zembrast: control.ini is locked by another program: the key PWProtected of "
-                         "[ScreenSaver.ZEMBRAST] was not written\n"),
-              std::string::npos)
-        << r.err;
+    EXPECT_EQ(count_lines(r.err), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("zembrast: control.ini is locked by another program: the key ", 0), 0) << r.err;
     EXPECT_EQ(s.ini(), "[ScreenSaver.ZEMBRAST]\nSpeed=70\n");
 }
 

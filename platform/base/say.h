@@ -1,0 +1,16 @@
+// The program's lines on stderr: "zembrast: " and the text, its control
+// characters escaped (\xNN), so that a setting or a file's name shows as
+// what it is and writes nothing to the terminal of its own.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::string escaped(std::string_view text);
+
+// One line.
+void say(std::string_view text);
+
+}  // namespace platform
