@@ -132,10 +132,50 @@ void ignore_stray_signals() {
     for (int signal : {SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM}) ::signal(signal, SIG_IGN);
 }
 
+// SIGHUP, a terminal gone, ends a run as SIGTERM does (SDL's handler ends it
+// cleanly, a write of control.ini finished first).
+extern "C" void hang_up(int) { ::kill(::getpid(), SIGTERM); }
+
+// The signals that end a run are held back from the start, so that one that
+// comes before the backend listens for it is not lost to its default action:
+// the backend hears of it once it runs.
+void hold_ending_signals(sigset_t& before) {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, signal);
+    ::sigprocmask(SIG_BLOCK, &ending, &before);
+    // A closed stderr or trace pipe is an error to report, not an end.
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+// SDL catches SIGTERM and SIGINT itself as it starts; the signals held back
+// come to it now.
+void let_ending_signals_through(const sigset_t& before, bool hang_up_too) {
+    if (hang_up_too) ::signal(SIGHUP, hang_up);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+int run(int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // No exception leaves the program: a fault of the system's it did not
+    // foresee is one line and status 2 all the same.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        fail(e.what());
+    }
+    return 2;
+}
+
+namespace {
+
+int run(int argc, char** argv) {
     keep_memory_private();
+    sigset_t before;
+    hold_ending_signals(before);
     Settings settings;
     std::string error;
     if (!platform::startup::read_settings(settings, error)) {
@@ -157,6 +197,7 @@ int main(int argc, char** argv) {
     int status = 0;
     std::unique_ptr<platform::Backend> backend = make_backend(settings, *kind, status);
     if (!backend) return status;
+    if (settings.backend == Settings::BackendKind::Sdl) let_ending_signals_through(before, !kind->must_lock());
 
     // A host that lends its windows decides itself which saver runs where
     // (one a monitor, the next while the last one ends): a hosted run takes
@@ -181,6 +222,11 @@ int main(int argc, char** argv) {
         if (!stop.message.empty()) std::fprintf(stderr, "%s\n", platform::escaped(stop.message).c_str());
         status = stop.status;
     }
-    platform::trace::close();
+    if (!platform::trace::close()) {
+        fail("the trace could not be written to " + *settings.trace);
+        status = 2;
+    }
     return status;
 }
+
+}  // namespace

@@ -28,7 +28,12 @@ bool open(const std::string& path, std::string& error) {
     return true;
 }
 
-void close() { g_file.reset(); }
+bool close() {
+    if (!g_file) return true;
+    std::FILE* f = g_file.release();
+    bool ok = !std::ferror(f) && std::fflush(f) == 0;
+    return (std::fclose(f) == 0) && ok;
+}
 
 bool enabled() { return g_file != nullptr; }
 

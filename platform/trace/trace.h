@@ -17,7 +17,8 @@ namespace platform::trace {
 
 // Opens the trace file for this run; false with a reason when it cannot.
 bool open(const std::string& path, std::string& error);
-void close();
+// Whether every line of the trace reached the file.
+bool close();
 bool enabled();
 
 class Call {

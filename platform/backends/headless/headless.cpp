@@ -18,6 +18,7 @@ HeadlessBackend::HeadlessBackend(Size screen, std::deque<ScriptEvent> script, Te
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
     sigset_t before;
     if (::sigprocmask(SIG_BLOCK, &set, &before) != 0) return;
     signals_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
