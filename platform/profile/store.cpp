@@ -1,5 +1,6 @@
 #include "profile/store.h"
 
+#include "base/file.h"
 #include "base/lock_file.h"
 
 #include <fcntl.h>
@@ -163,29 +164,15 @@ std::string describe(const Failure& f) {
     return path;
 }
 
-std::optional<Failure> read_file(const std::filesystem::path& file, std::string& text, struct stat* st_out) {
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!fd.valid()) {
-        if (errno == ENOENT) return Failure{Failure::Reason::Missing, ENOENT, file};
-        return system_failure(file);
+std::optional<Failure> read_file(const std::filesystem::path& file, std::string& text, struct stat* st) {
+    switch (read_whole_file(file, kMaxFileSize, text, st)) {
+        case ReadError::None: return std::nullopt;
+        case ReadError::Missing: return Failure{Failure::Reason::Missing, ENOENT, file};
+        case ReadError::System: return system_failure(file);
+        case ReadError::NotAFile: return Failure{Failure::Reason::NotAFile, 0, file};
+        case ReadError::TooLarge: return Failure{Failure::Reason::TooLarge, 0, file};
     }
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0) return system_failure(file);
-    if (!S_ISREG(st.st_mode)) return Failure{Failure::Reason::NotAFile, 0, file};
-    if (static_cast<std::size_t>(st.st_size) > kMaxFileSize) return Failure{Failure::Reason::TooLarge, 0, file};
-    if (st_out) *st_out = st;
-    text.clear();
-    text.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return system_failure(file);
-        if (n == 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
-        if (text.size() > kMaxFileSize) return Failure{Failure::Reason::TooLarge, 0, file};
-    }
-    return std::nullopt;
+    return system_failure(file);
 }
 
 std::optional<Failure> Store::read(const std::filesystem::path& file, std::string& text) {

@@ -12,6 +12,7 @@
 // that is not there gives FALSE.
 #include "user/help.h"
 
+#include "base/file.h"
 #include "gdi/font.h"
 #include "kernel/ansi.h"
 #include "session.h"
@@ -21,7 +22,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 namespace platform::user {
@@ -31,6 +31,8 @@ namespace {
 constexpr const char* kViewerClass = "#help";
 constexpr int kMargin = 10;
 constexpr int kButtonStrip = 44;
+// Help files are texts of a few pages; one larger is no help file.
+constexpr std::size_t kMaxHelpFile = 1 << 20;
 
 std::vector<std::filesystem::path> places(const std::string& file) {
     std::vector<std::filesystem::path> out{session().windows_dir() / file};
@@ -48,8 +50,9 @@ std::optional<HelpTopic> find_topic(const std::string& file, DWORD context) {
     // Only a plain file name: help files live in the places above.
     if (file.empty() || file.find_first_of("/\\") != std::string::npos) return std::nullopt;
     for (const auto& path : places(file)) {
-        std::ifstream in(path);
-        if (!in) continue;
+        std::string text;
+        if (read_whole_file(path, kMaxHelpFile, text) != ReadError::None) continue;
+        std::istringstream in(text);
         HelpTopic topic;
         topic.file = file;
         bool inside = false;

@@ -57,6 +57,7 @@ TEST(Script, BadLinesAreRefusedWithTheirNumber) {
         const char* line;
         const char* message;
     };
+    const std::string long_type = "at 5 type " + std::string(4097, 'a');
     const Row rows[] = {
         {"move 1 2", "expected \"at <milliseconds> <event>\""},
         {"at x move 1 2", "expected \"at <milliseconds> <event>\""},
@@ -69,6 +70,7 @@ TEST(Script, BadLinesAreRefusedWithTheirNumber) {
         {"at 5 key F13", "unknown key \"F13\""},
         {"at 5 key", "key takes one key, such as Enter or Alt+F4"},
         {"at 5 type", "nothing to type"},
+        {long_type.c_str(), "a type line types at most 4096 characters"},
         {"at 5 type \xE4\xB8\xAD", "cannot type U+4E2D"},
         {"at 5 snapshot", "snapshot needs a file name"},
         {"at 1 move 1 1", "time 1 comes before the line above (5)"},

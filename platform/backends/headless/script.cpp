@@ -91,6 +91,9 @@ bool parse_key(const std::string& combo, std::vector<InputEvent>& out, std::stri
     return true;
 }
 
+// Far more than any field takes.
+constexpr std::size_t kMaxTyped = 4096;
+
 // The script is UTF-8; the platform types ANSI (code page 1252).
 bool to_ansi(const std::string& utf8, std::string& out, std::string& error) {
     for (std::size_t i = 0; i < utf8.size();) {
@@ -176,6 +179,11 @@ bool parse_line(const std::string& raw, Size screen, ScriptEvent& ev, std::strin
         if (!text.empty() && (text[0] == ' ' || text[0] == '\t')) text.erase(0, 1);
         if (text.empty()) {
             error = "nothing to type";
+            return false;
+        }
+        // What one line may cost: a few events a character.
+        if (text.size() > kMaxTyped) {
+            error = "a type line types at most " + std::to_string(kMaxTyped) + " characters";
             return false;
         }
         return parse_type(text, ev.input, error);

@@ -1,0 +1,27 @@
+// A file read whole, guarded as the platform reads every file of the user's
+// (profiles, help): opened without blocking, so that a FIFO or a device in
+// its place is refused, not waited on; a regular file only; of a bounded
+// size, checked before and while it is read.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+enum class ReadError {
+    None,
+    Missing,   // not there
+    System,    // a call of the system's failed: errno tells why
+    NotAFile,  // a folder, a FIFO, a device
+    TooLarge,  // larger than the limit
+};
+
+// With st, the file's status as it was read.
+ReadError read_whole_file(const std::filesystem::path& file, std::size_t limit, std::string& text,
+                          struct stat* st = nullptr);
+
+}  // namespace platform
