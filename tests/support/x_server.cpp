@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ std::unique_ptr<XServer> XServer::launch(const std::vector<std::string>& argv, s
     args.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with the test, whatever ends it
         ::close(fds[0]);
         ::dup2(fds[1], 3);
         int null = ::open("/dev/null", O_RDWR);
