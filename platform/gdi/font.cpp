@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 #include FT_SIZES_H
 
+#include <cstdint>
 #include <filesystem>
 
 namespace platform::gdi {
@@ -38,9 +39,14 @@ namespace {
 // The screen's resolution: 96 pixels to the inch.
 constexpr int kDpi = 96;
 
+// A font file is a regular file of a font's size: a FIFO or a device in its
+// place is not opened (FreeType would wait on it), a huge one not read.
+constexpr std::uintmax_t kMaxFontFile = 32 << 20;
+
 // Sans-serif faces with the metrics of the platform's own (Arial's, as
-// Liberation Sans has them), DejaVu Sans where those are missing.
-std::optional<std::string> font_file(bool bold, const std::filesystem::path& first_dir) {
+// Liberation Sans has them), DejaVu Sans where those are missing: the files
+// there are, in the order they are tried.
+std::vector<std::string> font_files(bool bold, const std::filesystem::path& first_dir) {
     const char* names[] = {bold ? "LiberationSans-Bold.ttf" : "LiberationSans-Regular.ttf",
                            bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf"};
     std::vector<std::filesystem::path> dirs;
@@ -48,12 +54,15 @@ std::optional<std::string> font_file(bool bold, const std::filesystem::path& fir
     for (const char* d : {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/liberation",
                           "/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF"})
         dirs.emplace_back(d);
+    std::vector<std::string> files;
     for (const char* name : names)
         for (const auto& d : dirs) {
             std::error_code ec;
-            if (std::filesystem::is_regular_file(d / name, ec)) return (d / name).string();
+            if (std::filesystem::is_regular_file(d / name, ec) && std::filesystem::file_size(d / name, ec) <= kMaxFontFile &&
+                !ec)
+                files.push_back((d / name).string());
         }
-    return std::nullopt;
+    return files;
 }
 
 }  // namespace
@@ -102,6 +111,32 @@ void Font::draw(Gdi& gdi, DeviceContext& dc, int x, int y, std::string_view text
 }
 
 Fonts::Fonts() : library_(std::make_unique<Library>()) {}
+
+std::shared_ptr<Font::Face> Fonts::face_of(const std::string& file) {
+    for (const auto& [path, face] : faces_)
+        if (path == file) return face;
+    for (const std::string& bad : unusable_)
+        if (bad == file) return nullptr;
+    auto face = std::make_shared<Font::Face>();
+    bool usable = FT_New_Face(library_->ft, file.c_str(), 0, &face->face) == 0;
+    // A face that opens may still draw nothing: a letter is drawn to see.
+    if (usable) {
+        usable = FT_Set_Char_Size(face->face, 0, 12 * 64, kDpi, kDpi) == 0 &&
+                 FT_Load_Char(face->face, 'A', FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0;
+        const FT_Bitmap& b = face->face->glyph->bitmap;
+        bool inked = false;
+        for (unsigned y = 0; usable && !inked && y < b.rows; ++y)
+            for (unsigned x = 0; !inked && x < b.width; ++x) inked = b.buffer[y * b.pitch + x] != 0;
+        usable = usable && inked;
+    }
+    if (!usable) {
+        error_ = "the font " + file + " cannot be read or draws nothing";
+        unusable_.push_back(file);
+        return nullptr;
+    }
+    faces_.emplace_back(file, face);
+    return face;
+}
 Fonts::~Fonts() = default;
 
 const Font* Fonts::get(const std::string& face, int points, bool bold) {
@@ -112,28 +147,28 @@ const Font* Fonts::get(const std::string& face, int points, bool bold) {
         error_ = "the font library cannot start";
         return nullptr;
     }
-    std::optional<std::string> file = font_file(bold, first_dir_);
-    if (!file) {
+    std::vector<std::string> files = font_files(bold, first_dir_);
+    if (files.empty()) {
         error_ = "no font: neither Liberation Sans nor DejaVu Sans was found (install fonts-liberation2, or set "
                  "ZEMBRAST_FONT_DIR)";
         return nullptr;
     }
     auto font = std::unique_ptr<Font>(new Font);
-    for (const auto& [path, face] : faces_)
-        if (path == *file) font->face_ = face;
-    if (!font->face_) {
-        auto face = std::make_shared<Font::Face>();
-        if (FT_New_Face(library_->ft, file->c_str(), 0, &face->face) != 0) {
-            error_ = "the font " + *file + " cannot be read";
-            return nullptr;
+    // The first of the files that can be used; one that cannot (broken,
+    // cut short, drawing nothing) gives way to the next.
+    std::string file;
+    for (const std::string& candidate : files) {
+        font->face_ = face_of(candidate);
+        if (font->face_) {
+            file = candidate;
+            break;
         }
-        faces_.emplace_back(*file, face);
-        font->face_ = face;
     }
+    if (!font->face_) return nullptr;
     FT_Face f = font->face_->face;
     font->size_ = std::make_unique<Font::FaceSize>();
     if (FT_New_Size(f, &font->size_->size) != 0 || FT_Activate_Size(font->size_->size) != 0) {
-        error_ = "the font " + *file + " has no size " + std::to_string(points);
+        error_ = "the font " + file + " has no size " + std::to_string(points);
         return nullptr;
     }
     FT_Set_Char_Size(f, 0, points * 64, kDpi, kDpi);

@@ -79,6 +79,9 @@ private:
     // file, so it can be had whatever befalls the file or the process's
     // descriptors later.
     std::vector<std::pair<std::string, std::shared_ptr<Font::Face>>> faces_;
+    std::vector<std::string> unusable_;  // files tried that cannot serve
+    // The face of the file, opened once; none when it cannot be used.
+    std::shared_ptr<Font::Face> face_of(const std::string& file);
     std::string error_;
     std::filesystem::path first_dir_;
 };
