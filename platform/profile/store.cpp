@@ -53,8 +53,9 @@ std::optional<Failure> make_directory(const std::filesystem::path& dir, std::vec
         made.push_back(dir);
         return std::nullopt;
     }
-    if (errno == EEXIST && std::filesystem::is_directory(dir, ec)) return std::nullopt;
-    return system_failure(dir);
+    if (errno != EEXIST) return system_failure(dir);
+    if (std::filesystem::is_directory(dir, ec)) return std::nullopt;
+    return Failure{Failure::Reason::System, ENOTDIR, dir};
 }
 
 // Folders a failed write made go again, with the lock it left in them.
@@ -141,6 +142,7 @@ std::string in_words(int error) {
         case EACCES:
         case EPERM: return "permission denied";
         case ENOTDIR: return "a part of the path is not a folder";
+        case ENOENT: return "a folder of the path is not there";
         case ENAMETOOLONG: return "the name is too long";
         case ELOOP: return "too many links";
         case EISDIR: return "it is a folder";

@@ -1,0 +1,255 @@
+// What a user meets when a save cannot be made, from outside: the settings'
+// OK on a full disk, a read-only file system, a Windows directory that is a
+// file or below one, a name too long, a read-only control.ini, a folder where
+// the temporary file goes.  Each row says once, on stderr, what failed and
+// why, leaves control.ini as it was and leaves no folder behind; "locked"
+// only when a lock is held.  Then the run's other files and settings: a bad
+// TMPDIR, a trace that cannot be written, control characters in a setting,
+// a help file that is a FIFO, a font that cannot be used.
+#include "support/scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+
+using namespace testsupport;
+
+namespace {
+
+int count_lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+ProcessResult run_with(Scenario& s, const std::vector<std::string>& args, const std::string& script) {
+    ProcessResult r = s.run(args, script);
+    EXPECT_FALSE(r.timed_out) << "the run hung";
+    return r;
+}
+
+constexpr const char* kOk = "at 100 key Enter\n";
+const std::string kIni = "[ScreenSaver.ZEMBRAST]\nSpeed=70\n";
+
+// A file system of the test's own, mounted over the folder; none (with the
+// reason) where the machine allows no mount.
+struct Mount {
+    std::filesystem::path at;
+    bool mounted = false;
+    Mount(const std::filesystem::path& dir, const char* options) : at(dir) {
+        std::filesystem::create_directories(dir);
+        mounted = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options) == 0;
+    }
+    bool read_only() { return ::mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+    ~Mount() {
+        if (mounted) ::umount2(at.c_str(), MNT_DETACH);
+    }
+};
+
+struct Row {
+    const char* name;
+    // Makes the failure; the Windows directory the run is then given.  An
+    // empty result skips the row (with the reason in why).
+    std::function<std::filesystem::path(Scenario&, std::unique_ptr<Mount>&, std::string& why)> make;
+    const char* reason;  // in the line on stderr
+    bool ini_there;      // control.ini was there before, and stays as it was
+};
+
+std::filesystem::path full_disk(Scenario& s, std::unique_ptr<Mount>& m, std::string& why) {
+    m = std::make_unique<Mount>(s.path("small"), "size=64k,mode=0700");
+    if (!m->mounted) {
+        why = "no tmpfs can be mounted here: the full-disk row skips";
+        return {};
+    }
+    write_file(m->at / "control.ini", kIni);
+    std::ofstream(m->at / "filler", std::ios::binary) << std::string(1 << 20, 'x');  // as much as goes
+    return m->at;
+}
+
+std::filesystem::path read_only_file_system(Scenario& s, std::unique_ptr<Mount>& m, std::string& why) {
+    m = std::make_unique<Mount>(s.path("ro"), "size=1m,mode=0700");
+    if (!m->mounted) {
+        why = "no tmpfs can be mounted here: the read-only row skips";
+        return {};
+    }
+    write_file(m->at / "control.ini", kIni);
+    if (!m->read_only()) {
+        why = "the tmpfs cannot be made read-only here: the row skips";
+        return {};
+    }
+    return m->at;
+}
+
+std::filesystem::path windows_dir_a_file(Scenario& s, std::unique_ptr<Mount>&, std::string&) {
+    write_file(s.path("afile"), "not a folder\n");
+    return s.path("afile");
+}
+
+std::filesystem::path below_a_file(Scenario& s, std::unique_ptr<Mount>&, std::string&) {
+    write_file(s.path("afile"), "not a folder\n");
+    return s.path("afile") / "windows";
+}
+
+std::filesystem::path name_too_long(Scenario& s, std::unique_ptr<Mount>&, std::string&) {
+    std::filesystem::path p = s.path("long");
+    for (int i = 0; i < 27; ++i) p /= std::string(200, 'd');
+    return p;
+}
+
+std::filesystem::path read_only_ini(Scenario& s, std::unique_ptr<Mount>&, std::string&) {
+    write_file(s.path("windows/control.ini"), kIni);
+    ::chmod(s.path("windows/control.ini").c_str(), 0400);
+    return s.path("windows");
+}
+
+std::filesystem::path folder_for_the_temporary_file(Scenario& s, std::unique_ptr<Mount>&, std::string&) {
+    write_file(s.path("windows/control.ini"), kIni);
+    std::filesystem::create_directories(s.path("windows/.control.ini.tmp/inside"));
+    return s.path("windows");
+}
+
+std::filesystem::path link_into_a_missing_folder(Scenario& s, std::unique_ptr<Mount>&, std::string&) {
+    std::filesystem::create_directories(s.path("windows"));
+    std::filesystem::create_symlink(s.path("nowhere/control.ini"), s.path("windows/control.ini"));
+    return s.path("windows");
+}
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+class FailedSave : public ::testing::TestWithParam<Row> {};
+
+TEST_P(FailedSave, SaysOnceWhatFailedAndWhyAndLosesNothing) {
+    const Row& row = GetParam();
+    Scenario s;
+    std::unique_ptr<Mount> mount;
+    std::string why;
+    std::filesystem::path windir = row.make(s, mount, why);
+    if (windir.empty()) GTEST_SKIP() << why;
+    s.env["ZEMBRAST_WINDIR"] = windir.string();
+    std::string before = row.ini_there ? read_file(windir / "control.ini") : "";
+    auto r = run_with(s, {"/c"}, kOk);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count_lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("zembrast: control.ini cannot be written ("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(row.reason), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("locked"), std::string::npos) << r.err;
+    if (row.ini_there) {
+        EXPECT_EQ(read_file(windir / "control.ini"), before);
+    }
+    // No folder of the run's own is left where the write failed.
+    EXPECT_FALSE(std::filesystem::exists(s.path("long"))) << "the folders made for the write were left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, FailedSave,
+    ::testing::Values(Row{"DiskFull", full_disk, "the disk is full", true},
+                      Row{"ReadOnlyFileSystem", read_only_file_system, "the file system is read-only", true},
+                      Row{"WindowsDirectoryIsAFile", windows_dir_a_file, "a part of the path is not a folder", false},
+                      Row{"WindowsDirectoryBelowAFile", below_a_file, "a part of the path is not a folder", false},
+                      Row{"NameTooLong", name_too_long, "the name is too long", false},
+                      Row{"ReadOnlyControlIni", read_only_ini, "the file is read-only", true},
+                      Row{"AFolderWhereTheTemporaryFileGoes", folder_for_the_temporary_file, "it is a folder", true},
+                      Row{"ALinkIntoAMissingFolder", link_into_a_missing_folder, "a folder of the path is not there",
+                          false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FailedSave, AReadOnlyControlIniKeepsItsMode) {
+    Scenario s;
+    s.write_ini(kIni);
+    ::chmod(s.path("windows/control.ini").c_str(), 0400);
+    run_with(s, {"/c"}, kOk);
+    struct stat st;
+    ASSERT_EQ(::stat(s.path("windows/control.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0400u);
+    EXPECT_EQ(s.ini(), kIni);
+}
+
+TEST(FailedSave, XdgConfigHomeThatIsNoFolderIsSaid) {
+    Scenario s;
+    s.env["ZEMBRAST_WINDIR"] = "";
+    s.env["XDG_CONFIG_HOME"] = "/dev/null";
+    auto r = run_with(s, {"/c"}, kOk);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count_lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("(/dev/null: a part of the path is not a folder)"), std::string::npos) << r.err;
+}
+
+// control.ini at the largest size a read takes, and one byte more: read and
+// rewritten, or left whole and read as nothing.
+TEST(FailedSave, ControlIniAtItsLargestSizeAndOneByteMore) {
+    for (std::size_t extra : {0u, 1u}) {
+        Scenario s;
+        std::string head = "[ScreenSaver.ZEMBRAST]\nSpeed=70\n";
+        std::string text = head + std::string((64u << 20) - head.size() - 1 + extra, ';') + "\n";
+        s.write_ini(text);
+        auto r = run_with(s, {"/s"}, "at 100 key A\n");
+        EXPECT_EQ(r.status, 0) << extra;
+        std::vector<std::string> timers = s.calls("SetTimer");
+        ASSERT_EQ(timers.size(), 1u);
+        EXPECT_NE(timers[0].find(extra ? " 200 50 " : " 200 70 "), std::string::npos) << extra << ": " << timers[0];
+        EXPECT_EQ(std::filesystem::file_size(s.path("windows/control.ini")), text.size());
+    }
+}
+
+TEST(FailedSave, AFifoNamedControlIniIsStillAFifoAfterOk) {
+    Scenario s;
+    std::filesystem::create_directories(s.path("windows"));
+    ASSERT_EQ(::mkfifo(s.path("windows/control.ini").c_str(), 0600), 0);
+    auto r = run_with(s, {"/c"}, kOk);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::filesystem::is_fifo(s.path("windows/control.ini")));
+    EXPECT_NE(r.err.find("it is not a file"), std::string::npos) << r.err;
+}
+
+// ---------------------------------------------------------------------------
+// The run's other files and settings
+
+TEST(RunFiles, ABadTmpdirWithoutARuntimeDirectoryStillRuns) {
+    for (const char* tmpdir : {"/nonexistent/tmp", "relative/tmp", "/etc/passwd"}) {
+        Scenario s;
+        s.env["XDG_RUNTIME_DIR"] = "";
+        s.env["TMPDIR"] = tmpdir;
+        auto r = run_with(s, {"/s"}, "at 100 key A\n");
+        EXPECT_EQ(r.status, 0) << tmpdir << ": " << r.err;
+    }
+}
+
+TEST(RunFiles, ATraceThatCannotBeWrittenIsSaidAndEndsWithTwo) {
+    Scenario s;
+    s.env["ZEMBRAST_TRACE"] = "/dev/full";
+    auto r = run_with(s, {"/s"}, "at 100 key A\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "zembrast: the trace could not be written to /dev/full\n");
+}
+
+TEST(RunFiles, ControlCharactersOfASettingAreShownEscaped) {
+    Scenario s;
+    s.env["ZEMBRAST_SCALE"] = "2\x1b[2J";
+    auto r = run_with(s, {"/s"}, "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "zembrast: ZEMBRAST_SCALE is \"2\\x1B[2J\"; it takes 1, 2, 3 or auto\n");
+}
+
+TEST(RunFiles, AHelpFileThatIsAFifoBlocksNothing) {
+    Scenario s;
+    std::filesystem::create_directories(s.path("windows"));
+    ASSERT_EQ(::mkfifo(s.path("windows/zembrast.hlp").c_str(), 0600), 0);
+    auto r = run_with(s, {"/c"}, "at 100 key F1\nat 200 key Escape\nat 300 key Escape\n");
+    EXPECT_EQ(r.status, 1) << r.err;
+}
+
+TEST(RunFiles, AFontThatCannotBeUsedGivesWayToTheSystems) {
+    Scenario s;
+    std::filesystem::path fonts = s.path("fonts");
+    std::filesystem::create_directories(fonts);
+    std::string font = read_file(std::filesystem::path(s.env["ZEMBRAST_FONT_DIR"]) / "LiberationSans-Bold.ttf");
+    ASSERT_GT(font.size(), 4096u);
+    write_file(fonts / "LiberationSans-Bold.ttf", font.substr(0, 4096));  // cut short
+    s.env["ZEMBRAST_FONT_DIR"] = fonts.string();
+    auto r = run_with(s, {"/c"}, "at 100 snapshot dialog.png\nat 200 key Escape\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "") << "the dialog had no font";
+}
+
+}  // namespace
