@@ -215,6 +215,22 @@ TEST(RunFiles, ABadTmpdirWithoutARuntimeDirectoryStillRuns) {
     }
 }
 
+// stderr a pipe nobody reads: the line of a failed save is lost, the run is
+// not (no SIGPIPE).
+TEST(RunFiles, AClosedStderrEndsNoRun) {
+    Scenario s;
+    write_file(s.path("afile"), "not a folder\n");
+    s.env["ZEMBRAST_WINDIR"] = s.path("afile").string();
+    write_file(s.path("script.txt"), kOk);
+    ProcessOptions o;
+    o.env = s.env;
+    ProcessResult r = run_process(
+        {"/bin/bash", "-c", "exec 3>&1; \"$0\" /c 2>&1 >/dev/null | true; echo \"${PIPESTATUS[0]}\" >&3",
+         zembrast_binary()},
+        o);
+    EXPECT_EQ(r.out, "1\n") << r.err;
+}
+
 TEST(RunFiles, ATraceThatCannotBeWrittenIsSaidAndEndsWithTwo) {
     Scenario s;
     s.env["ZEMBRAST_TRACE"] = "/dev/full";

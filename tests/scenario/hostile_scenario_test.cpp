@@ -94,12 +94,30 @@ TEST(HostileScripts, AScriptWithoutEndOrWithAControlCharacterIsRefusedBeforeTheR
 }
 
 TEST(Signals, SigtermEndsAHeadlessSaverWithZeroAndATerminatedSettingsRunWithOne) {
+    // SIGHUP (the terminal gone) ends a run as SIGTERM does; so does one
+    // that comes as the run starts (its trace open, its backend not yet
+    // listening).
+    for (int signal : {SIGTERM, SIGHUP}) {
+        for (bool early : {false, true}) {
+            Scenario s;
+            write_file(s.path("script.txt"), "at 100000000 key A\n");  // a day of ticks
+            testsupport::ProcessOptions o;
+            o.env = s.env;
+            testsupport::Child saver({testsupport::zembrast_binary(), "/s"}, o);
+            // Under way: its timer has started; or only its trace opened.
+            for (int i = 0; i < 500 && !std::filesystem::exists(s.path("trace.txt")); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (int i = 0; !early && i < 500 && read_file(s.path("trace.txt")).find("SetTimer") == std::string::npos; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            saver.kill(signal);
+            EXPECT_EQ(saver.wait_for(std::chrono::seconds(10)), 0) << strsignal(signal) << (early ? ", early" : "");
+        }
+    }
     Scenario s;
-    write_file(s.path("script.txt"), "at 100000000 key A\n");  // a day of ticks
+    write_file(s.path("script.txt"), "at 100000000 key A\n");
     testsupport::ProcessOptions o;
     o.env = s.env;
     testsupport::Child saver({testsupport::zembrast_binary(), "/s"}, o);
-    // Under way: its timer has started.
     for (int i = 0; i < 500 && read_file(s.path("trace.txt")).find("SetTimer") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     saver.kill(SIGTERM);
