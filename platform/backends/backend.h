@@ -18,6 +18,7 @@
 // pretending: play_sound returns false without an audio device.
 #pragma once
 
+#include "base/clock.h"
 #include "base/geometry.h"
 
 #include <cstddef>
@@ -81,12 +82,12 @@ public:
     // The platform's screen; it changes only before a ScreenResized event.
     virtual Size screen_size() const = 0;
     // Milliseconds since the run started.
-    virtual DWORD now() = 0;
+    virtual Millis now() = 0;
     // The next input event that has happened, without waiting.
     virtual std::optional<InputEvent> poll() = 0;
     // Sleeps until input may be there or until the deadline (a value of
     // now()) has come; no deadline means until input.
-    virtual void wait(std::optional<DWORD> deadline) = 0;
+    virtual void wait(std::optional<Millis> deadline) = 0;
     // Hands the host the parts of the screen that changed (none, at times:
     // the call also tells the backend which surface is the screen).
     virtual void present(const Surface& screen, const Region& dirty) = 0;

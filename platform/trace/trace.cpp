@@ -14,7 +14,7 @@ struct FileCloser {
 };
 std::unique_ptr<std::FILE, FileCloser> g_file;
 
-DWORD clock_now() { return has_session() ? session().backend().now() : 0; }
+Millis clock_now() { return has_session() ? session().backend().now() : 0; }
 
 }  // namespace
 

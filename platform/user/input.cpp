@@ -116,7 +116,7 @@ void Input::moved_to(Point p) {
     Window* w = wm.get(target);
     if (!w || (hit != HTCLIENT && target != wm.capture())) return;
     MSG m = MSG{target, WM_MOUSEMOVE, mouse_keys(),
-                MAKELPARAM(p.x - w->client.left, p.y - w->client.top), session().backend().now(),
+                MAKELPARAM(p.x - w->client.left, p.y - w->client.top), static_cast<DWORD>(session().backend().now()),
                 POINT{static_cast<INT>(p.x), static_cast<INT>(p.y)}};
     session().queue.post_input(m);
 }
@@ -141,7 +141,7 @@ void Input::button(MouseButton b, bool is_down) {
             if (how == MA_ACTIVATEANDEAT || how == MA_NOACTIVATEANDEAT) return;
         }
         Window* w = wm.get(target);
-        DWORD now = session().backend().now();
+        DWORD now = static_cast<DWORD>(session().backend().now());
         if (w && (w->wclass->style & CS_DBLCLKS) && last_click_.message == kDown[i] && last_click_.hwnd == target &&
             now - last_click_.time <= kDoubleClickTime &&
             std::abs(cursor_.x - last_click_.pos.x) <= metric(SM_CXDOUBLECLK) / 2 &&
@@ -155,13 +155,13 @@ void Input::button(MouseButton b, bool is_down) {
     Window* w = wm.get(target);
     if (w && is_down && hit == HTSYSMENU) {
         session().queue.post_input(MSG{target, WM_NCLBUTTONDOWN, HTSYSMENU, MAKELPARAM(cursor_.x, cursor_.y),
-                                       session().backend().now(), POINT{static_cast<INT>(cursor_.x), static_cast<INT>(cursor_.y)}});
+                                       static_cast<DWORD>(session().backend().now()), POINT{static_cast<INT>(cursor_.x), static_cast<INT>(cursor_.y)}});
         return;
     }
     if (!w || (hit != HTCLIENT && target != wm.capture())) return;
     session().queue.post_input(MSG{target, msg, mouse_keys(),
                                    MAKELPARAM(cursor_.x - w->client.left, cursor_.y - w->client.top),
-                                   session().backend().now(), POINT{static_cast<INT>(cursor_.x), static_cast<INT>(cursor_.y)}});
+                                   static_cast<DWORD>(session().backend().now()), POINT{static_cast<INT>(cursor_.x), static_cast<INT>(cursor_.y)}});
 }
 
 void Input::key(WORD vk, bool is_down) {
@@ -190,7 +190,7 @@ void Input::key(WORD vk, bool is_down) {
     if (was_down) flags |= 1u << 30;
     if (!is_down) flags |= 1u << 31;
     Point p = cursor_;
-    session().queue.post_input(MSG{target, msg, vk, static_cast<LPARAM>(flags), session().backend().now(),
+    session().queue.post_input(MSG{target, msg, vk, static_cast<LPARAM>(flags), static_cast<DWORD>(session().backend().now()),
                                    POINT{static_cast<INT>(p.x), static_cast<INT>(p.y)}});
 }
 
@@ -204,7 +204,7 @@ void Input::character(BYTE ch) {
     HWND target = wm.get(char_target_) ? char_target_ : wm.get(wm.focus()) ? wm.focus() : wm.active();
     char_target_ = nullptr;
     if (!ch || !wm.get(target)) return;
-    session().queue.post_input(MSG{target, WM_CHAR, ch, 1, session().backend().now(),
+    session().queue.post_input(MSG{target, WM_CHAR, ch, 1, static_cast<DWORD>(session().backend().now()),
                                    POINT{static_cast<INT>(cursor_.x), static_cast<INT>(cursor_.y)}});
 }
 

@@ -22,7 +22,7 @@ bool matches(const MSG& m, HWND filter, UINT lo, UINT hi) {
 
 MSG MessageQueue::stamp(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) const {
     Point p = session().input.cursor();
-    return MSG{hwnd, msg, wParam, lParam, session().backend().now(), POINT{static_cast<INT>(p.x), static_cast<INT>(p.y)}};
+    return MSG{hwnd, msg, wParam, lParam, static_cast<DWORD>(session().backend().now()), POINT{static_cast<INT>(p.x), static_cast<INT>(p.y)}};
 }
 
 bool MessageQueue::post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -63,7 +63,7 @@ bool MessageQueue::make_paint(MSG& out, HWND filter, UINT lo, UINT hi) {
 
 bool MessageQueue::make_timer(MSG& out, HWND filter, UINT lo, UINT hi, bool remove) {
     if (!in_range(WM_TIMER, lo, hi)) return false;
-    DWORD now = session().backend().now();
+    Millis now = session().backend().now();
     Timer* due = nullptr;
     for (Timer& t : timers_)
         if ((!filter || t.hwnd == filter) && t.due <= now && (!due || t.due < due->due)) due = &t;
@@ -73,15 +73,15 @@ bool MessageQueue::make_timer(MSG& out, HWND filter, UINT lo, UINT hi, bool remo
     // keep their period however late each is handled; one that has fallen
     // behind by whole intervals skips them rather than piling them up.
     if (remove) {
-        DWORD next = due->due + due->elapse;
+        Millis next = due->due + due->elapse;
         if (next <= now) next = now + due->elapse - (now - due->due) % due->elapse;
         due->due = next;
     }
     return true;
 }
 
-std::optional<DWORD> MessageQueue::next_due() const {
-    std::optional<DWORD> due;
+std::optional<Millis> MessageQueue::next_due() const {
+    std::optional<Millis> due;
     for (const Timer& t : timers_)
         if (!due || t.due < *due) due = t.due;
     return due;
@@ -113,7 +113,7 @@ bool MessageQueue::get(MSG& out, HWND filter, UINT lo, UINT hi, Mode mode) {
 UINT MessageQueue::set_timer(HWND hwnd, UINT id, UINT elapse, TIMERPROC proc) {
     if (hwnd && !session().windows.get(hwnd)) return 0;
     DWORD interval = std::max<DWORD>(elapse, kMinimumElapse);
-    DWORD due = session().backend().now() + interval;
+    Millis due = session().backend().now() + interval;
     if (hwnd) {
         for (Timer& t : timers_) {
             if (t.hwnd == hwnd && t.id == id) {  // setting it again restarts it
@@ -208,7 +208,8 @@ DWORD WINAPI GetMessagePos(void) {
 
 LONG WINAPI GetMessageTime(void) { return static_cast<LONG>(session().queue.last().time); }
 
-DWORD WINAPI GetTickCount(void) { return session().backend().now(); }
+// The module's clock wraps after 49.7 days, as the platform's does.
+DWORD WINAPI GetTickCount(void) { return static_cast<DWORD>(session().backend().now()); }
 
 UINT WINAPI SetTimer(HWND hwnd, UINT idTimer, UINT uTimeout, TIMERPROC tmprc) {
     UINT id = session().queue.set_timer(hwnd, idTimer, uTimeout, tmprc);

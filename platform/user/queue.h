@@ -7,6 +7,8 @@
 // input comes or the next timer is due.
 #pragma once
 
+#include "base/clock.h"
+
 #include <windows.h>
 
 #include <deque>
@@ -41,14 +43,14 @@ private:
         HWND hwnd;
         UINT id;
         DWORD elapse;
-        DWORD due;
+        Millis due;
         TIMERPROC proc;
     };
 
     bool take(std::deque<MSG>& queue, MSG& out, HWND filter, UINT lo, UINT hi, bool remove);
     bool make_paint(MSG& out, HWND filter, UINT lo, UINT hi);
     bool make_timer(MSG& out, HWND filter, UINT lo, UINT hi, bool remove);
-    std::optional<DWORD> next_due() const;
+    std::optional<Millis> next_due() const;
     MSG stamp(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) const;
 
     std::deque<MSG> posted_;

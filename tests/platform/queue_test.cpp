@@ -54,9 +54,9 @@ TEST_F(Queue, InputDueAtATimeComesBeforeTheTickDueThen) {
 class ManualClock : public platform::Backend {
 public:
     platform::Size screen_size() const override { return {64, 64}; }
-    DWORD now() override { return clock; }
+    platform::Millis now() override { return clock; }
     std::optional<platform::InputEvent> poll() override { return std::nullopt; }
-    void wait(std::optional<DWORD> deadline) override {
+    void wait(std::optional<platform::Millis> deadline) override {
         if (!deadline) throw platform::RunStopped{3, "nothing to wait for"};
         clock = std::max(clock, *deadline);
     }
@@ -66,7 +66,7 @@ public:
     bool play_sound(std::span<const BYTE>) override { return true; }
     void stop_sound() override {}
 
-    DWORD clock = 0;
+    platform::Millis clock = 0;
     bool cursor_visible = true;
 };
 
@@ -83,6 +83,24 @@ TEST_F(Queue, ATickMissedWhileBusyComesOnceAndTheNextOneAFullIntervalLater) {
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].time, 1000u);
     EXPECT_EQ(got[1].time, 1010u);
+}
+
+// 49.7 days into a run the module's 32-bit clock wraps; the platform's does
+// not: the timer goes on a tick an interval, the ticks' times wrapping.
+TEST_F(Queue, TimersKeepTheirPeriodAcrossTheWrapOfTheTickCount) {
+    auto owned = std::make_unique<ManualClock>();
+    ManualClock* clock = owned.get();
+    clock->clock = 0xFFFFFFFFull - 24;
+    StartWith(std::move(owned));
+    register_recorder();
+    HWND w = make_window(0, WS_POPUP, 0, 0, 10, 10);
+    ValidateRect(GetDesktopWindow(), NULL);
+    SetTimer(w, 1, 10, NULL);
+    std::vector<DWORD> times;
+    for (const MSG& m : pump(5)) times.push_back(m.time);
+    EXPECT_EQ(times, (std::vector<DWORD>{0xFFFFFFFFu - 14, 0xFFFFFFFFu - 4, 5, 15, 25}));
+    EXPECT_EQ(GetTickCount(), 25u);
+    EXPECT_EQ(clock->clock, 0x100000000ull + 25);
 }
 
 TEST_F(Queue, SetCursorNullHidesThePointer) {

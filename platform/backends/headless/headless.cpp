@@ -45,7 +45,7 @@ std::optional<InputEvent> HeadlessBackend::poll() {
     return e;
 }
 
-void HeadlessBackend::wait(std::optional<DWORD> deadline) {
+void HeadlessBackend::wait(std::optional<Millis> deadline) {
     for (;;) {
         if (!pending_.empty()) return;
         if (script_.empty()) throw RunStopped{3, "script ended"};

@@ -28,9 +28,9 @@ public:
     HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
     Size screen_size() const override { return screen_; }
-    DWORD now() override { return clock_; }
+    Millis now() override { return clock_; }
     std::optional<InputEvent> poll() override;
-    void wait(std::optional<DWORD> deadline) override;
+    void wait(std::optional<Millis> deadline) override;
     void present(const Surface& screen, const Region& dirty) override;
     void warp_cursor(Point) override {}
     void show_cursor(bool) override {}
@@ -39,7 +39,7 @@ public:
 
 private:
     Size screen_;
-    DWORD clock_ = 0;
+    Millis clock_ = 0;
     std::deque<ScriptEvent> script_;
     std::deque<InputEvent> pending_;  // the rest of the line being delivered
     const Surface* screen_surface_ = nullptr;

@@ -13,6 +13,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -45,7 +46,7 @@ public:
     }
 
     Size screen_size() const override { return host_->layout().screen; }
-    DWORD now() override { return static_cast<DWORD>(SDL_GetTicks64() - start_); }
+    Millis now() override { return SDL_GetTicks64() - start_; }
 
     std::optional<InputEvent> poll() override {
         if (!open_window()) return std::nullopt;
@@ -77,15 +78,15 @@ public:
 
     bool types_characters() const override { return true; }
 
-    void wait(std::optional<DWORD> deadline) override {
+    void wait(std::optional<Millis> deadline) override {
         if (!open_window()) throw RunStopped{2, "zembrast: cannot open a window on the display: " + error_};
         // The mode looks at its hold on the display when it is due, whatever
         // else is.
         if (next_check_) deadline = std::min(deadline.value_or(*next_check_), *next_check_);
         // Waiting fetches what has come (and sleeps until something does).
-        DWORD t = now();
+        Millis t = now();
         if (!deadline) SDL_WaitEvent(nullptr);
-        else if (*deadline > t) SDL_WaitEventTimeout(nullptr, static_cast<int>(*deadline - t));
+        else if (*deadline > t) SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<Millis>(*deadline - t, INT_MAX)));
         else pump();
         last_pump_ = now();
         queued_ = true;
@@ -310,8 +311,8 @@ private:
     bool full_redraw_ = true;
     bool third_level_ = false;
     bool lent_ = false;  // the window surface's memory is the platform's screen
-    std::optional<DWORD> next_check_;
-    DWORD last_pump_ = 0;
+    std::optional<Millis> next_check_;
+    Millis last_pump_ = 0;
     bool queued_ = true;  // SDL's queue may hold events: fetched since it was last emptied
     std::unique_ptr<SoundOutput> sound_;
     std::deque<InputEvent> typed_;  // characters of one text input still to hand on
