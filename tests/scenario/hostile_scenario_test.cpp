@@ -64,11 +64,14 @@ TEST(HostileFiles, ALockHeldForGoodCostsOkASecondAndOneLine) {
 }
 
 TEST(HostileFiles, ACheckStateThatIsNeitherOnNorOffIsTakenAsOn) {
-    Scenario s;
-    s.write_ini("[ScreenSaver.ZEMBRAST]\nPWProtected=65535\n");
-    auto r = run_soon(s, {"/c"}, "at 100 key Enter\n");
-    ASSERT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(s.ini().find("PWProtected=1\n"), std::string::npos) << s.ini();
+    // 2, whose low bit is 0, as well as 65535, whose low bit is 1.
+    for (const char* state : {"65535", "2"}) {
+        Scenario s;
+        s.write_ini(std::string("[ScreenSaver.ZEMBRAST]\nPWProtected=") + state + "\n");
+        auto r = run_soon(s, {"/c"}, "at 100 key Enter\n");
+        ASSERT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(s.ini().find("PWProtected=1\n"), std::string::npos) << state << ": " << s.ini();
+    }
 }
 
 TEST(HostileScripts, AScriptWithoutEndOrWithAControlCharacterIsRefusedBeforeTheRun) {

@@ -70,6 +70,24 @@ TEST(Zrc, MalformedLinesAreReportedWithFileAndLine) {
     }
 }
 
+// A dialog of controls: the last count taken and the first refused.
+std::string dialog_of(int controls) {
+    std::string rc = "1 DIALOG 0, 0, 100, 100\nBEGIN\n";
+    for (int i = 0; i < controls; ++i) rc += "  LTEXT \"a\", " + std::to_string(i) + ", 0, 0, 10, 10\n";
+    return rc + "END\n";
+}
+
+TEST(Zrc, ADialogTakes255ControlsAndNoMore) {
+    TempDir dir;
+    auto taken = zrc(dir, dialog_of(255), kGoodDef);
+    EXPECT_EQ(taken.status, 0) << taken.err;
+    TempDir other;
+    auto refused = zrc(other, dialog_of(256), kGoodDef);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, (other / "m.rc").string() + ":258: a dialog holds at most 255 controls\n");
+    EXPECT_FALSE(std::filesystem::exists(other / "out.cpp"));
+}
+
 TEST(Zrc, AGoodModuleComesOutWhole) {
     TempDir dir;
     write_file(dir / "ids.h", "#ifndef IDS\n#define IDS\n#define idsHello 7 /* a comment */\n#endif\n");
