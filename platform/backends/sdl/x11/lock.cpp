@@ -98,6 +98,10 @@ bool ScreenLock::grab() {
     return held_;
 }
 
+// What the window showed may be lost as it is put back: it is all drawn
+// again (the exposure reaches SDL, which tells the platform).
+void ScreenLock::repaint() { XClearArea(display_, window_, 0, 0, 0, 0, True); }
+
 void ScreenLock::raise() {
     XMapRaised(display_, window_);
     XFlush(display_);
@@ -147,9 +151,11 @@ void ScreenLock::on_event(const XEvent& e) {
         case ConfigureNotify: {
             const XConfigureEvent& c = e.xconfigure;
             if (c.window != window_) break;
-            if (c.x != cover_.left || c.y != cover_.top || c.width != cover_.width() || c.height != cover_.height())
+            if (c.x != cover_.left || c.y != cover_.top || c.width != cover_.width() || c.height != cover_.height()) {
                 XMoveResizeWindow(display_, window_, cover_.left, cover_.top, static_cast<unsigned>(cover_.width()),
                                   static_cast<unsigned>(cover_.height()));
+                repaint();
+            }
             raise();
             break;
         }
@@ -162,6 +168,7 @@ void ScreenLock::on_event(const XEvent& e) {
                 XReparentWindow(display_, window_, root, cover_.left, cover_.top);
                 raise();
                 grab();
+                repaint();
             } else if (r.window != window_ && r.parent == window_) {
                 XReparentWindow(display_, r.window, root, 0, 0);
             }

@@ -57,6 +57,7 @@ private:
         : display_(display), window_(window), watch_(watch) {}
     bool grab();
     void raise();
+    void repaint();
     void make_confine();
     void keep_opaque(Atom property);
 
