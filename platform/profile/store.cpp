@@ -226,7 +226,6 @@ std::optional<Failure> Store::update(const std::filesystem::path& file, const Ed
         return f;
     };
     if (auto f = make_directory(file.parent_path(), made)) return failed(*f);
-    target = target_of(file);
     Fd held;
     if (auto f = lock(target, held)) return failed(*f);
     std::string text;

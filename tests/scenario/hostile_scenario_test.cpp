@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <thread>
 
 using testsupport::read_file;
@@ -114,19 +115,12 @@ TEST(Signals, SigtermEndsAHeadlessSaverWithZeroAndATerminatedSettingsRunWithOne)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             saver.kill(signal);
             EXPECT_EQ(saver.wait_for(std::chrono::seconds(10)), 0) << strsignal(signal) << (early ? ", early" : "");
+            if (!early) {
+                EXPECT_EQ(s.calls("PostQuitMessage"), (std::vector<std::string>{"PostQuitMessage 0"})) << strsignal(signal);
+            }
         }
     }
     Scenario s;
-    write_file(s.path("script.txt"), "at 100000000 key A\n");
-    testsupport::ProcessOptions o;
-    o.env = s.env;
-    testsupport::Child saver({testsupport::zembrast_binary(), "/s"}, o);
-    for (int i = 0; i < 500 && read_file(s.path("trace.txt")).find("SetTimer") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    saver.kill(SIGTERM);
-    EXPECT_EQ(saver.wait_for(std::chrono::seconds(10)), 0);
-    EXPECT_EQ(s.calls("PostQuitMessage"), (std::vector<std::string>{"PostQuitMessage 0"}));
-
     auto settings = s.run({"/c"}, "at 100 terminate\n");
     EXPECT_EQ(settings.status, 1) << settings.err;
 }

@@ -70,13 +70,7 @@ protected:
     // A key brings the prompt; a wrong password the notice, and the saver
     // goes on; the right one ends it with 0.
     void ExpectOnlyThePasswordEndsIt(Child& saver) {
-        Xdo({"key", "space"});
-        ASSERT_TRUE(TraceHas("EnableMenuItem", 1)) << "no prompt";
-        Xdo({"type", "--delay", "20", "wrong"});
-        Xdo({"key", "Return"});
-        Xdo({"key", "Return"});
-        // The notice and the prompt it refused, both ended.
-        ASSERT_TRUE(TraceHas("DialogBox", 2)) << "no notice of the wrong password";
+        ASSERT_NO_FATAL_FAILURE(TypeAWrongPassword("wrong"));
         EXPECT_TRUE(saver.running()) << "a wrong password ended the saver";
         Xdo({"key", "space"});
         ASSERT_TRUE(TraceHas("EnableMenuItem", 2)) << "no second prompt";
@@ -221,12 +215,7 @@ TEST_F(MonitorsChange, AnOutputAddedAndALargerModeAreCoveredAtOnce) {
 
     Client({"xrandr", "--output", "DUMMY1", "--mode", "1280x720", "--right-of", "DUMMY0"});
     EXPECT_TRUE(CoveredAt(2560, 720, 1280, 720)) << "the output added shows the desktop";
-    // The pointer stays on the primary.
-    Xdo({"mousemove", "1900", "300"});
-    ProcessResult where = x_client({"xdotool", "getmouselocation"});
-    int px = -1;
-    ASSERT_EQ(std::sscanf(where.out.c_str(), "x:%d", &px), 1) << where.out;
-    EXPECT_LT(px, 1280) << where.out;
+    EXPECT_LT(PointerXAfterMovingTo(1900, 300), 1280) << "the pointer left the primary";
 
     Client({"xrandr", "--output", "DUMMY1", "--off"});
     Client({"xrandr", "--output", "DUMMY0", "--mode", "1600x900"});
@@ -341,12 +330,7 @@ TEST_F(LockAttack, ThePasswordTypedLeavesNoCopyOnceCompared) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     WriteProtectedIni();
     auto saver = StartSaver();
-    Xdo({"key", "space"});
-    ASSERT_TRUE(TraceHas("EnableMenuItem", 1)) << "no prompt";
-    Xdo({"type", "--delay", "20", "zq8xv3kw"});
-    Xdo({"key", "Return"});
-    Xdo({"key", "Return"});
-    ASSERT_TRUE(TraceHas("DialogBox", 2)) << "the wrong password was not refused";
+    ASSERT_NO_FATAL_FAILURE(TypeAWrongPassword("zq8xv3kw"));
     for (const char* form : {"zq8xv3kw", "ZQ8XV3KW"}) {
         std::optional<bool> held = memory_holds(saver->pid(), form);
         ASSERT_TRUE(held.has_value()) << "the saver's memory cannot be read";

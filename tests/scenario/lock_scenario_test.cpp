@@ -163,11 +163,7 @@ TEST_F(TwoMonitors, EveryMonitorIsCoveredAndThePictureAndThePromptStayOnThePrima
     EXPECT_NEAR(x + cx / 2, 640, 1) << moves[0];
     EXPECT_NEAR(y + cy / 2, 360, 1) << moves[0];
     // The pointer cannot leave the primary either.
-    Xdo({"mousemove", "1900", "300"});
-    ProcessResult where = x_->client({"xdotool", "getmouselocation"});
-    int px = -1;
-    ASSERT_EQ(std::sscanf(where.out.c_str(), "x:%d", &px), 1) << where.out;
-    EXPECT_LT(px, 1280) << where.out;
+    EXPECT_LT(PointerXAfterMovingTo(1900, 300), 1280) << "the pointer left the primary";
     Xdo({"type", "--delay", "20", "xdotool"});
     Xdo({"key", "Return"});
     EXPECT_EQ(saver->wait_for(kExit), 0);

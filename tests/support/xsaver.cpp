@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <thread>
 
 namespace testsupport {
@@ -57,6 +58,24 @@ void XSaverTest::Xdo(const std::vector<std::string>& args) {
     argv.insert(argv.end(), args.begin(), args.end());
     ProcessResult r = x_->client(argv);
     ASSERT_EQ(r.status, 0) << r.err;
+}
+
+void XSaverTest::TypeAWrongPassword(const std::string& text, int prompt) {
+    Xdo({"key", "space"});
+    ASSERT_TRUE(TraceHas("EnableMenuItem", prompt)) << "no prompt";
+    Xdo({"type", "--delay", "20", text});
+    Xdo({"key", "Return"});
+    Xdo({"key", "Return"});
+    // The notice and the prompt it refused, both ended.
+    ASSERT_TRUE(TraceHas("DialogBox", 2 * prompt)) << "no notice of the wrong password";
+}
+
+int XSaverTest::PointerXAfterMovingTo(int x, int y) {
+    Xdo({"mousemove", std::to_string(x), std::to_string(y)});
+    ProcessResult where = x_->client({"xdotool", "getmouselocation"});
+    int px = -1;
+    EXPECT_EQ(std::sscanf(where.out.c_str(), "x:%d", &px), 1) << where.out;
+    return px;
 }
 
 bool XSaverTest::TraceHas(const std::string& text, int times) {

@@ -41,6 +41,11 @@ protected:
 
     // Runs xdotool with the arguments; fails the test when it fails.
     void Xdo(const std::vector<std::string>& args);
+    // Brings a prompt (the n-th of the run) with a key, types the text and
+    // Enter, and closes the notice of a wrong password with Enter.
+    void TypeAWrongPassword(const std::string& text, int prompt = 1);
+    // Moves the pointer to (x, y), and says where it came to: its x.
+    int PointerXAfterMovingTo(int x, int y);
     // Whether the trace comes to hold the text so many times.
     bool TraceHas(const std::string& text, int times);
     // A screenshot of the window (or of the whole screen).

@@ -42,11 +42,8 @@ int on_error(Display* display, XErrorEvent* e) {
 
 // The errors Xlib sees as it waits for a reply come here before the
 // process's handler: those that name a watched window are answered here.
-int on_connection_error(Display* display, xError* error, XExtCodes* codes, int* result) {
-    XEDataObject object;
-    object.display = display;
-    XExtData* data = XFindOnExtensionList(XEHeadOfExtensionList(object), codes->extension);
-    auto* watch = data ? reinterpret_cast<WindowWatch*>(data->private_data) : nullptr;
+int on_connection_error(Display* display, xError* error, XExtCodes*, int* result) {
+    WindowWatch* watch = watch_of(display);
     if (!watch || !watch->mark_gone(error->resourceID)) return 0;
     *result = 0;
     return 1;
