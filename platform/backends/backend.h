@@ -13,6 +13,13 @@
 //   warp_cursor      nothing (the platform owns it)      SDL_WarpMouseInWindow
 //   show_cursor      nothing                             SDL_ShowCursor
 //   play_sound       records nothing, returns TRUE       SDL audio device
+//   end_run          nothing                             nothing
+//
+// The Wayland backend (backends/wayland) implements them on the
+// compositor's own protocols: its clock the system's monotonic one, its
+// wait a poll of the compositor's socket, its present a copy into shared
+// memory, its pointer the compositor's (which it cannot warp), its sound
+// SDL's audio, its end_run the unlocking of the session.
 //
 // A backend that cannot serve a hook says so by its result, never by
 // pretending: play_sound returns false without an audio device.
@@ -110,6 +117,10 @@ public:
     // bytes stay the caller's and valid until stop_sound.
     virtual bool play_sound(std::span<const BYTE> wave) = 0;
     virtual void stop_sound() = 0;
+    // The module has ended the run itself (not the host, nor a fault): a
+    // lock the host keeps for the run may be given back.  A line to tell
+    // the user, or empty.
+    virtual std::string end_run() { return ""; }
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include "backends/headless/headless.h"
 #include "base/say.h"
 #include "backends/sdl/sdl.h"
+#include "backends/wayland/wayland.h"
 #include "session.h"
 #include "startup/run_kind.h"
 #include "startup/settings.h"
@@ -60,6 +61,14 @@ bool read_script(const std::string& path, std::string& text, std::string& error)
     return true;
 }
 
+// Wayland's own backend where the environment names a Wayland display, or
+// the user asks for it; X11's (through SDL) where the display is X's, and
+// always for a window another program lends, which is an X window.
+bool uses_wayland(const Settings& settings, const RunKind& kind) {
+    if (settings.backend == Settings::BackendKind::Wayland) return true;
+    return settings.backend == Settings::BackendKind::Display && !settings.wayland_display.empty() && !kind.hosted();
+}
+
 std::unique_ptr<platform::Backend> make_backend(const Settings& settings, const RunKind& kind, int& status) {
     using platform::Size;
     if (settings.backend == Settings::BackendKind::Headless) {
@@ -82,6 +91,22 @@ std::unique_ptr<platform::Backend> make_backend(const Settings& settings, const 
         // SIGTERM and SIGINT end a headless run as they end one on a display.
         return std::make_unique<platform::headless::HeadlessBackend>(screen, std::move(script),
                                                                      platform::headless::Termination::Caught);
+    }
+    if (uses_wayland(settings, kind)) {
+        platform::wayland::Options options;
+        options.mode = kind.display_mode();
+        options.windowed_screen = settings.screen.value_or(Size{640, 480});
+        options.scale = settings.scale;
+        options.must_lock = kind.must_lock();
+        options.display = settings.wayland_display;
+        options.locale = settings.locale;
+        std::string error;
+        auto backend = platform::wayland::make_backend(options, error);
+        if (!backend) {
+            fail(error);
+            status = 2;
+        }
+        return backend;
     }
     platform::sdl::Options options;
     options.mode = kind.display_mode();
@@ -197,7 +222,8 @@ int run(int argc, char** argv) {
     int status = 0;
     std::unique_ptr<platform::Backend> backend = make_backend(settings, *kind, status);
     if (!backend) return status;
-    if (settings.backend == Settings::BackendKind::Sdl) let_ending_signals_through(before, !kind->must_lock());
+    if (!uses_wayland(settings, *kind) && settings.backend != Settings::BackendKind::Headless)
+        let_ending_signals_through(before, !kind->must_lock());
 
     // A host that lends its windows decides itself which saver runs where
     // (one a monitor, the next while the last one ends): a hosted run takes
@@ -218,6 +244,8 @@ int run(int argc, char** argv) {
         // settings with 1.
         INT result = WinMain(session.task.instance(), session.task.previous_instance(), cmdline.data(), SW_SHOWNORMAL);
         status = static_cast<int>(result) & 0xFF;
+        std::string line = session.backend().end_run();
+        if (!line.empty()) std::fprintf(stderr, "%s\n", platform::escaped(line).c_str());
     } catch (const platform::RunStopped& stop) {
         if (!stop.message.empty()) std::fprintf(stderr, "%s\n", platform::escaped(stop.message).c_str());
         status = stop.status;

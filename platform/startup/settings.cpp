@@ -66,9 +66,10 @@ std::optional<unsigned long> parse_window_id(const std::string& text) {
 bool read_settings(Settings& out, std::string& error) {
     if (auto b = env("ZEMBRAST_BACKEND")) {
         if (*b == "sdl") out.backend = Settings::BackendKind::Sdl;
+        else if (*b == "wayland") out.backend = Settings::BackendKind::Wayland;
         else if (*b == "headless") out.backend = Settings::BackendKind::Headless;
         else {
-            error = "ZEMBRAST_BACKEND is \"" + *b + "\"; it takes sdl or headless";
+            error = "ZEMBRAST_BACKEND is \"" + *b + "\"; it takes wayland, sdl or headless";
             return false;
         }
     }
@@ -107,6 +108,11 @@ bool read_settings(Settings& out, std::string& error) {
     out.x11_display = env("DISPLAY").value_or("");
     out.wayland_display = env("WAYLAND_DISPLAY").value_or("");
     out.video_driver = env("SDL_VIDEODRIVER").value_or("");
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (auto locale = env(name)) {
+            out.locale = *locale;
+            break;
+        }
     out.desktop_scale = desktop_scale();
     out.acceleration = env("ZEMBRAST_SDL_ACCELERATION").value_or("0");
     return true;

@@ -2,7 +2,8 @@
 // settings never travel on the module's command line, and nothing but this
 // reads the environment.
 //
-//   ZEMBRAST_BACKEND   sdl (default) or headless
+//   ZEMBRAST_BACKEND   wayland, sdl or headless; by default wayland where
+//                      WAYLAND_DISPLAY is set, else sdl (the X display)
 //   ZEMBRAST_WINDIR    the Windows directory; $XDG_CONFIG_HOME/zembrast,
 //                      else $HOME/.config/zembrast
 //   ZEMBRAST_SCREEN    WxH of a headless screen or of the windowed desktop
@@ -15,6 +16,8 @@
 //   DISPLAY, WAYLAND_DISPLAY  the display to show the screen on
 //   SDL_VIDEODRIVER    SDL's video driver, where one is asked for by name
 //   GDK_SCALE, QT_SCALE_FACTOR  the desktop's own scale, for auto
+//   LC_ALL, LC_CTYPE, LANG  the locale, whose compose table a Wayland
+//                      keyboard follows
 //   XDG_RUNTIME_DIR    where running instances leave their lock; else
 //                      $TMPDIR (else /tmp)/zembrast-UID
 #pragma once
@@ -28,7 +31,8 @@
 namespace platform::startup {
 
 struct Settings {
-    enum class BackendKind { Sdl, Headless } backend = BackendKind::Sdl;
+    // Display: the one the environment names (Wayland's, else X's).
+    enum class BackendKind { Display, Sdl, Wayland, Headless } backend = BackendKind::Display;
     std::filesystem::path windows_dir;
     std::filesystem::path lock_dir;
     std::optional<Size> screen;
@@ -43,6 +47,7 @@ struct Settings {
     std::string video_driver;          // empty: the backend's choice
     std::optional<int> desktop_scale;  // from GDK_SCALE or QT_SCALE_FACTOR
     std::string acceleration = "0";
+    std::string locale = "C";
 };
 
 // False with a one-line reason when a setting is not usable.

@@ -2,35 +2,17 @@
 
 #include "backends/headless/png.h"
 
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-
 namespace platform::headless {
 
 HeadlessBackend::HeadlessBackend(Size screen, std::deque<ScriptEvent> script, Termination termination)
     : screen_(screen), script_(std::move(script)) {
-    if (termination != Termination::Caught) return;
-    // Held back from their default action and read as the run goes: the
-    // signals stay blocked to the end of the process, which is near once the
-    // run is over.
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGHUP);
-    sigset_t before;
-    if (::sigprocmask(SIG_BLOCK, &set, &before) != 0) return;
-    signals_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (signals_ < 0) ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (termination == Termination::Caught) signals_ = std::make_unique<EndingSignals>(true);
 }
 
-HeadlessBackend::~HeadlessBackend() {
-    if (signals_ >= 0) ::close(signals_);
-}
+HeadlessBackend::~HeadlessBackend() = default;
 
 std::optional<InputEvent> HeadlessBackend::poll() {
-    if (signalfd_siginfo info; signals_ >= 0 && ::read(signals_, &info, sizeof info) == sizeof info) {
+    if (signals_ && signals_->caught()) {
         InputEvent e;
         e.type = InputEvent::Type::Terminate;
         return e;

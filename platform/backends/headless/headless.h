@@ -10,6 +10,7 @@
 
 #include "backends/backend.h"
 #include "backends/headless/script.h"
+#include "base/ending_signals.h"
 
 #include <deque>
 #include <memory>
@@ -43,7 +44,7 @@ private:
     std::deque<ScriptEvent> script_;
     std::deque<InputEvent> pending_;  // the rest of the line being delivered
     const Surface* screen_surface_ = nullptr;
-    int signals_ = -1;  // a signalfd of SIGTERM and SIGINT, when caught
+    std::unique_ptr<EndingSignals> signals_;  // when caught
 };
 
 }  // namespace platform::headless

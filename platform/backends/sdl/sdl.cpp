@@ -332,9 +332,12 @@ int auto_scale(const Options& options) {
 
 std::unique_ptr<Backend> make_backend(const Options& options, std::string& error) {
     bool hosted = options.mode == DisplayMode::Hosted;
-    bool x11_named = !options.x11_display.empty(), wayland_named = !options.wayland_display.empty();
-    if (options.video_driver.empty() && !x11_named && (hosted || !wayland_named)) {
-        error = "no display (DISPLAY and WAYLAND_DISPLAY are not set); ZEMBRAST_BACKEND=headless runs without one";
+    bool x11_named = !options.x11_display.empty();
+    if (options.video_driver.empty() && !x11_named) {
+        error = options.wayland_display.empty()
+                    ? "no display (DISPLAY and WAYLAND_DISPLAY are not set); ZEMBRAST_BACKEND=headless runs without one"
+                    : "no X display (DISPLAY is not set) for ZEMBRAST_BACKEND=sdl; ZEMBRAST_BACKEND=wayland shows "
+                      "on the Wayland display";
         return nullptr;
     }
     std::optional<Size> host_size;
@@ -360,11 +363,10 @@ std::unique_ptr<Backend> make_backend(const Options& options, std::string& error
     // window.
     if (hosted) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     else if (!options.video_driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, options.video_driver.c_str());
-    else SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland_named ? "wayland,x11" : "x11");
+    else SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     auto errors = std::make_unique<x11::Errors>();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        const std::string& named = x11_named ? options.x11_display : options.wayland_display;
-        error = "cannot open the display " + named + ": " + SDL_GetError() +
+        error = "cannot open the display " + options.x11_display + ": " + SDL_GetError() +
                 "; ZEMBRAST_BACKEND=headless runs without one";
         return nullptr;
     }

@@ -44,7 +44,7 @@ public:
     }
 
     // Every X screen of the display covered, both grabs held.
-    bool lock_held() const override { return lock_ && lock_->held() && screens_ == 1; }
+    bool lock_held() const override { return lock_ && lock_->held() && screens_ == 1 && !xwayland_; }
     std::string why_unlocked() const override { return why_; }
     std::optional<Point> start_cursor() const override { return pointer_on(layout_); }
 
@@ -128,7 +128,14 @@ private:
             return;
         }
         screens_ = ScreenCount(display_);
-        if (screens_ > 1)
+        // Xwayland grants grabs over its own windows only: the Wayland
+        // clients beside it go on getting every key.
+        int opcode = 0, event = 0, error = 0;
+        xwayland_ = XQueryExtension(display_, "XWAYLAND", &opcode, &event, &error);
+        if (xwayland_)
+            why_ = "the X server is Xwayland, whose grabs keep nothing from the Wayland clients "
+                   "(ZEMBRAST_BACKEND=wayland locks on the compositor itself)";
+        else if (screens_ > 1)
             why_ = "the display has " + std::to_string(screens_) + " X screens and the lock covers the first only";
         listen_to_monitors();
         const Layout& l = layout_;
@@ -191,6 +198,7 @@ private:
     Window lock_window_ = 0;  // forgotten by the watch once made again
     std::string why_;
     int screens_ = 1;
+    bool xwayland_ = false;  // the X server is a Wayland compositor's
     bool taken_once_ = false;
     bool remaking_ = false;
     bool layout_changed_ = false;

@@ -1,0 +1,191 @@
+#include "backends/wayland/connection.h"
+
+#include "ext-session-lock-v1-client.h"
+#include "wlr-input-inhibitor-unstable-v1-client.h"
+#include "wlr-layer-shell-unstable-v1-client.h"
+#include "xdg-shell-client.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace platform::wayland {
+
+namespace {
+
+template <typename T>
+T* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface, std::uint32_t offered,
+        std::uint32_t wanted) {
+    return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+}
+
+void ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
+const xdg_wm_base_listener kWmBaseEvents = {ping};
+
+}  // namespace
+
+// An output's description comes in pieces, made whole by "done".
+struct OutputEvents {
+    static Output& of(void* self, wl_output* output) {
+        return const_cast<Output&>(*static_cast<Connection*>(self)->output_of(output));
+    }
+    static void geometry(void* self, wl_output* o, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t,
+                         std::int32_t, const char*, const char*, std::int32_t) {
+        of(self, o).position = {x, y};
+    }
+    static void mode(void* self, wl_output* o, std::uint32_t flags, std::int32_t w, std::int32_t h, std::int32_t) {
+        if (flags & WL_OUTPUT_MODE_CURRENT) of(self, o).mode = {w, h};
+    }
+    static void done(void* self, wl_output* o) {
+        of(self, o).described = true;
+        ++static_cast<Connection*>(self)->changes_;
+    }
+    static void scale(void* self, wl_output* o, std::int32_t factor) { of(self, o).scale = std::max(1, factor); }
+    static void name(void* self, wl_output* o, const char* name) { of(self, o).label = name; }
+    static void description(void*, wl_output*, const char*) {}
+    static constexpr wl_output_listener kListener = {geometry, mode, done, scale, name, description};
+};
+
+std::unique_ptr<Connection> Connection::open(const std::string& name, std::string& error) {
+    std::unique_ptr<Connection> c(new Connection);
+    c->display_ = wl_display_connect(name.c_str());
+    if (!c->display_) {
+        error = "cannot connect to the Wayland compositor " + name + ": " + std::strerror(errno) +
+                "; ZEMBRAST_BACKEND=headless runs without one";
+        return nullptr;
+    }
+    static const wl_registry_listener kRegistry = {global, global_remove};
+    c->registry_ = wl_display_get_registry(c->display_);
+    wl_registry_add_listener(c->registry_, &kRegistry, c.get());
+    // The globals, then what the outputs say of themselves.
+    if (wl_display_roundtrip(c->display_) < 0 || wl_display_roundtrip(c->display_) < 0) {
+        error = "the Wayland compositor " + name + " closed the connection at once";
+        return nullptr;
+    }
+    if (!c->compositor || !c->shm) {
+        error = "the Wayland compositor " + name + " offers no " + (c->compositor ? "wl_shm" : "wl_compositor");
+        return nullptr;
+    }
+    if (c->wm_base) xdg_wm_base_add_listener(c->wm_base, &kWmBaseEvents, nullptr);
+    return c;
+}
+
+Connection::~Connection() {
+    if (!display_) return;
+    for (auto& o : outputs_)
+        if (o->output) wl_output_destroy(o->output);
+    if (session_lock) ext_session_lock_manager_v1_destroy(session_lock);
+    if (layer_shell) zwlr_layer_shell_v1_destroy(layer_shell);
+    if (input_inhibit) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(input_inhibit));
+    if (wm_base) xdg_wm_base_destroy(wm_base);
+    if (seat) wl_seat_destroy(seat);
+    if (shm) wl_shm_destroy(shm);
+    if (compositor) wl_compositor_destroy(compositor);
+    if (registry_) wl_registry_destroy(registry_);
+    wl_display_flush(display_);
+    wl_display_disconnect(display_);
+}
+
+void Connection::global(void* self, wl_registry* registry, std::uint32_t name, const char* interface,
+                        std::uint32_t version) {
+    Connection& c = *static_cast<Connection*>(self);
+    std::string i = interface;
+    if (i == wl_compositor_interface.name && !c.compositor)
+        c.compositor = bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
+    else if (i == wl_shm_interface.name && !c.shm)
+        c.shm = bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
+    else if (i == wl_seat_interface.name && !c.seat)
+        c.seat = bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
+    else if (i == xdg_wm_base_interface.name && !c.wm_base)
+        c.wm_base = bind<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, 1);
+    else if (i == zwlr_layer_shell_v1_interface.name && !c.layer_shell)
+        c.layer_shell = bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 4);
+    else if (i == zwlr_input_inhibit_manager_v1_interface.name && !c.input_inhibit)
+        c.input_inhibit = bind<zwlr_input_inhibit_manager_v1>(registry, name, &zwlr_input_inhibit_manager_v1_interface,
+                                                               version, 1);
+    else if (i == ext_session_lock_manager_v1_interface.name && !c.session_lock)
+        c.session_lock = bind<ext_session_lock_manager_v1>(registry, name, &ext_session_lock_manager_v1_interface,
+                                                           version, 1);
+    else if (i == wl_output_interface.name) {
+        auto output = std::make_unique<Output>();
+        output->name = name;
+        output->output = bind<wl_output>(registry, name, &wl_output_interface, version, 4);
+        wl_output_add_listener(output->output, &OutputEvents::kListener, &c);
+        c.outputs_.push_back(std::move(output));
+    }
+}
+
+void Connection::global_remove(void* self, wl_registry*, std::uint32_t name) {
+    Connection& c = *static_cast<Connection*>(self);
+    auto it = std::find_if(c.outputs_.begin(), c.outputs_.end(),
+                           [&](const auto& o) { return o->name == name && !o->gone; });
+    if (it == c.outputs_.end()) return;
+    // Kept, marked gone, for the surfaces that were on it until they follow.
+    wl_output_destroy((*it)->output);
+    (*it)->output = nullptr;
+    (*it)->gone = true;
+    ++c.changes_;
+}
+
+std::vector<const Output*> Connection::outputs() const {
+    std::vector<const Output*> out;
+    for (const auto& o : outputs_)
+        if (!o->gone && o->described && o->mode.cx > 0 && o->mode.cy > 0) out.push_back(o.get());
+    return out;
+}
+
+const Output* Connection::output_of(const wl_output* output) const {
+    for (const auto& o : outputs_)
+        if (!o->gone && o->output == output) return o.get();
+    return nullptr;
+}
+
+void Connection::check() const {
+    if (wl_display_get_error(display_)) lost();
+}
+
+void Connection::lost() const {
+    int error = wl_display_get_error(display_);
+    const wl_interface* interface = nullptr;
+    std::uint32_t id = 0;
+    if (error == EPROTO) {
+        std::uint32_t code = wl_display_get_protocol_error(display_, &interface, &id);
+        throw RunStopped{2, "zembrast: the Wayland compositor ended the connection: error " + std::to_string(code) +
+                                " of " + (interface ? interface->name : "an object")};
+    }
+    throw RunStopped{2, std::string("zembrast: the connection to the Wayland compositor is lost: ") +
+                            std::strerror(error ? error : EPIPE)};
+}
+
+void Connection::dispatch() {
+    if (wl_display_dispatch_pending(display_) < 0) lost();
+    if (wl_display_flush(display_) < 0 && errno != EAGAIN) lost();
+}
+
+void Connection::roundtrip() {
+    if (wl_display_roundtrip(display_) < 0) lost();
+}
+
+void Connection::wait(int timeout_ms, int extra) {
+    // The usual reading of a Wayland socket: take what has queued, say that
+    // this thread reads, sleep, then read or give up the turn.
+    while (wl_display_prepare_read(display_) != 0)
+        if (wl_display_dispatch_pending(display_) < 0) lost();
+    if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(display_);
+        lost();
+    }
+    pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {extra, POLLIN, 0}};
+    int n = ::poll(fds, extra >= 0 ? 2 : 1, timeout_ms);
+    if (n > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
+        if (wl_display_read_events(display_) < 0) lost();
+    } else {
+        wl_display_cancel_read(display_);
+    }
+    dispatch();
+    check();
+}
+
+}  // namespace platform::wayland

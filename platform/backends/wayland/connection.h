@@ -1,0 +1,91 @@
+// The connection to the Wayland compositor: the globals it offers that the
+// platform binds, its outputs as they come and go, and the one place that
+// sleeps on the compositor's socket.  A connection the compositor has closed
+// or broken ends the run (RunStopped) with what it said.
+#pragma once
+
+#include "backends/backend.h"
+
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct xdg_wm_base;
+struct zwlr_layer_shell_v1;
+struct zwlr_input_inhibit_manager_v1;
+struct ext_session_lock_manager_v1;
+
+namespace platform::wayland {
+
+// One monitor of the compositor's, as it last described itself.
+struct Output {
+    wl_output* output = nullptr;
+    std::uint32_t name = 0;  // of its global
+    Point position;          // in the compositor's space, logical pixels
+    Size mode;               // the current mode, in the output's own pixels
+    int scale = 1;           // output pixels a logical pixel
+    bool described = false;  // its first "done" has come
+    std::string label;       // the compositor's name for it, where it says one
+    bool gone = false;       // unplugged: kept for the surfaces that were on it
+
+    Size logical() const { return {mode.cx / scale, mode.cy / scale}; }
+};
+
+class Connection {
+public:
+    // None, with the reason, when there is no compositor of the name or it
+    // lacks what every run needs (a compositor, shared memory).
+    static std::unique_ptr<Connection> open(const std::string& name, std::string& error);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    wl_display* display() const { return display_; }
+
+    // The globals bound; null where the compositor offers none.
+    wl_compositor* compositor = nullptr;
+    wl_shm* shm = nullptr;
+    wl_seat* seat = nullptr;
+    xdg_wm_base* wm_base = nullptr;
+    zwlr_layer_shell_v1* layer_shell = nullptr;
+    zwlr_input_inhibit_manager_v1* input_inhibit = nullptr;
+    ext_session_lock_manager_v1* session_lock = nullptr;
+
+    // Every output there is and has described itself, the first one the
+    // compositor announced first.
+    std::vector<const Output*> outputs() const;
+    const Output* output_of(const wl_output* output) const;
+    // Counts the outputs' comings, goings and changes: the cover compares it
+    // with the count it last followed.
+    unsigned changes() const { return changes_; }
+
+    // Sends what is queued; sleeps until the compositor speaks, `extra` (a
+    // file descriptor, or -1) becomes readable, or `timeout_ms` has passed
+    // (-1: no time limit); then handles what came.
+    void wait(int timeout_ms, int extra);
+    // Handles what has come, without sleeping.
+    void dispatch();
+    // Waits for the compositor to have handled every request sent so far.
+    void roundtrip();
+    // The run ends with why the connection broke.
+    [[noreturn]] void lost() const;
+
+private:
+    Connection() = default;
+    static void global(void* self, wl_registry* registry, std::uint32_t name, const char* interface,
+                       std::uint32_t version);
+    static void global_remove(void* self, wl_registry* registry, std::uint32_t name);
+    void check() const;
+
+    wl_display* display_ = nullptr;
+    wl_registry* registry_ = nullptr;
+    std::vector<std::unique_ptr<Output>> outputs_;
+    unsigned changes_ = 0;
+
+    friend struct OutputEvents;
+};
+
+}  // namespace platform::wayland

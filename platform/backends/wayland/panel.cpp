@@ -1,0 +1,134 @@
+#include "backends/wayland/panel.h"
+
+#include "gdi/surface.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::wayland {
+
+Panel::Panel(Connection& connection, const Output* output) : connection_(connection), output_(output) {
+    surface_ = wl_compositor_create_surface(connection.compositor);
+}
+
+Panel::~Panel() {
+    for (Slot& s : slots_) s.buffer.reset();
+    if (surface_) wl_surface_destroy(surface_);
+}
+
+void Panel::configure(Size given, Size wanted, int buffer_scale) {
+    Size size{given.cx > 0 ? given.cx : wanted.cx, given.cy > 0 ? given.cy : wanted.cy};
+    if (configured_ && size.cx == size_.cx && size.cy == size_.cy && buffer_scale == buffer_scale_) return;
+    size_ = size;
+    buffer_scale_ = std::max(1, buffer_scale);
+    configured_ = true;
+    // Every buffer is of the old size: all of the next picture is new.
+    for (Slot& s : slots_) s.whole = true;
+    whole_pending_ = true;
+}
+
+void Panel::present(const platform::Surface& screen, const Region& dirty, int scale, bool whole) {
+    black_ = false;
+    Region d = dirty;
+    d.intersect(screen.bounds());
+    for (const Rect& r : d.rects()) {
+        Rect p{r.left * scale, r.top * scale, r.right * scale, r.bottom * scale};
+        damage_.add(p);
+        for (Slot& s : slots_) s.stale.add(r);
+    }
+    if (whole) {
+        whole_pending_ = true;
+        for (Slot& s : slots_) s.whole = true;
+    }
+    if (held_back()) commit(&screen, scale);
+}
+
+void Panel::present_black() {
+    black_ = true;
+    whole_pending_ = true;
+    for (Slot& s : slots_) s.whole = true;
+    commit(nullptr, 1);
+}
+
+// Draws what the free buffer lacks and hands it to the compositor; false
+// while both are the compositor's.
+bool Panel::commit(const platform::Surface* screen, int scale) {
+    if (!configured_ || closed_) return false;
+    Size px = pixels();
+    Slot* slot = nullptr;
+    for (Slot& s : slots_)
+        if (!s.buffer || !s.buffer->busy()) {
+            slot = &s;
+            break;
+        }
+    if (!slot) return false;
+    if (!slot->buffer || slot->buffer->size().cx != px.cx || slot->buffer->size().cy != px.cy) {
+        std::string error;
+        slot->buffer = Buffer::make(connection_.shm, px, error);
+        slot->whole = true;
+        if (!slot->buffer) throw RunStopped{2, "zembrast: " + error};
+    }
+    Buffer& b = *slot->buffer;
+    auto fill = [&](const Rect& r, std::uint32_t colour) {
+        for (int y = r.top; y < r.bottom; ++y) std::fill(b.row(y) + r.left, b.row(y) + r.right, colour);
+    };
+    auto copy = [&](const Rect& r0) {
+        Rect r = r0.intersect(screen->bounds());
+        r = r.intersect({0, 0, px.cx / scale, px.cy / scale});
+        for (int y = r.top; y < r.bottom; ++y) {
+            const Pixel* src = screen->row(y) + r.left;
+            std::uint32_t* dst = b.row(y * scale) + r.left * scale;
+            if (scale == 1) std::copy_n(src, r.width(), dst);
+            else
+                for (int x = 0; x < r.width(); ++x) std::fill_n(dst + x * scale, scale, src[x]);
+            for (int k = 1; k < scale; ++k) std::copy_n(dst, r.width() * scale, b.row(y * scale + k) + r.left * scale);
+        }
+    };
+    bool whole = slot->whole || whole_pending_;
+    if (whole) {
+        fill({0, 0, px.cx, px.cy}, 0);
+        if (screen && !black_) copy(screen->bounds());
+    } else if (screen && !black_) {
+        for (const Rect& r : slot->stale.rects()) copy(r);
+    }
+    slot->stale.clear();
+    slot->whole = false;
+    wl_surface_set_buffer_scale(surface_, buffer_scale_);
+    b.attach(surface_);
+    if (whole || wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) < 4) {
+        wl_surface_damage(surface_, 0, 0, size_.cx, size_.cy);
+    } else {
+        for (const Rect& r : damage_.rects()) wl_surface_damage_buffer(surface_, r.left, r.top, r.width(), r.height());
+    }
+    wl_surface_commit(surface_);
+    shown_ = true;
+    damage_.clear();
+    whole_pending_ = false;
+    return true;
+}
+
+Layout Cover::layout() const {
+    Layout l;
+    Panel* p = primary();
+    int s = scale_;
+    if (!s) s = p && p->output() ? p->output()->scale : 1;
+    l.scale = std::max(1, s);
+    if (p && p->configured()) l.screen = {std::max(1, p->pixels().cx / l.scale), std::max(1, p->pixels().cy / l.scale)};
+    else l.screen = {640, 480};
+    return l;
+}
+
+Point Cover::to_screen(const Panel& panel, double x, double y) const {
+    Panel* p = primary();
+    Layout l = layout();
+    double gx = x, gy = y;
+    // Another output's place, as far from the primary one as it lies.
+    if (p && &panel != p && panel.output() && p->output()) {
+        gx += panel.output()->position.x - p->output()->position.x;
+        gy += panel.output()->position.y - p->output()->position.y;
+    }
+    int bs = p ? p->buffer_scale() : 1;
+    return {static_cast<int>(std::floor(gx * bs / l.scale)), static_cast<int>(std::floor(gy * bs / l.scale))};
+}
+
+}  // namespace platform::wayland

@@ -1,0 +1,151 @@
+// How the Wayland backend covers the compositor's outputs: one Cover a
+// display mode, chosen once, made of Panels, one surface each.
+//
+//   mode           its surfaces                                       its lock
+//   window         one xdg-toplevel: the desktop of /c, or the saver  none
+//                  in full screen where nothing better is offered
+//   overlay        a layer-shell overlay on every output, the         with the input inhibitor: the
+//                  keyboard its own                                   keyboard and pointer this client's
+//   session_lock   a lock surface on every output                     ext-session-lock: the compositor's
+//
+// One panel shows the platform's screen (the window, or the first output's
+// surface); the others are black.  At a scale above 1 each platform pixel
+// is a square of the panel's pixels.
+#pragma once
+
+#include "backends/backend.h"
+#include "backends/wayland/buffer.h"
+#include "backends/wayland/connection.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::wayland {
+
+class Panel {
+public:
+    // On the output, or on none (a window, which the compositor places).
+    Panel(Connection& connection, const Output* output);
+    virtual ~Panel();
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+
+    wl_surface* surface() const { return surface_; }
+    const Output* output() const { return output_; }
+    // Whether the compositor has told it its size; the size in logical
+    // pixels, and in the buffer's.
+    bool configured() const { return configured_; }
+    Size size() const { return size_; }
+    int buffer_scale() const { return buffer_scale_; }
+    Size pixels() const { return {size_.cx * buffer_scale_, size_.cy * buffer_scale_}; }
+    // The compositor has taken it away (its output gone, the window closed).
+    bool closed() const { return closed_; }
+
+    // Shows the parts of the platform's screen that changed, each of its
+    // pixels a square of `scale`; whole: all of it, the rest black.  What a
+    // busy compositor keeps from being shown now goes with the next call.
+    void present(const platform::Surface& screen, const Region& dirty, int scale, bool whole);
+    // Shows black.
+    void present_black();
+    // Whether it has shown anything yet.
+    bool shown() const { return shown_; }
+    // Whether a present is held back until the compositor lets a buffer go.
+    bool held_back() const { return !damage_.empty() || whole_pending_; }
+
+protected:
+    // The role's configure: the size the compositor gives (0 for the
+    // panel's choice, `wanted`).
+    void configure(Size given, Size wanted, int buffer_scale);
+    void close() { closed_ = true; }
+
+    Connection& connection_;
+    const Output* output_;
+    wl_surface* surface_ = nullptr;
+
+private:
+    struct Slot {
+        std::unique_ptr<Buffer> buffer;
+        Region stale;  // what it lacks of the screen
+        bool whole = true;
+    };
+    bool commit(const platform::Surface* screen, int scale);
+
+    bool configured_ = false;
+    bool closed_ = false;
+    Size size_;
+    int buffer_scale_ = 1;
+    std::array<Slot, 2> slots_;
+    Region damage_;  // since the last commit, in buffer pixels
+    bool whole_pending_ = false;
+    bool black_ = false;
+    bool shown_ = false;
+};
+
+// The platform's screen over the panel that shows it.
+struct Layout {
+    Size screen;
+    int scale = 1;  // panel pixels a platform pixel
+};
+
+class Cover {
+public:
+    Cover(Connection& connection, int scale) : connection_(connection), scale_(scale) {}
+    virtual ~Cover() = default;
+    Cover(const Cover&) = delete;
+    Cover& operator=(const Cover&) = delete;
+
+    // Makes the surfaces and waits until the compositor has configured them
+    // (and, for a lock, answered it); false with the reason.
+    virtual bool open(std::string& error) = 0;
+    // Follows the outputs as they come and go, and the compositor's word on
+    // the surfaces; an event for the platform when the screen changed size
+    // or the run is to end.
+    virtual std::optional<InputEvent> update() = 0;
+
+    // The panel that shows the platform's screen; null while there is none.
+    virtual Panel* primary() const = 0;
+    virtual std::vector<Panel*> panels() const = 0;
+    virtual Layout layout() const;
+
+    // Whether the keyboard and the pointer are kept from every other client.
+    virtual bool lock_held() const { return false; }
+    virtual std::string why_unlocked() const { return "this display mode does not lock the screen"; }
+    // A lock does not let the keyboard's focus leave it: no focus events.
+    virtual bool tells_focus() const { return true; }
+    // The run ended through its own door (the right password): a lock the
+    // compositor holds for it may be given back.
+    virtual void end_run() {}
+
+    // Where a place on a panel is on the platform's screen.
+    Point to_screen(const Panel& panel, double x, double y) const;
+
+protected:
+    Connection& connection_;
+    int scale_;  // asked for; 0: the primary output's
+};
+
+// A panel on every output, in the outputs' order: one made for each output
+// that has none, those whose output has gone or that the compositor closed
+// let go.
+template <typename P, typename Make>
+void follow_outputs(const Connection& connection, std::vector<std::unique_ptr<P>>& panels, Make make) {
+    std::erase_if(panels, [](const auto& p) { return p->closed() || !p->output() || p->output()->gone; });
+    std::vector<std::unique_ptr<P>> ordered;
+    for (const Output* o : connection.outputs()) {
+        auto it = std::find_if(panels.begin(), panels.end(), [&](const auto& p) { return p->output() == o; });
+        if (it != panels.end()) ordered.push_back(std::move(*it));
+        else ordered.push_back(make(o));
+    }
+    panels = std::move(ordered);
+}
+
+// The modes.  screen: the desktop's size, for the window of /c.
+std::unique_ptr<Cover> window(Connection& connection, int scale, std::optional<Size> screen);
+std::unique_ptr<Cover> overlay(Connection& connection, int scale, bool inhibit_input);
+std::unique_ptr<Cover> session_lock(Connection& connection, int scale);
+
+}  // namespace platform::wayland

@@ -1,0 +1,286 @@
+#include "backends/wayland/seat.h"
+
+#include "backends/wayland/keys.h"
+#include "kernel/ansi.h"
+
+#include <linux/input-event-codes.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon.h>
+
+namespace platform::wayland {
+
+// The compositor's events, handed to the seat.
+struct Seat::Events {
+    static Seat& of(void* self) { return *static_cast<Seat*>(self); }
+
+    static void capabilities(void* self, wl_seat*, std::uint32_t caps) { of(self).capabilities(caps); }
+    static void name(void*, wl_seat*, const char*) {}
+    static constexpr wl_seat_listener kSeat = {capabilities, name};
+
+    static void keymap(void* self, wl_keyboard*, std::uint32_t format, int fd, std::uint32_t size) {
+        if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) of(self).keymap(fd, size);
+        ::close(fd);
+    }
+    static void enter(void* self, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
+        of(self).keyboard_focus_ = surface;
+    }
+    static void leave(void* self, wl_keyboard*, std::uint32_t, wl_surface*) {
+        Seat& s = of(self);
+        s.keyboard_focus_ = nullptr;
+        s.repeating_ = 0;
+        s.next_repeat_.reset();
+    }
+    static void key(void* self, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t code, std::uint32_t state) {
+        of(self).key(code, state == WL_KEYBOARD_KEY_STATE_PRESSED);
+    }
+    static void modifiers(void* self, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
+                          std::uint32_t locked, std::uint32_t group) {
+        Seat& s = of(self);
+        if (s.state_) xkb_state_update_mask(s.state_, depressed, latched, locked, 0, 0, group);
+    }
+    static void repeat_info(void* self, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
+        Seat& s = of(self);
+        s.repeat_rate_ = rate;
+        s.repeat_delay_ = delay;
+    }
+    static constexpr wl_keyboard_listener kKeyboard = {keymap, enter, leave, key, modifiers, repeat_info};
+
+    static void pointer_enter(void* self, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x,
+                              wl_fixed_t y) {
+        Seat& s = of(self);
+        s.pointer_focus_ = surface;
+        s.enter_serial_ = serial;
+        s.set_cursor();
+        motion(self, nullptr, 0, x, y);
+    }
+    static void pointer_leave(void* self, wl_pointer*, std::uint32_t, wl_surface*) {
+        of(self).pointer_focus_ = nullptr;
+    }
+    static void motion(void* self, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+        Seat& s = of(self);
+        s.pointer_x_ = wl_fixed_to_double(x);
+        s.pointer_y_ = wl_fixed_to_double(y);
+        s.push_pointer(InputEvent::Type::MouseMove);
+    }
+    static void button(void* self, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button,
+                       std::uint32_t state) {
+        MouseButton b = button == BTN_RIGHT ? MouseButton::Right
+                        : button == BTN_MIDDLE ? MouseButton::Middle
+                                               : MouseButton::Left;
+        of(self).push_pointer(state == WL_POINTER_BUTTON_STATE_PRESSED ? InputEvent::Type::ButtonDown
+                                                                       : InputEvent::Type::ButtonUp,
+                              b);
+    }
+    static void axis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
+    static void frame(void*, wl_pointer*) {}
+    static void axis_source(void*, wl_pointer*, std::uint32_t) {}
+    static void axis_stop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+    static void axis_discrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+    static void axis_value120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+    static constexpr wl_pointer_listener kPointer = {pointer_enter, pointer_leave, motion,    button,
+                                                     axis,          frame,         axis_source, axis_stop,
+                                                     axis_discrete, axis_value120};
+};
+
+Seat::Seat(wl_seat* seat, wl_compositor* compositor, wl_shm* shm, const std::string& locale,
+           std::function<Millis()> now)
+    : seat_(seat), now_(std::move(now)) {
+    xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (xkb_) {
+        compose_table_ = xkb_compose_table_new_from_locale(xkb_, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+        if (compose_table_) compose_ = xkb_compose_state_new(compose_table_, XKB_COMPOSE_STATE_NO_FLAGS);
+    }
+    make_cursor(compositor, shm);
+    if (seat_) wl_seat_add_listener(seat_, &Events::kSeat, this);
+}
+
+Seat::~Seat() {
+    if (keyboard_) wl_keyboard_destroy(keyboard_);
+    if (pointer_) wl_pointer_destroy(pointer_);
+    cursor_.reset();
+    if (cursor_surface_) wl_surface_destroy(cursor_surface_);
+    if (compose_) xkb_compose_state_unref(compose_);
+    if (compose_table_) xkb_compose_table_unref(compose_table_);
+    if (state_) xkb_state_unref(state_);
+    if (keymap_) xkb_keymap_unref(keymap_);
+    if (xkb_) xkb_context_unref(xkb_);
+}
+
+void Seat::capabilities(std::uint32_t caps) {
+    bool keyboard = caps & WL_SEAT_CAPABILITY_KEYBOARD, pointer = caps & WL_SEAT_CAPABILITY_POINTER;
+    if (keyboard && !keyboard_) {
+        keyboard_ = wl_seat_get_keyboard(seat_);
+        wl_keyboard_add_listener(keyboard_, &Events::kKeyboard, this);
+    } else if (!keyboard && keyboard_) {
+        wl_keyboard_destroy(keyboard_);
+        keyboard_ = nullptr;
+        keyboard_focus_ = nullptr;
+        repeating_ = 0;
+        next_repeat_.reset();
+    }
+    if (pointer && !pointer_) {
+        pointer_ = wl_seat_get_pointer(seat_);
+        wl_pointer_add_listener(pointer_, &Events::kPointer, this);
+    } else if (!pointer && pointer_) {
+        wl_pointer_destroy(pointer_);
+        pointer_ = nullptr;
+        pointer_focus_ = nullptr;
+    }
+}
+
+void Seat::keymap(int fd, std::uint32_t size) {
+    if (!xkb_ || size == 0) return;
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map == MAP_FAILED) return;
+    xkb_keymap* keymap = xkb_keymap_new_from_buffer(xkb_, static_cast<const char*>(map), size - 1,
+                                                    XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    ::munmap(map, size);
+    if (!keymap) return;
+    xkb_state* state = xkb_state_new(keymap);
+    if (!state) {
+        xkb_keymap_unref(keymap);
+        return;
+    }
+    if (state_) xkb_state_unref(state_);
+    if (keymap_) xkb_keymap_unref(keymap_);
+    keymap_ = keymap;
+    state_ = state;
+}
+
+std::optional<SeatEvent> Seat::next() {
+    if (events_.empty()) return std::nullopt;
+    SeatEvent e = events_.front();
+    events_.pop_front();
+    return e;
+}
+
+void Seat::push(InputEvent::Type type, WORD vk, BYTE ch) {
+    SeatEvent e;
+    e.input.type = type;
+    e.input.vk = vk;
+    e.input.ch = ch;
+    events_.push_back(e);
+}
+
+void Seat::push_pointer(InputEvent::Type type, MouseButton button) {
+    SeatEvent e;
+    e.input.type = type;
+    e.input.button = button;
+    e.surface = pointer_focus_;
+    e.x = pointer_x_;
+    e.y = pointer_y_;
+    if (e.surface) events_.push_back(e);
+}
+
+void Seat::key(std::uint32_t code, bool down) {
+    xkb_keycode_t kc = code + 8;  // xkb's codes are evdev's, 8 on
+    bool num_lock = false, third_level = false;
+    if (state_) {
+        num_lock = xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_NUM, XKB_STATE_MODS_EFFECTIVE) > 0;
+        xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, kc);
+        third_level = sym == XKB_KEY_ISO_Level3_Shift || sym == XKB_KEY_Mode_switch;
+    }
+    WORD vk = vk_of(code, num_lock, third_level);
+    if (!down) {
+        if (vk) push(InputEvent::Type::KeyUp, vk);
+        if (repeating_ == code) {
+            repeating_ = 0;
+            next_repeat_.reset();
+        }
+        return;
+    }
+    if (vk) push(InputEvent::Type::KeyDown, vk);
+    typed(code);
+    if (repeat_rate_ > 0 && keymap_ && xkb_keymap_key_repeats(keymap_, kc)) {
+        repeating_ = code;
+        next_repeat_ = now_() + static_cast<Millis>(repeat_delay_);
+    } else if (repeating_) {
+        repeating_ = 0;
+        next_repeat_.reset();
+    }
+}
+
+// The characters the layout makes of the key, as the platform hears typed
+// text: none while Ctrl or Alt is down (the platform makes those itself),
+// none for control characters (Enter, Tab, Backspace are keys), nothing yet
+// for a dead key, the composed character once a sequence is complete.
+void Seat::typed(std::uint32_t code) {
+    if (!state_) return;
+    xkb_keycode_t kc = code + 8;
+    if (xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0 ||
+        xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0)
+        return;
+    char text[64] = {};
+    xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, kc);
+    if (compose_ && xkb_compose_state_feed(compose_, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
+        switch (xkb_compose_state_get_status(compose_)) {
+            case XKB_COMPOSE_COMPOSING: return;
+            case XKB_COMPOSE_CANCELLED: xkb_compose_state_reset(compose_); return;
+            case XKB_COMPOSE_COMPOSED:
+                xkb_compose_state_get_utf8(compose_, text, sizeof text);
+                xkb_compose_state_reset(compose_);
+                break;
+            case XKB_COMPOSE_NOTHING: xkb_state_key_get_utf8(state_, kc, text, sizeof text); break;
+        }
+    } else {
+        xkb_state_key_get_utf8(state_, kc, text, sizeof text);
+    }
+    for (const char* p = text; *p;) {
+        std::size_t n = 0;
+        BYTE ch = ansi::from_utf8(p, &n);
+        if (!n) break;
+        if (ch >= 0x20 && ch != 0x7F) push(InputEvent::Type::KeyDown, 0, ch);
+        p += n;
+    }
+}
+
+void Seat::repeat() {
+    if (!next_repeat_ || !repeating_ || repeat_rate_ <= 0) return;
+    Millis t = now_();
+    Millis period = std::max<Millis>(1, 1000 / static_cast<Millis>(repeat_rate_));
+    // A platform that was busy is given one repeat, not all it missed.
+    if (t < *next_repeat_) return;
+    std::uint32_t code = repeating_;
+    key(code, true);
+    repeating_ = code;
+    next_repeat_ = t + period;
+}
+
+void Seat::show_cursor(bool visible) {
+    cursor_visible_ = visible;
+    set_cursor();
+}
+
+void Seat::set_cursor() {
+    if (!pointer_ || !pointer_focus_) return;
+    if (cursor_visible_ && cursor_surface_) wl_pointer_set_cursor(pointer_, enter_serial_, cursor_surface_, 0, 0);
+    else wl_pointer_set_cursor(pointer_, enter_serial_, nullptr, 0, 0);
+}
+
+// The arrow: black edged, white inside, its point the hot spot.
+bool Seat::make_cursor(wl_compositor* compositor, wl_shm* shm) {
+    static constexpr const char* kArrow[] = {
+        "X",           "XX",          "X.X",          "X..X",         "X...X",        "X....X",
+        "X.....X",     "X......X",    "X.......X",    "X........X",   "X.....XXXXX",  "X..X..X",
+        "X.X X..X",    "XX  X..X",    "X    X..X",    "      X..X",   "       XX",
+    };
+    constexpr int kWidth = 12, kHeight = sizeof kArrow / sizeof kArrow[0];
+    std::string error;
+    cursor_ = Buffer::make(shm, {kWidth, kHeight}, error, WL_SHM_FORMAT_ARGB8888);
+    if (!cursor_) return false;
+    for (int y = 0; y < kHeight; ++y) {
+        std::uint32_t* row = cursor_->row(y);
+        for (int x = 0; x < kWidth; ++x) row[x] = 0;  // clear
+        for (int x = 0; kArrow[y][x]; ++x)
+            if (kArrow[y][x] != ' ') row[x] = kArrow[y][x] == '.' ? 0xFFFFFFFFu : 0xFF000000u;
+    }
+    cursor_surface_ = wl_compositor_create_surface(compositor);
+    cursor_->attach(cursor_surface_);
+    wl_surface_damage(cursor_surface_, 0, 0, kWidth, kHeight);
+    wl_surface_commit(cursor_surface_);
+    return true;
+}
+
+}  // namespace platform::wayland

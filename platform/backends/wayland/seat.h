@@ -1,0 +1,94 @@
+// The user's keyboard and pointer, as the compositor's seat hands them to the
+// surfaces of this client: keys by their place and the characters the
+// compositor's keyboard layout makes of them (xkbcommon, dead keys and
+// compose as the layout and the locale say), key repeat at the compositor's
+// rate, and the pointer's picture (none over the saver, an arrow over the
+// prompt).
+#pragma once
+
+#include "backends/backend.h"
+#include "backends/wayland/buffer.h"
+
+#include <wayland-client.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+struct xkb_compose_table;
+struct xkb_compose_state;
+
+namespace platform::wayland {
+
+// An input event, with the surface the pointer was over and its place
+// there (logical pixels) for pointer events.
+struct SeatEvent {
+    InputEvent input;
+    wl_surface* surface = nullptr;
+    double x = 0, y = 0;
+};
+
+class Seat {
+public:
+    // The seat of the connection, if it has one; locale names the compose
+    // table.  now: the backend's clock, which times the key repeat.
+    Seat(wl_seat* seat, wl_compositor* compositor, wl_shm* shm, const std::string& locale,
+         std::function<Millis()> now);
+    ~Seat();
+    Seat(const Seat&) = delete;
+    Seat& operator=(const Seat&) = delete;
+
+    bool has_keyboard() const { return keyboard_ != nullptr; }
+    // The next event that has come, without waiting.
+    std::optional<SeatEvent> next();
+    // The surface that holds the keyboard, if one of this client's does.
+    wl_surface* keyboard_focus() const { return keyboard_focus_; }
+
+    void show_cursor(bool visible);
+
+    // When the key held down repeats next; repeat() makes the repeats due.
+    std::optional<Millis> next_repeat() const { return next_repeat_; }
+    void repeat();
+
+private:
+    struct Events;
+    void capabilities(std::uint32_t caps);
+    void keymap(int fd, std::uint32_t size);
+    void key(std::uint32_t code, bool down);
+    void typed(std::uint32_t code);
+    void push(InputEvent::Type type, WORD vk = 0, BYTE ch = 0);
+    void push_pointer(InputEvent::Type type, MouseButton button = MouseButton::Left);
+    void set_cursor();
+    bool make_cursor(wl_compositor* compositor, wl_shm* shm);
+
+    wl_seat* seat_;
+    std::function<Millis()> now_;
+    wl_keyboard* keyboard_ = nullptr;
+    wl_pointer* pointer_ = nullptr;
+    xkb_context* xkb_ = nullptr;
+    xkb_keymap* keymap_ = nullptr;
+    xkb_state* state_ = nullptr;
+    xkb_compose_table* compose_table_ = nullptr;
+    xkb_compose_state* compose_ = nullptr;
+    std::deque<SeatEvent> events_;
+
+    wl_surface* keyboard_focus_ = nullptr;
+    wl_surface* pointer_focus_ = nullptr;
+    double pointer_x_ = 0, pointer_y_ = 0;
+    std::uint32_t enter_serial_ = 0;
+    bool cursor_visible_ = true;
+    wl_surface* cursor_surface_ = nullptr;
+    std::unique_ptr<Buffer> cursor_;
+
+    // The repeat: keys a second, the wait before the first.
+    int repeat_rate_ = 25, repeat_delay_ = 600;
+    std::uint32_t repeating_ = 0;  // the key's code, while one repeats
+    std::optional<Millis> next_repeat_;
+};
+
+}  // namespace platform::wayland

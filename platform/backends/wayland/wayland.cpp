@@ -1,0 +1,225 @@
+#include "backends/wayland/wayland.h"
+
+#include "backends/sdl/audio.h"
+#include "backends/wayland/connection.h"
+#include "backends/wayland/panel.h"
+#include "backends/wayland/seat.h"
+#include "base/ending_signals.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <climits>
+#include <deque>
+
+namespace platform::wayland {
+
+namespace {
+
+constexpr Millis kReadInterval = 10;  // ms a busy platform goes without reading the compositor
+
+Millis monotonic_ms() {
+    timespec t;
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<Millis>(t.tv_sec) * 1000 + static_cast<Millis>(t.tv_nsec / 1000000);
+}
+
+class WaylandBackend : public Backend {
+public:
+    WaylandBackend(std::unique_ptr<Connection> connection, std::unique_ptr<Cover> cover, const Options& options)
+        : connection_(std::move(connection)),
+          cover_(std::move(cover)),
+          must_lock_(options.must_lock),
+          signals_(!options.must_lock),
+          start_(monotonic_ms()) {
+        seat_ = std::make_unique<Seat>(connection_->seat, connection_->compositor, connection_->shm, options.locale,
+                                       [this] { return now(); });
+        // The seat says what it has.
+        connection_->roundtrip();
+    }
+
+    ~WaylandBackend() override {
+        sound_.reset();
+        seat_.reset();
+        cover_.reset();
+    }
+
+    Size screen_size() const override { return screen_; }
+    Millis now() override { return monotonic_ms() - start_; }
+
+    std::optional<InputEvent> poll() override {
+        if (signals_.caught()) {
+            terminated_ = true;
+            return event(InputEvent::Type::Terminate);
+        }
+        open();
+        if (!pending_.empty()) return take();
+        if (now() - last_read_ >= kReadInterval) read(0);
+        connection_->dispatch();
+        seat_->repeat();
+        if (auto e = cover_->update()) return e;
+        if (Size s = cover_->layout().screen; s.cx != screen_.cx || s.cy != screen_.cy) {
+            screen_ = s;
+            full_redraw_ = true;
+            screen_surface_ = nullptr;  // the platform makes a screen of the new size
+            return event(InputEvent::Type::ScreenResized);
+        }
+        if (cover_->tells_focus()) {
+            bool focused = focus_is_ours();
+            if (focused != focused_) {
+                focused_ = focused;
+                if (focused || seen_focus_) pending_.push_back(*event(focused ? InputEvent::Type::FocusGained
+                                                                              : InputEvent::Type::FocusLost));
+                seen_focus_ = true;
+            }
+        }
+        while (auto e = seat_->next()) {
+            if (e->surface) {
+                const Panel* panel = panel_of(e->surface);
+                if (!panel) continue;
+                e->input.pos = cover_->to_screen(*panel, e->x, e->y);
+            }
+            pending_.push_back(e->input);
+        }
+        // A picture the compositor held back goes once it lets a buffer go.
+        if (screen_surface_) present(*screen_surface_, Region());
+        if (sound_) sound_->rest_when_done();
+        return take();
+    }
+
+    bool types_characters() const override { return true; }
+
+    void wait(std::optional<Millis> deadline) override {
+        open();
+        if (!pending_.empty()) return;
+        if (auto r = seat_->next_repeat()) deadline = std::min(deadline.value_or(*r), *r);
+        Millis t = now();
+        int timeout = -1;
+        if (deadline) timeout = *deadline > t ? static_cast<int>(std::min<Millis>(*deadline - t, INT_MAX)) : 0;
+        read(timeout);
+    }
+
+    void present(const Surface& screen, const Region& dirty) override {
+        open();
+        screen_surface_ = &screen;
+        Layout l = cover_->layout();
+        for (Panel* p : cover_->panels()) {
+            if (!p->configured()) continue;
+            if (p == cover_->primary()) {
+                if (full_redraw_ || !dirty.empty() || p->held_back()) p->present(screen, dirty, l.scale, full_redraw_);
+            } else if (!p->shown() || p->held_back()) {
+                p->present_black();
+            }
+        }
+        full_redraw_ = false;
+    }
+
+    void warp_cursor(Point) override {}  // a Wayland client cannot move the pointer
+    void show_cursor(bool visible) override { seat_->show_cursor(visible); }
+
+    bool play_sound(std::span<const BYTE> wave) override {
+        if (!sound_) sound_ = std::make_unique<sdl::SoundOutput>();
+        return sound_->play(wave);
+    }
+    void stop_sound() override {
+        if (sound_) sound_->stop();
+    }
+
+    std::string end_run() override {
+        // Ended by a signal, a lock keeps the session locked: only the
+        // password gives it back.
+        if (terminated_ && cover_->lock_held())
+            return "zembrast: ended by a signal; the session stays locked until a screen locker unlocks it";
+        cover_->end_run();
+        return "";
+    }
+
+private:
+    std::optional<InputEvent> event(InputEvent::Type type) {
+        InputEvent e;
+        e.type = type;
+        return e;
+    }
+    std::optional<InputEvent> take() {
+        if (pending_.empty()) return std::nullopt;
+        InputEvent e = pending_.front();
+        pending_.pop_front();
+        return e;
+    }
+
+    // The surfaces come when the platform first shows something.  A saver
+    // that must lock does not run where the lock is not held.
+    void open() {
+        if (opened_) return;
+        opened_ = true;
+        std::string error;
+        if (!cover_->open(error)) throw RunStopped{2, "zembrast: " + error + (must_lock_ ? lock_refusal() : "")};
+        if (must_lock_ && !cover_->lock_held())
+            throw RunStopped{2, "zembrast: cannot lock the screen: " + cover_->why_unlocked() + lock_refusal()};
+        if (must_lock_ && !seat_->has_keyboard())
+            throw RunStopped{2, "zembrast: the Wayland compositor offers no keyboard, on which the password "
+                                "could be typed" + lock_refusal()};
+        screen_ = cover_->layout().screen;
+        connection_->dispatch();
+    }
+    static std::string lock_refusal() { return "; a password-protected saver does not run without its lock"; }
+
+    void read(int timeout) {
+        connection_->wait(timeout, signals_.fd());
+        last_read_ = now();
+    }
+
+    const Panel* panel_of(wl_surface* surface) const {
+        for (const Panel* p : cover_->panels())
+            if (p->surface() == surface) return p;
+        return nullptr;
+    }
+    bool focus_is_ours() const { return seat_->keyboard_focus() && panel_of(seat_->keyboard_focus()); }
+
+    std::unique_ptr<Connection> connection_;
+    std::unique_ptr<Cover> cover_;
+    std::unique_ptr<Seat> seat_;
+    bool must_lock_;
+    EndingSignals signals_;
+    Millis start_;
+    Millis last_read_ = 0;
+    bool opened_ = false;
+    bool terminated_ = false;
+    bool full_redraw_ = true;
+    bool focused_ = false, seen_focus_ = false;
+    Size screen_{640, 480};
+    const Surface* screen_surface_ = nullptr;
+    std::deque<InputEvent> pending_;
+    std::unique_ptr<sdl::SoundOutput> sound_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_backend(const Options& options, std::string& error) {
+    std::unique_ptr<Connection> connection = Connection::open(options.display, error);
+    if (!connection) return nullptr;
+    // The display mode, settled once: the best the compositor offers.
+    std::unique_ptr<Cover> cover;
+    Connection& c = *connection;
+    if (options.mode == DisplayMode::Windowed) {
+        cover = window(c, options.scale, options.windowed_screen);
+    } else if (options.must_lock) {
+        if (c.session_lock) cover = session_lock(c, options.scale);
+        else if (c.layer_shell && c.input_inhibit) cover = overlay(c, options.scale, true);
+        else {
+            error = "cannot lock the screen: this Wayland compositor offers no way for a program to lock it "
+                    "(neither ext-session-lock-v1 nor the layer shell with the input inhibitor); "
+                    "a password-protected saver does not run without its lock";
+            return nullptr;
+        }
+    } else if (c.layer_shell) {
+        cover = overlay(c, options.scale, false);
+    } else {
+        cover = window(c, options.scale, std::nullopt);
+    }
+    // Sound is SDL's, without its video or its signal handlers.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return std::make_unique<WaylandBackend>(std::move(connection), std::move(cover), options);
+}
+
+}  // namespace platform::wayland
