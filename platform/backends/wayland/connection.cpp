@@ -80,7 +80,6 @@ Connection::~Connection() {
     if (layer_shell) zwlr_layer_shell_v1_destroy(layer_shell);
     if (input_inhibit) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(input_inhibit));
     if (wm_base) xdg_wm_base_destroy(wm_base);
-    if (seat) wl_seat_destroy(seat);
     if (shm) wl_shm_destroy(shm);
     if (compositor) wl_compositor_destroy(compositor);
     if (registry_) wl_registry_destroy(registry_);
@@ -96,8 +95,10 @@ void Connection::global(void* self, wl_registry* registry, std::uint32_t name, c
         c.compositor = bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
     else if (i == wl_shm_interface.name && !c.shm)
         c.shm = bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
-    else if (i == wl_seat_interface.name && !c.seat)
-        c.seat = bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
+    else if (i == wl_seat_interface.name && !c.seat_name_) {
+        c.seat_name_ = name;
+        c.seat_version_ = version;
+    }
     else if (i == xdg_wm_base_interface.name && !c.wm_base)
         c.wm_base = bind<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, 1);
     else if (i == zwlr_layer_shell_v1_interface.name && !c.layer_shell)
@@ -127,6 +128,11 @@ void Connection::global_remove(void* self, wl_registry*, std::uint32_t name) {
     (*it)->output = nullptr;
     (*it)->gone = true;
     ++c.changes_;
+}
+
+wl_seat* Connection::bind_seat() {
+    if (!seat_name_) return nullptr;
+    return bind<wl_seat>(registry_, seat_name_, &wl_seat_interface, seat_version_, 5);
 }
 
 std::vector<const Output*> Connection::outputs() const {

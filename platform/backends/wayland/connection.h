@@ -48,11 +48,14 @@ public:
     // The globals bound; null where the compositor offers none.
     wl_compositor* compositor = nullptr;
     wl_shm* shm = nullptr;
-    wl_seat* seat = nullptr;
     xdg_wm_base* wm_base = nullptr;
     zwlr_layer_shell_v1* layer_shell = nullptr;
     zwlr_input_inhibit_manager_v1* input_inhibit = nullptr;
     ext_session_lock_manager_v1* session_lock = nullptr;
+
+    // The first seat, bound now so that its listener hears all it says; null
+    // where the compositor offers none.
+    wl_seat* bind_seat();
 
     // Every output there is and has described itself, the first one the
     // compositor announced first.
@@ -82,6 +85,7 @@ private:
 
     wl_display* display_ = nullptr;
     wl_registry* registry_ = nullptr;
+    std::uint32_t seat_name_ = 0, seat_version_ = 0;
     std::vector<std::unique_ptr<Output>> outputs_;
     unsigned changes_ = 0;
 

@@ -3,6 +3,7 @@
 #include "user/keyboard.h"
 
 #include <linux/input-event-codes.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace platform::wayland {
 
@@ -31,9 +32,8 @@ WORD keypad(std::uint32_t code, bool num_lock) {
     return 0;
 }
 
-}  // namespace
-
-WORD vk_of(std::uint32_t code, bool num_lock, bool third_level) {
+// The keys known by their place.
+WORD by_place(std::uint32_t code, bool num_lock) {
     if (code >= KEY_Q && code <= KEY_P) return kTopRow[code - KEY_Q];
     if (code >= KEY_A && code <= KEY_L) return kHomeRow[code - KEY_A];
     if (code >= KEY_Z && code <= KEY_M) return kBottomRow[code - KEY_Z];
@@ -88,7 +88,7 @@ WORD vk_of(std::uint32_t code, bool num_lock, bool third_level) {
         case KEY_LEFTSHIFT:
         case KEY_RIGHTSHIFT: return VK_SHIFT;
         case KEY_LEFTALT: return VK_MENU;
-        case KEY_RIGHTALT: return third_level ? VK_RMENU : VK_MENU;
+        case KEY_RIGHTALT: return VK_MENU;
         case KEY_LEFTMETA: return VK_LWIN;
         case KEY_RIGHTMETA: return VK_RWIN;
         case KEY_COMPOSE: return VK_APPS;
@@ -99,8 +99,100 @@ WORD vk_of(std::uint32_t code, bool num_lock, bool third_level) {
         case KEY_PREVIOUSSONG: return VK_MEDIA_PREV_TRACK;
         case KEY_STOPCD: return VK_MEDIA_STOP;
         case KEY_PLAYPAUSE: return VK_MEDIA_PLAY_PAUSE;
-        default: return third_level ? VK_RMENU : 0;
+        default: return 0;
     }
+}
+
+
+// The keys known by what the layout makes them.
+WORD by_keysym(std::uint32_t sym) {
+    if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F24) return static_cast<WORD>(VK_F1 + (sym - XKB_KEY_F1));
+    if (sym >= XKB_KEY_KP_0 && sym <= XKB_KEY_KP_9) return static_cast<WORD>(VK_NUMPAD0 + (sym - XKB_KEY_KP_0));
+    switch (sym) {
+        case XKB_KEY_Return:
+        case XKB_KEY_KP_Enter: return VK_RETURN;
+        case XKB_KEY_Escape: return VK_ESCAPE;
+        case XKB_KEY_BackSpace: return VK_BACK;
+        case XKB_KEY_Tab:
+        case XKB_KEY_ISO_Left_Tab: return VK_TAB;
+        case XKB_KEY_Caps_Lock: return VK_CAPITAL;
+        case XKB_KEY_Num_Lock: return VK_NUMLOCK;
+        case XKB_KEY_Scroll_Lock: return VK_SCROLL;
+        case XKB_KEY_Print:
+        case XKB_KEY_Sys_Req: return VK_SNAPSHOT;
+        case XKB_KEY_Pause:
+        case XKB_KEY_Break: return VK_PAUSE;
+        case XKB_KEY_Insert:
+        case XKB_KEY_KP_Insert: return VK_INSERT;
+        case XKB_KEY_Home:
+        case XKB_KEY_KP_Home: return VK_HOME;
+        case XKB_KEY_Prior:
+        case XKB_KEY_KP_Prior: return VK_PRIOR;
+        case XKB_KEY_Delete:
+        case XKB_KEY_KP_Delete: return VK_DELETE;
+        case XKB_KEY_End:
+        case XKB_KEY_KP_End: return VK_END;
+        case XKB_KEY_Next:
+        case XKB_KEY_KP_Next: return VK_NEXT;
+        case XKB_KEY_Right:
+        case XKB_KEY_KP_Right: return VK_RIGHT;
+        case XKB_KEY_Left:
+        case XKB_KEY_KP_Left: return VK_LEFT;
+        case XKB_KEY_Down:
+        case XKB_KEY_KP_Down: return VK_DOWN;
+        case XKB_KEY_Up:
+        case XKB_KEY_KP_Up: return VK_UP;
+        case XKB_KEY_KP_Begin:
+        case XKB_KEY_Clear: return VK_CLEAR;
+        case XKB_KEY_KP_Decimal:
+        case XKB_KEY_KP_Separator: return VK_DECIMAL;
+        case XKB_KEY_KP_Multiply: return VK_MULTIPLY;
+        case XKB_KEY_KP_Add: return VK_ADD;
+        case XKB_KEY_KP_Subtract: return VK_SUBTRACT;
+        case XKB_KEY_KP_Divide: return VK_DIVIDE;
+        case XKB_KEY_KP_Equal: return VK_OEM_PLUS;
+        case XKB_KEY_Control_L:
+        case XKB_KEY_Control_R: return VK_CONTROL;
+        case XKB_KEY_Shift_L:
+        case XKB_KEY_Shift_R: return VK_SHIFT;
+        case XKB_KEY_Alt_L:
+        case XKB_KEY_Alt_R:
+        case XKB_KEY_Meta_L:
+        case XKB_KEY_Meta_R: return VK_MENU;
+        // The third-level shift is not the platform's Alt.
+        case XKB_KEY_ISO_Level3_Shift:
+        case XKB_KEY_Mode_switch: return VK_RMENU;
+        case XKB_KEY_Super_L: return VK_LWIN;
+        case XKB_KEY_Super_R: return VK_RWIN;
+        case XKB_KEY_Menu: return VK_APPS;
+        case XKB_KEY_XF86AudioMute: return VK_VOLUME_MUTE;
+        case XKB_KEY_XF86AudioLowerVolume: return VK_VOLUME_DOWN;
+        case XKB_KEY_XF86AudioRaiseVolume: return VK_VOLUME_UP;
+        case XKB_KEY_XF86AudioNext: return VK_MEDIA_NEXT_TRACK;
+        case XKB_KEY_XF86AudioPrev: return VK_MEDIA_PREV_TRACK;
+        case XKB_KEY_XF86AudioStop: return VK_MEDIA_STOP;
+        case XKB_KEY_XF86AudioPlay:
+        case XKB_KEY_XF86AudioPause: return VK_MEDIA_PLAY_PAUSE;
+        default: return 0;
+    }
+}
+
+bool prints(WORD vk) {
+    return (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z') || vk == VK_SPACE || vk == 0xE2 ||
+           (vk >= VK_OEM_1 && vk <= VK_OEM_3) || (vk >= VK_OEM_4 && vk <= VK_OEM_7);
+}
+
+}  // namespace
+
+WORD vk_of(std::uint32_t code, std::uint32_t keysym, bool num_lock) {
+    if (WORD vk = by_keysym(keysym)) return vk;
+    if (WORD vk = by_place(code, num_lock); prints(vk)) return vk;
+    // A key of a keyboard with no PC places: the letter or digit it types.
+    if (keysym >= XKB_KEY_a && keysym <= XKB_KEY_z) return static_cast<WORD>('A' + (keysym - XKB_KEY_a));
+    if (keysym >= XKB_KEY_A && keysym <= XKB_KEY_Z) return static_cast<WORD>(keysym);
+    if (keysym >= XKB_KEY_0 && keysym <= XKB_KEY_9) return static_cast<WORD>(keysym);
+    if (keysym == XKB_KEY_space) return VK_SPACE;
+    return 0;
 }
 
 }  // namespace platform::wayland

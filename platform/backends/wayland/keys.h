@@ -1,6 +1,9 @@
-// The platform's virtual keys of the compositor's keys, by the key's place
-// on the keyboard (its evdev code), whatever the layout prints on it: every
-// key of a PC keyboard, the keypad as Num Lock has it, and the media keys.
+// The platform's virtual keys of the compositor's keys.  A key that prints
+// a character is known by its place on the keyboard (its evdev code),
+// whatever the layout prints on it, as on X11; every other key by what the
+// layout makes it (its keysym: Escape, Enter, the arrows, the keypad as Num
+// Lock has it, AltGr), which holds too for keyboards whose codes are no PC
+// keyboard's places (a virtual keyboard's).
 #pragma once
 
 #include <windows.h>
@@ -9,8 +12,7 @@
 
 namespace platform::wayland {
 
-// 0 for a key the platform has no virtual key for.  third_level: the layout
-// makes the key its third-level shift (AltGr), which is not the platform's Alt.
-WORD vk_of(std::uint32_t code, bool num_lock, bool third_level);
+// 0 for a key the platform has no virtual key for.
+WORD vk_of(std::uint32_t code, std::uint32_t keysym, bool num_lock);
 
 }  // namespace platform::wayland

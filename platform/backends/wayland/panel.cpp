@@ -107,14 +107,16 @@ bool Panel::commit(const platform::Surface* screen, int scale) {
     return true;
 }
 
+// The primary panel's pixels over the scale; before it is configured, the
+// first output's, which it is going to cover.
 Layout Cover::layout() const {
     Layout l;
     Panel* p = primary();
-    int s = scale_;
-    if (!s) s = p && p->output() ? p->output()->scale : 1;
-    l.scale = std::max(1, s);
-    if (p && p->configured()) l.screen = {std::max(1, p->pixels().cx / l.scale), std::max(1, p->pixels().cy / l.scale)};
-    else l.screen = {640, 480};
+    auto outputs = connection_.outputs();
+    const Output* o = p && p->output() ? p->output() : outputs.empty() ? nullptr : outputs.front();
+    l.scale = std::max(1, scale_ ? scale_ : o ? o->scale : 1);
+    Size px = p && p->configured() ? p->pixels() : o ? o->mode : Size{640, 480};
+    l.screen = {std::max(1, px.cx / l.scale), std::max(1, px.cy / l.scale)};
     return l;
 }
 

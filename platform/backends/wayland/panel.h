@@ -136,7 +136,7 @@ void follow_outputs(const Connection& connection, std::vector<std::unique_ptr<P>
     std::erase_if(panels, [](const auto& p) { return p->closed() || !p->output() || p->output()->gone; });
     std::vector<std::unique_ptr<P>> ordered;
     for (const Output* o : connection.outputs()) {
-        auto it = std::find_if(panels.begin(), panels.end(), [&](const auto& p) { return p->output() == o; });
+        auto it = std::find_if(panels.begin(), panels.end(), [&](const auto& p) { return p && p->output() == o; });
         if (it != panels.end()) ordered.push_back(std::move(*it));
         else ordered.push_back(make(o));
     }

@@ -99,6 +99,7 @@ Seat::Seat(wl_seat* seat, wl_compositor* compositor, wl_shm* shm, const std::str
 Seat::~Seat() {
     if (keyboard_) wl_keyboard_destroy(keyboard_);
     if (pointer_) wl_pointer_destroy(pointer_);
+    if (seat_) wl_seat_destroy(seat_);
     cursor_.reset();
     if (cursor_surface_) wl_surface_destroy(cursor_surface_);
     if (compose_) xkb_compose_state_unref(compose_);
@@ -176,13 +177,11 @@ void Seat::push_pointer(InputEvent::Type type, MouseButton button) {
 
 void Seat::key(std::uint32_t code, bool down) {
     xkb_keycode_t kc = code + 8;  // xkb's codes are evdev's, 8 on
-    bool num_lock = false, third_level = false;
+    WORD vk = 0;
     if (state_) {
-        num_lock = xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_NUM, XKB_STATE_MODS_EFFECTIVE) > 0;
-        xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, kc);
-        third_level = sym == XKB_KEY_ISO_Level3_Shift || sym == XKB_KEY_Mode_switch;
+        bool num_lock = xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_NUM, XKB_STATE_MODS_EFFECTIVE) > 0;
+        vk = vk_of(code, xkb_state_key_get_one_sym(state_, kc), num_lock);
     }
-    WORD vk = vk_of(code, num_lock, third_level);
     if (!down) {
         if (vk) push(InputEvent::Type::KeyUp, vk);
         if (repeating_ == code) {

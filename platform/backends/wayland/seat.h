@@ -35,7 +35,7 @@ struct SeatEvent {
 
 class Seat {
 public:
-    // The seat of the connection, if it has one; locale names the compose
+    // The seat (null for none: no input); locale names the compose
     // table.  now: the backend's clock, which times the key repeat.
     Seat(wl_seat* seat, wl_compositor* compositor, wl_shm* shm, const std::string& locale,
          std::function<Millis()> now);
@@ -43,7 +43,6 @@ public:
     Seat(const Seat&) = delete;
     Seat& operator=(const Seat&) = delete;
 
-    bool has_keyboard() const { return keyboard_ != nullptr; }
     // The next event that has come, without waiting.
     std::optional<SeatEvent> next();
     // The surface that holds the keyboard, if one of this client's does.

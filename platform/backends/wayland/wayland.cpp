@@ -32,10 +32,11 @@ public:
           must_lock_(options.must_lock),
           signals_(!options.must_lock),
           start_(monotonic_ms()) {
-        seat_ = std::make_unique<Seat>(connection_->seat, connection_->compositor, connection_->shm, options.locale,
+        seat_ = std::make_unique<Seat>(connection_->bind_seat(), connection_->compositor, connection_->shm, options.locale,
                                        [this] { return now(); });
         // The seat says what it has.
         connection_->roundtrip();
+        screen_ = cover_->layout().screen;
     }
 
     ~WaylandBackend() override {
@@ -148,7 +149,9 @@ private:
     }
 
     // The surfaces come when the platform first shows something.  A saver
-    // that must lock does not run where the lock is not held.
+    // that must lock does not run where the lock is not held -- but it does
+    // where no keyboard is plugged in yet: one may come, and a saver that
+    // refused would leave the session open.
     void open() {
         if (opened_) return;
         opened_ = true;
@@ -156,10 +159,6 @@ private:
         if (!cover_->open(error)) throw RunStopped{2, "zembrast: " + error + (must_lock_ ? lock_refusal() : "")};
         if (must_lock_ && !cover_->lock_held())
             throw RunStopped{2, "zembrast: cannot lock the screen: " + cover_->why_unlocked() + lock_refusal()};
-        if (must_lock_ && !seat_->has_keyboard())
-            throw RunStopped{2, "zembrast: the Wayland compositor offers no keyboard, on which the password "
-                                "could be typed" + lock_refusal()};
-        screen_ = cover_->layout().screen;
         connection_->dispatch();
     }
     static std::string lock_refusal() { return "; a password-protected saver does not run without its lock"; }
