@@ -358,6 +358,9 @@ std::unique_ptr<Backend> make_backend(const Options& options, std::string& error
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "1");
+    // The saver is what runs while the display idles, not a reason to keep
+    // it awake: the X server's blanking and DPMS go on as without it.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The display named, and no other: SDL would otherwise fall back to a
     // driver that shows nothing anyone can see.  A host's window is an X
     // window.

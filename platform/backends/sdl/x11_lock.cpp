@@ -20,6 +20,23 @@ constexpr DWORD kCheckInterval = 1000;  // ms between looks at a lock that holds
 constexpr DWORD kRetryInterval = 50;    // and at one that lost a grab
 constexpr auto kGrabPatience = std::chrono::seconds(3);
 
+// Xwayland says so by an extension of its name (from version 23), and by
+// the names of its outputs (all versions).
+bool is_xwayland(Display* display) {
+    int opcode = 0, event = 0, error = 0;
+    if (XQueryExtension(display, "XWAYLAND", &opcode, &event, &error)) return true;
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    if (!resources) return false;
+    bool xwayland = false;
+    for (int i = 0; i < resources->noutput && !xwayland; ++i) {
+        XRROutputInfo* info = XRRGetOutputInfo(display, resources, resources->outputs[i]);
+        if (info && std::string(info->name, info->nameLen).rfind("XWAYLAND", 0) == 0) xwayland = true;
+        if (info) XRRFreeOutputInfo(info);
+    }
+    XRRFreeScreenResources(resources);
+    return xwayland;
+}
+
 class X11Lock : public Host {
 public:
     using Host::Host;
@@ -130,8 +147,7 @@ private:
         screens_ = ScreenCount(display_);
         // Xwayland grants grabs over its own windows only: the Wayland
         // clients beside it go on getting every key.
-        int opcode = 0, event = 0, error = 0;
-        xwayland_ = XQueryExtension(display_, "XWAYLAND", &opcode, &event, &error);
+        xwayland_ = is_xwayland(display_);
         if (xwayland_)
             why_ = "the X server is Xwayland, whose grabs keep nothing from the Wayland clients "
                    "(ZEMBRAST_BACKEND=wayland locks on the compositor itself)";

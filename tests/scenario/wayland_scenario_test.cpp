@@ -1,0 +1,213 @@
+// The saver on real Wayland compositors, headless: sway, whose layer shell
+// covers every output and whose input inhibitor makes the lock, and weston,
+// which offers a program no way to lock.  What a user sees: the pictures of
+// the outputs (grim), where the keys go (wtype, and foot as the other
+// program), the exit status and what the program says.
+#include "support/compositor.h"
+#include "support/passwords.h"
+#include "support/scenario.h"
+#include "support/temp_dir.h"
+#include "support/xsaver.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether every pixel of the picture is black, or some are not.
+bool all_black(const Image& image) {
+    if (image.pixels.empty()) return false;
+    for (std::uint32_t p : image.pixels)
+        if (p != 0) return false;
+    return true;
+}
+bool shows_something(const Image& image) { return !image.pixels.empty() && !all_black(image); }
+
+class WaylandScenario : public ::testing::Test {
+protected:
+    void Start(Compositor::Kind kind, bool xwayland = false) {
+        std::string why_not;
+        compositor_ = Compositor::start(kind, tmp_.path(), xwayland, why_not);
+        if (!compositor_) GTEST_SKIP() << why_not;
+        windows_ = tmp_ / "home" / "windows";
+        fs::create_directories(windows_);
+        compositor_->give(windows_);
+        if (kind == Compositor::Kind::Sway) compositor_->keep_keyboard();
+    }
+
+    void Protect() {
+        fs::path ini = windows_ / "control.ini";
+        write_file(ini, std::string("[ScreenSaver]\nPassword=") + kStoredSecret + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+        compositor_->give(ini);
+    }
+
+    std::vector<std::string> Saver(const std::map<std::string, std::string>& extra = {}) {
+        std::map<std::string, std::string> env = extra;
+        env["ZEMBRAST_WINDIR"] = windows_.string();
+        return compositor_->as_user({zembrast_binary(), "/s"}, env);
+    }
+
+    // Starts the saver and waits until the first output shows it.
+    std::unique_ptr<Child> StartSaver() {
+        auto saver = std::make_unique<Child>(Saver(), ProcessOptions{});
+        EXPECT_TRUE(eventually([&] { return !saver->running() || shows_something(compositor_->shot("HEADLESS-1")); }));
+        EXPECT_TRUE(saver->running());
+        return saver;
+    }
+
+    // The other program: a terminal whose keys go to a file, as they come.
+    fs::path StartTerminal(const std::string& name) {
+        fs::path keys = tmp_ / "home" / (name + ".keys");
+        write_file(keys, "");
+        compositor_->give(keys);
+        terminals_.push_back(std::make_unique<Child>(
+            compositor_->as_user({*find_program("foot"), "--app-id=" + name, "sh", "-c",
+                                  "stty -icanon -echo; exec cat > " + keys.string()}),
+            ProcessOptions{}));
+        EXPECT_TRUE(eventually([&] {
+            return compositor_->run({*find_program("swaymsg"), "-t", "get_tree"}).out.find("\"app_id\": \"" + name + "\"") !=
+                   std::string::npos;
+        }));
+        return keys;
+    }
+
+    TempDir tmp_;
+    std::unique_ptr<Compositor> compositor_;
+    fs::path windows_;
+    std::vector<std::unique_ptr<Child>> terminals_;
+};
+
+TEST_F(WaylandScenario, OnSwayTheSaverCoversEveryOutputAndAKeyEndsIt) {
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    compositor_->add_output();
+    auto saver = StartSaver();
+    // The emblem on the first output; the other one black, all of it.
+    EXPECT_TRUE(eventually([&] { return all_black(compositor_->shot("HEADLESS-2")); }));
+    compositor_->type("q");
+    EXPECT_EQ(saver->wait_for(kExit), 0);
+}
+
+TEST_F(WaylandScenario, OnSwayAnOutputAddedWhileTheSaverRunsIsCoveredToo) {
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    auto saver = StartSaver();
+    compositor_->add_output();
+    EXPECT_TRUE(eventually([&] { return all_black(compositor_->shot("HEADLESS-2")); }));
+    saver->kill(SIGTERM);
+    EXPECT_EQ(saver->wait_for(kExit), 0);
+}
+
+// The lock: another program focused by any client of the user's gets no key
+// (nor one started while locked), and the right password ends the run.
+TEST_F(WaylandScenario, OnSwayTheLockKeepsEveryKeyFromTheOtherProgramsAndEndsWithThePassword) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    if (!find_program("foot")) GTEST_SKIP() << "foot is not installed: the test of the lock skips";
+    fs::path before = StartTerminal("before");
+    compositor_->type("seen");
+    ASSERT_TRUE(eventually([&] { return read_file(before) == "seen"; })) << "the terminal takes no keys to begin with";
+    Protect();
+    auto saver = StartSaver();
+    fs::path after = StartTerminal("after");
+    for (const char* app : {"before", "after"}) {
+        compositor_->run({*find_program("swaymsg"), std::string("[app_id=") + app + "] focus"});
+        compositor_->type("leak");
+    }
+    // Nor does a program of the user's that covers the outputs itself and
+    // asks for the keyboard (another saver, in a Windows directory of its own).
+    fs::path other = tmp_ / "home" / "other";
+    fs::create_directories(other);
+    compositor_->give(other);
+    Child intruder(compositor_->as_user({zembrast_binary(), "/s"}, {{"ZEMBRAST_WINDIR", other.string()}}),
+                   ProcessOptions{});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    compositor_->type("leak");
+    EXPECT_FALSE(intruder.wait_for(std::chrono::milliseconds(500)).has_value()) << "a key reached the other saver";
+    intruder.kill(SIGKILL);
+    intruder.wait();
+    // The keys went to the prompt: Escape closes it, a key brings it again.
+    compositor_->press("Escape");
+    compositor_->type("a");
+    compositor_->type("secret");
+    compositor_->press("Return");
+    EXPECT_EQ(saver->wait_for(kExit), 0);
+    EXPECT_EQ(read_file(before), "seen");
+    EXPECT_EQ(read_file(after), "");
+}
+
+TEST_F(WaylandScenario, OnSwayAWrongPasswordBringsTheNoticeAndTheLockStays) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    Protect();
+    auto saver = StartSaver();
+    Image locked = compositor_->shot("HEADLESS-1");
+    compositor_->type("a");
+    compositor_->type("wrong");
+    compositor_->press("Return");
+    // The notice is up over the saver; Enter closes it, and the saver runs on.
+    EXPECT_TRUE(eventually([&] {
+        Image now = compositor_->shot("HEADLESS-1");
+        return shows_something(now) && now.pixels != locked.pixels;
+    }));
+    compositor_->press("Return");
+    EXPECT_FALSE(saver->wait_for(std::chrono::milliseconds(500)).has_value());
+    saver->kill(SIGKILL);
+}
+
+// swayidle's timeouts fire while the saver runs: it holds no idle inhibitor.
+TEST_F(WaylandScenario, OnSwayTheSystemGoesOnIdlingWhileTheSaverRuns) {
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    auto swayidle = find_program("swayidle");
+    if (!swayidle) GTEST_SKIP() << "swayidle is not installed: the test of idling skips";
+    auto saver = StartSaver();
+    fs::path fired = tmp_ / "home" / "idle";
+    Child idle(compositor_->as_user({*swayidle, "-w", "timeout", "1", "touch " + fired.string()}), ProcessOptions{});
+    EXPECT_TRUE(eventually([&] { return fs::exists(fired); }));
+    saver->kill(SIGTERM);
+    EXPECT_EQ(saver->wait_for(kExit), 0);
+    idle.kill(SIGTERM);
+}
+
+// weston offers no lock to a program: a protected saver says so and does
+// not run; an unprotected one runs in full screen.
+TEST_F(WaylandScenario, OnWestonAProtectedSaverRefusesWithALineAndAnUnprotectedOneRuns) {
+    Start(Compositor::Kind::Weston);
+    if (IsSkipped()) return;
+    Protect();
+    ProcessOptions o;
+    o.timeout = std::chrono::seconds(10);
+    ProcessResult refused = run_process(Saver(), o);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("offers no way for a program to lock it"), std::string::npos) << refused.err;
+    fs::remove(windows_ / "control.ini");
+    Child saver(Saver(), ProcessOptions{});
+    EXPECT_FALSE(saver.wait_for(std::chrono::seconds(2)).has_value()) << "the unprotected saver ended";
+    saver.kill(SIGTERM);
+    EXPECT_EQ(saver.wait_for(kExit), 0);
+}
+
+// Through Xwayland, X grabs keep nothing from the Wayland clients.
+TEST_F(WaylandScenario, ThroughXwaylandAProtectedSaverRefuses) {
+    Start(Compositor::Kind::Sway, true);
+    if (IsSkipped()) return;
+    std::string display = compositor_->x_display();
+    ASSERT_FALSE(display.empty());
+    Protect();
+    ProcessOptions o;
+    o.timeout = std::chrono::seconds(20);
+    ProcessResult r = run_process(Saver({{"ZEMBRAST_BACKEND", "sdl"}, {"DISPLAY", display}}), o);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("Xwayland"), std::string::npos) << r.err;
+}
+
+}  // namespace

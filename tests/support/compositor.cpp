@@ -1,0 +1,162 @@
+#include "support/compositor.h"
+
+#include "support/scenario.h"
+#include "support/xsaver.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uid_t user_id(const std::string& user) {
+    if (user.empty()) return ::geteuid();
+    ProcessResult r = run_process({"/usr/bin/id", "-u", user}, {});
+    return static_cast<uid_t>(std::stoul(r.out));
+}
+
+std::string group_id(const std::string& user) {
+    ProcessResult r = run_process({"/usr/bin/id", "-g", user}, {});
+    std::string id = r.out;
+    while (!id.empty() && id.back() == '\n') id.pop_back();
+    return id;
+}
+
+}  // namespace
+
+std::unique_ptr<Compositor> Compositor::start(Kind kind, const fs::path& dir, bool xwayland, std::string& why_not) {
+    const char* program = kind == Kind::Sway ? "sway" : "weston";
+    for (const char* p : {program, "wtype", "grim", "swaymsg"})
+        if (!find_program(p) && (kind == Kind::Sway || std::string(p) == program)) {
+            why_not = std::string(p) + " is not installed: the test on a Wayland compositor skips";
+            return nullptr;
+        }
+    if (xwayland && !find_program("Xwayland")) {
+        why_not = "Xwayland is not installed: the test through Xwayland skips";
+        return nullptr;
+    }
+    std::optional<std::string> user = throwaway_user(why_not);
+    if (!user) return nullptr;
+    std::unique_ptr<Compositor> c(new Compositor);
+    c->user_ = *user;
+    c->runtime_ = dir / "runtime";
+    c->home_ = dir / "home";
+    fs::create_directories(c->runtime_);
+    fs::create_directories(c->home_);
+    ::chmod(dir.c_str(), 0755);
+    ::chmod(c->runtime_.c_str(), 0700);
+    c->give(c->runtime_);
+    c->give(c->home_);
+    c->socket_ = "wayland-zt";
+    std::vector<std::string> argv;
+    std::map<std::string, std::string> env;
+    if (kind == Kind::Sway) {
+        fs::path config = c->home_ / "sway.config";
+        write_file(config, xwayland ? "xwayland enable\n" : "xwayland disable\n");
+        c->give(config);
+        argv = {*find_program("sway"), "-c", config.string()};
+        env = {{"WLR_BACKENDS", "headless"}, {"WLR_RENDERER", "pixman"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}};
+    } else {
+        argv = {*find_program("weston"), "--backend=headless-backend.so", "--socket=" + c->socket_, "--idle-time=0"};
+    }
+    ProcessOptions o;
+    c->server_ = std::make_unique<Child>(c->as_user(argv, env), o);
+    // sway names its socket itself: the first free wayland-N.
+    bool up = eventually([&] {
+        if (!c->server_->running()) return true;
+        for (const auto& e : fs::directory_iterator(c->runtime_)) {
+            std::string name = e.path().filename().string();
+            if (name.rfind("wayland-", 0) == 0 && name.find(".lock") == std::string::npos) {
+                c->socket_ = name;
+                return kind == Kind::Weston ||
+                       c->run({*find_program("swaymsg"), "-t", "get_version"}).status == 0;
+            }
+        }
+        return false;
+    });
+    if (!up || !c->server_->running()) {
+        why_not = std::string(program) + " did not start";
+        return nullptr;
+    }
+    return c;
+}
+
+Compositor::~Compositor() {
+    keyboard_.reset();
+    if (server_) {
+        server_->kill(SIGTERM);
+        if (!server_->wait_for(std::chrono::seconds(5))) server_->kill(SIGKILL);
+    }
+}
+
+std::vector<std::string> Compositor::as_user(const std::vector<std::string>& argv,
+                                             const std::map<std::string, std::string>& extra) const {
+    // setpriv becomes the command itself: a signal to the child is one to
+    // the command, and nothing of it outlives the child.
+    std::vector<std::string> out;
+    if (!user_.empty()) {
+        std::string id = std::to_string(user_id(user_));
+        out = {*find_program("setpriv"), "--reuid=" + id, "--regid=" + group_id(user_), "--clear-groups", "--"};
+    }
+    out.insert(out.end(), {"/usr/bin/env", "-i", "HOME=" + home_.string(), "PATH=/usr/bin:/bin",
+                           "XDG_RUNTIME_DIR=" + runtime_.string(), "WAYLAND_DISPLAY=" + socket_,
+                           "SDL_AUDIODRIVER=dummy", "LANG=C.UTF-8"});
+    for (const auto& e : fs::directory_iterator(runtime_)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind("sway-ipc.", 0) == 0) out.push_back("SWAYSOCK=" + e.path().string());
+    }
+    for (const auto& [k, v] : extra) out.push_back(k + "=" + v);
+    out.insert(out.end(), argv.begin(), argv.end());
+    return out;
+}
+
+ProcessResult Compositor::run(const std::vector<std::string>& argv) const {
+    ProcessOptions o;
+    o.timeout = std::chrono::seconds(10);
+    return run_process(as_user(argv), o);
+}
+
+void Compositor::give(const fs::path& path) const {
+    if (!user_.empty()) (void)::chown(path.c_str(), user_id(user_), static_cast<gid_t>(-1));
+}
+
+void Compositor::keep_keyboard() {
+    keyboard_ = std::make_unique<Child>(as_user({*find_program("wtype"), "-s", "600000", " "}), ProcessOptions{});
+    // The keyboard is there once the seat says so to a new client; a short
+    // wait is all that is needed, and nothing shows it to the test.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+void Compositor::type(const std::string& text) const { run({*find_program("wtype"), text}); }
+void Compositor::press(const std::string& key) const { run({*find_program("wtype"), "-k", key}); }
+
+void Compositor::add_output() const { run({*find_program("swaymsg"), "create_output"}); }
+
+Image Compositor::shot(const std::string& output) const {
+    fs::path file = home_ / ("shot-" + output + ".png");
+    fs::remove(file);
+    run({*find_program("grim"), "-o", output, file.string()});
+    if (!fs::exists(file)) return {};
+    return read_png(file.string());
+}
+
+std::string Compositor::x_display() const {
+    fs::path file = home_ / "display";
+    run({*find_program("swaymsg"), "exec", "echo $DISPLAY > " + file.string()});
+    std::string display;
+    eventually([&] {
+        if (!fs::exists(file)) return false;
+        display = read_file(file);
+        while (!display.empty() && display.back() == '\n') display.pop_back();
+        return !display.empty();
+    });
+    return display;
+}
+
+}  // namespace testsupport
