@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 
 namespace testsupport {
@@ -111,6 +112,9 @@ std::vector<std::string> Compositor::as_user(const std::vector<std::string>& arg
         std::string name = e.path().filename().string();
         if (name.rfind("sway-ipc.", 0) == 0) out.push_back("SWAYSOCK=" + e.path().string());
     }
+    // The sanitizers' settings of the test's build (its leak suppressions).
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = std::getenv(name)) out.push_back(std::string(name) + "=" + value);
     for (const auto& [k, v] : extra) out.push_back(k + "=" + v);
     out.insert(out.end(), argv.begin(), argv.end());
     return out;
