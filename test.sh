@@ -21,7 +21,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppr
 # The fuzzers: Clang's libFuzzer with ASan and UBSan, which also keeps the
 # code free of Clang's warnings.  fuzz/run.sh runs them for longer.
 if ensure_packages "${FUZZ_PACKAGES[@]}"; then
-    cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBRAST_FUZZ=ON \
+    cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBRAST_FUZZ=ON \
           -DZEMBRAST_TESTS=OFF -DZEMBRAST_BENCH=OFF -DZEMBRAST_WERROR=ON
     cmake --build build-fuzz -j"$jobs"
     fuzz/run.sh --runs 20000

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # fuzz/run.sh -- runs the fuzzers of a fuzz build (Clang, -DZEMBRAST_FUZZ=ON):
 #
-#   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DZEMBRAST_FUZZ=ON \
+#   cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZEMBRAST_FUZZ=ON \
 #         -DZEMBRAST_TESTS=OFF -DZEMBRAST_BENCH=OFF && cmake --build build-fuzz -j
 #   fuzz/run.sh                         # each fuzzer for 60 seconds
 #   fuzz/run.sh --seconds 600 --jobs 4  # ten minutes each, on four cores

@@ -5,11 +5,14 @@
 // program), the exit status and what the program says.
 #include "support/compositor.h"
 #include "support/passwords.h"
+#include "support/run_env.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
 #include "support/xsaver.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -208,6 +211,85 @@ TEST_F(WaylandScenario, ThroughXwaylandAProtectedSaverRefuses) {
     ProcessResult r = run_process(Saver({{"ZEMBRAST_BACKEND", "sdl"}, {"DISPLAY", display}}), o);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("Xwayland"), std::string::npos) << r.err;
+}
+
+// ---------------------------------------------------------------------------
+// ext-session-lock-v1, against the tests' own compositor (helpers/
+// lock_compositor), which says what the saver asked for, in order.
+
+class SessionLock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::chmod(tmp_.path().c_str(), 0700);
+        fs::create_directories(tmp_ / "windows");
+        write_file(tmp_ / "windows" / "control.ini",
+                   std::string("[ScreenSaver]\nPassword=") + kStoredSecret + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    }
+
+    // Runs the compositor with the arguments and a protected saver on it
+    // (then_terminate: until the keys are typed, then SIGTERM): the saver's
+    // result, and what the compositor saw.
+    ProcessResult Run(std::vector<std::string> args, std::string& seen, bool then_terminate = false) {
+        fs::path log = tmp_ / "compositor.log";
+        std::vector<std::string> argv = {LOCK_COMPOSITOR, "--socket", "lock-0", "--log", log.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ProcessOptions env;
+        env.env["XDG_RUNTIME_DIR"] = tmp_.path().string();
+        Child compositor(argv, env);
+        EXPECT_TRUE(eventually([&] { return fs::exists(log) && read_file(log).find("ready") != std::string::npos; }));
+        ProcessOptions o;
+        o.env = run_environment(tmp_.path());
+        o.env["ZEMBRAST_BACKEND"] = "";
+        o.env["WAYLAND_DISPLAY"] = "lock-0";
+        o.timeout = std::chrono::seconds(20);
+        ProcessResult r;
+        if (then_terminate) {
+            Child saver({zembrast_binary(), "/s"}, o);
+            EXPECT_TRUE(eventually([&] { return read_file(log).find("typed") != std::string::npos; }));
+            // A password taken for the right one would end the run now.
+            EXPECT_FALSE(saver.wait_for(std::chrono::seconds(1)).has_value()) << "the saver ended by itself";
+            saver.kill(SIGTERM);
+            r.status = saver.wait_for(kExit).value_or(-1);
+        } else {
+            r = run_process({zembrast_binary(), "/s"}, o);
+        }
+        EXPECT_TRUE(compositor.wait_for(kExit).has_value());
+        seen = read_file(log);
+        return r;
+    }
+
+    TempDir tmp_;
+};
+
+TEST_F(SessionLock, EveryOutputHasItsLockSurfaceTheLaterOneTooAndThePasswordUnlocks) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    std::string seen;
+    ProcessResult r = Run({"--output", "640x480", "--output", "320x200", "--add-output-when-locked", "400x300",
+                           "--type", "asecret\\"},
+                          seen);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(seen,
+              "ready\nlock\nsurface 1\nsurface 2\nshown 1 640x480\nshown 2 320x200\nlocked\n"
+              "surface 3\nshown 3 400x300\ntyped\nunlocked\ngone\n");
+}
+
+TEST_F(SessionLock, AWrongPasswordDoesNotUnlock) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    std::string seen;
+    // The wrong password, the notice closed with Enter; then the saver's
+    // end by a signal, which leaves the session locked.
+    ProcessResult r = Run({"--type", "awrong\\\\"}, seen, true);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(seen.find("unlocked"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("locked\n"), std::string::npos) << seen;
+}
+
+TEST_F(SessionLock, ARefusalEndsTheSaverWith2AndNothingShown) {
+    std::string seen;
+    ProcessResult r = Run({"--refuse"}, seen);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("refused to lock the session"), std::string::npos) << r.err;
+    EXPECT_EQ(seen, "ready\nlock\nrefused\ngone\n");
 }
 
 }  // namespace

@@ -46,7 +46,9 @@ public:
         static const ext_session_lock_v1_listener kEvents = {on_locked, on_finished};
         lock_ = ext_session_lock_manager_v1_lock(connection_.session_lock);
         ext_session_lock_v1_add_listener(lock_, &kEvents, this);
-        follow();
+        // A refusal comes at once: then no surface is made for the lock.
+        connection_.roundtrip();
+        if (!finished_) follow();
         // Each output's surface configured and shown (a compositor may wait
         // for that before it says the session is locked), then its answer.
         for (int tries = 0; tries < 100 && !finished_ && !all_shown(); ++tries) {

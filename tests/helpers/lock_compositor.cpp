@@ -1,0 +1,422 @@
+// A small Wayland compositor of the tests' own, on libwayland-server, for
+// the one thing no compositor of the machine offers: ext-session-lock-v1.
+// It offers wl_compositor, wl_shm, a wl_seat with a keyboard (the "us"
+// layout), the outputs asked for and the session-lock manager, checks the
+// order of a locker's requests, and writes what it saw to stdout (or the
+// --log file), a line each:
+//
+//   lock                              the client asked for the lock
+//   surface OUTPUT                    a lock surface for the output
+//   shown OUTPUT WxH                  its first buffer committed, of that size
+//   locked | refused                  what the compositor answered
+//   typed                             the keys of --type sent
+//   unlocked                          unlock_and_destroy
+//   error TEXT                        a request out of order (the client is
+//                                     then told of a protocol error)
+//   gone                              the client went (then the program ends)
+//
+//   lock_compositor --socket NAME [--log FILE] [--output WxH]... [--refuse]
+//                   [--add-output-when-locked WxH] [--type KEYS]
+//
+// KEYS are typed once the session is locked and every output shows its
+// surface: letters and digits, and "\\" for Enter.  Ends with 0 once the
+// client has gone, 1 on a bad command line.
+#include "ext-session-lock-v1-server.h"
+
+#include <wayland-server.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <linux/input-event-codes.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Output {
+    int width, height;
+    int index;
+    wl_global* global = nullptr;
+    std::vector<wl_resource*> resources;
+};
+
+struct LockSurface {
+    Output* output;
+    wl_resource* role;
+    wl_resource* surface;
+    std::uint32_t serial = 0;
+    bool acked = false;
+    bool shown = false;
+};
+
+struct Surface {
+    wl_resource* buffer = nullptr;  // attached, not yet committed
+    LockSurface* lock = nullptr;
+};
+
+struct State {
+    wl_display* display = nullptr;
+    std::vector<std::unique_ptr<Output>> outputs;
+    std::vector<std::unique_ptr<LockSurface>> lock_surfaces;
+    wl_resource* lock = nullptr;
+    bool refuse = false;
+    bool locked = false;
+    std::string add_when_locked;
+    std::string keys;
+    bool typed = false;
+    wl_resource* keyboard = nullptr;
+    wl_client* client = nullptr;
+    std::uint32_t serial = 1;
+    std::string keymap;
+};
+
+State state;
+FILE* out = stdout;
+
+void say(const std::string& line) {
+    std::fprintf(out, "%s\n", line.c_str());
+    std::fflush(out);
+}
+
+void error(wl_resource* resource, std::uint32_t code, const std::string& what) {
+    say("error " + what);
+    wl_resource_post_error(resource, code, "%s", what.c_str());
+}
+
+// --- outputs -----------------------------------------------------------------
+
+void output_release(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
+const struct wl_output_interface kOutput = {.release = output_release};
+
+void output_gone(wl_resource* r) {
+    for (auto& o : state.outputs) std::erase(o->resources, r);
+}
+
+void bind_output(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
+    Output& o = *static_cast<Output*>(data);
+    wl_resource* r = wl_resource_create(client, &wl_output_interface, static_cast<int>(std::min(version, 3u)), id);
+    wl_resource_set_implementation(r, &kOutput, &o, output_gone);
+    o.resources.push_back(r);
+    int x = 0;
+    for (auto& other : state.outputs) {
+        if (other.get() == &o) break;
+        x += other->width;
+    }
+    wl_output_send_geometry(r, x, 0, 300, 200, WL_OUTPUT_SUBPIXEL_UNKNOWN, "test", "output",
+                            WL_OUTPUT_TRANSFORM_NORMAL);
+    wl_output_send_mode(r, WL_OUTPUT_MODE_CURRENT, o.width, o.height, 60000);
+    if (version >= 2) {
+        wl_output_send_scale(r, 1);
+        wl_output_send_done(r);
+    }
+}
+
+Output* add_output(const std::string& size) {
+    auto o = std::make_unique<Output>();
+    if (std::sscanf(size.c_str(), "%dx%d", &o->width, &o->height) != 2) return nullptr;
+    o->index = static_cast<int>(state.outputs.size()) + 1;
+    o->global = wl_global_create(state.display, &wl_output_interface, 3, o.get(), bind_output);
+    state.outputs.push_back(std::move(o));
+    return state.outputs.back().get();
+}
+
+Output* output_of(wl_resource* r) {
+    for (auto& o : state.outputs)
+        for (wl_resource* x : o->resources)
+            if (x == r) return o.get();
+    return nullptr;
+}
+
+// --- the keyboard -------------------------------------------------------------
+
+std::uint32_t code_of(char c) {
+    static const char* const kRows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    static const std::uint32_t kFirst[] = {KEY_1, KEY_Q, KEY_A, KEY_Z};
+    if (c == '\n') return KEY_ENTER;
+    for (int row = 0; row < 4; ++row)
+        if (const char* p = std::strchr(kRows[row], c)) return kFirst[row] + static_cast<std::uint32_t>(p - kRows[row]);
+    return 0;
+}
+
+void type_keys() {
+    if (state.typed || !state.keyboard || !state.locked || state.keys.empty()) return;
+    for (auto& l : state.lock_surfaces)
+        if (!l->shown) return;
+    if (state.lock_surfaces.size() != state.outputs.size()) return;
+    state.typed = true;
+    wl_array pressed;
+    wl_array_init(&pressed);
+    wl_keyboard_send_enter(state.keyboard, state.serial++, state.lock_surfaces.front()->surface, &pressed);
+    wl_array_release(&pressed);
+    wl_keyboard_send_modifiers(state.keyboard, state.serial++, 0, 0, 0, 0);
+    std::uint32_t time = 1;
+    for (char c : state.keys) {
+        std::uint32_t code = code_of(c);
+        wl_keyboard_send_key(state.keyboard, state.serial++, time++, code, WL_KEYBOARD_KEY_STATE_PRESSED);
+        wl_keyboard_send_key(state.keyboard, state.serial++, time++, code, WL_KEYBOARD_KEY_STATE_RELEASED);
+    }
+    say("typed");
+}
+
+void keyboard_release(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
+const struct wl_keyboard_interface kKeyboard = {.release = keyboard_release};
+
+void keyboard_gone(wl_resource* r) {
+    if (state.keyboard == r) state.keyboard = nullptr;
+}
+
+void get_keyboard(wl_client* client, wl_resource* seat, std::uint32_t id) {
+    wl_resource* r = wl_resource_create(client, &wl_keyboard_interface, wl_resource_get_version(seat), id);
+    wl_resource_set_implementation(r, &kKeyboard, nullptr, keyboard_gone);
+    state.keyboard = r;
+    int fd = ::memfd_create("keymap", MFD_CLOEXEC);
+    std::size_t size = state.keymap.size() + 1;
+    if (fd >= 0 && ::write(fd, state.keymap.c_str(), size) == static_cast<ssize_t>(size)) {
+        wl_keyboard_send_keymap(r, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, static_cast<std::uint32_t>(size));
+    }
+    if (fd >= 0) ::close(fd);
+    if (wl_resource_get_version(r) >= 4) wl_keyboard_send_repeat_info(r, 0, 0);
+    type_keys();
+}
+void get_pointer(wl_client* client, wl_resource* seat, std::uint32_t) {
+    wl_client_post_implementation_error(client, "no pointer: the seat has none");
+    (void)seat;
+}
+void get_touch(wl_client* client, wl_resource*, std::uint32_t) {
+    wl_client_post_implementation_error(client, "no touch: the seat has none");
+}
+void seat_release(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
+const struct wl_seat_interface kSeat = {get_pointer, get_keyboard, get_touch, seat_release};
+
+void bind_seat(wl_client* client, void*, std::uint32_t version, std::uint32_t id) {
+    wl_resource* r = wl_resource_create(client, &wl_seat_interface, static_cast<int>(std::min(version, 5u)), id);
+    wl_resource_set_implementation(r, &kSeat, nullptr, nullptr);
+    wl_seat_send_capabilities(r, WL_SEAT_CAPABILITY_KEYBOARD);
+}
+
+// --- surfaces -----------------------------------------------------------------
+
+void surface_destroy(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
+void surface_attach(wl_client*, wl_resource* r, wl_resource* buffer, std::int32_t, std::int32_t) {
+    Surface& s = *static_cast<Surface*>(wl_resource_get_user_data(r));
+    if (buffer && s.lock && !s.lock->acked)
+        return error(r, EXT_SESSION_LOCK_V1_ERROR_ALREADY_CONSTRUCTED, "a buffer attached before ack_configure");
+    s.buffer = buffer;
+}
+void surface_damage(wl_client*, wl_resource*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void surface_frame(wl_client* client, wl_resource*, std::uint32_t id) {
+    wl_resource* cb = wl_resource_create(client, &wl_callback_interface, 1, id);
+    wl_callback_send_done(cb, 0);
+    wl_resource_destroy(cb);
+}
+void surface_region(wl_client*, wl_resource*, wl_resource*) {}
+void surface_commit(wl_client*, wl_resource* r) {
+    Surface& s = *static_cast<Surface*>(wl_resource_get_user_data(r));
+    if (!s.buffer || !s.lock) return;
+    wl_shm_buffer* shm = wl_shm_buffer_get(s.buffer);
+    int w = shm ? wl_shm_buffer_get_width(shm) : 0, h = shm ? wl_shm_buffer_get_height(shm) : 0;
+    wl_buffer_send_release(s.buffer);
+    s.buffer = nullptr;
+    if (s.lock->shown) return;
+    s.lock->shown = true;
+    if (w != s.lock->output->width || h != s.lock->output->height)
+        say("error a buffer of " + std::to_string(w) + "x" + std::to_string(h));
+    say("shown " + std::to_string(s.lock->output->index) + " " + std::to_string(w) + "x" + std::to_string(h));
+    // A compositor says the session is locked once every output shows its
+    // lock surface.
+    if (!state.locked && !state.refuse && state.lock) {
+        bool all = state.lock_surfaces.size() == state.outputs.size();
+        for (auto& l : state.lock_surfaces) all = all && l->shown;
+        if (all) {
+            state.locked = true;
+            ext_session_lock_v1_send_locked(state.lock);
+            say("locked");
+            if (!state.add_when_locked.empty()) add_output(state.add_when_locked);
+        }
+    }
+    type_keys();
+}
+void surface_transform(wl_client*, wl_resource*, std::int32_t) {}
+void surface_scale(wl_client*, wl_resource*, std::int32_t) {}
+void surface_offset(wl_client*, wl_resource*, std::int32_t, std::int32_t) {}
+const struct wl_surface_interface kSurface = {.destroy = surface_destroy,
+                                              .attach = surface_attach,
+                                              .damage = surface_damage,
+                                              .frame = surface_frame,
+                                              .set_opaque_region = surface_region,
+                                              .set_input_region = surface_region,
+                                              .commit = surface_commit,
+                                              .set_buffer_transform = surface_transform,
+                                              .set_buffer_scale = surface_scale,
+                                              .damage_buffer = surface_damage,
+                                              .offset = surface_offset};
+
+void surface_gone(wl_resource* r) { delete static_cast<Surface*>(wl_resource_get_user_data(r)); }
+
+void create_surface(wl_client* client, wl_resource* compositor, std::uint32_t id) {
+    wl_resource* r = wl_resource_create(client, &wl_surface_interface, wl_resource_get_version(compositor), id);
+    wl_resource_set_implementation(r, &kSurface, new Surface, surface_gone);
+}
+void region_destroy(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
+void region_box(wl_client*, wl_resource*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
+const struct wl_region_interface kRegion = {region_destroy, region_box, region_box};
+void create_region(wl_client* client, wl_resource* compositor, std::uint32_t id) {
+    wl_resource* r = wl_resource_create(client, &wl_region_interface, wl_resource_get_version(compositor), id);
+    wl_resource_set_implementation(r, &kRegion, nullptr, nullptr);
+}
+const struct wl_compositor_interface kCompositor = {create_surface, create_region};
+
+void bind_compositor(wl_client* client, void*, std::uint32_t version, std::uint32_t id) {
+    wl_resource* r = wl_resource_create(client, &wl_compositor_interface, static_cast<int>(std::min(version, 4u)), id);
+    wl_resource_set_implementation(r, &kCompositor, nullptr, nullptr);
+}
+
+// --- the session lock ---------------------------------------------------------
+
+void lock_surface_destroy(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
+void lock_surface_ack(wl_client*, wl_resource* r, std::uint32_t serial) {
+    auto* l = static_cast<LockSurface*>(wl_resource_get_user_data(r));
+    if (l && serial == l->serial) l->acked = true;
+}
+const struct ext_session_lock_surface_v1_interface kLockSurface = {lock_surface_destroy, lock_surface_ack};
+
+void lock_surface_gone(wl_resource* r) {
+    auto* l = static_cast<LockSurface*>(wl_resource_get_user_data(r));
+    std::erase_if(state.lock_surfaces, [&](const auto& p) { return p.get() == l; });
+}
+
+void lock_destroy(wl_client*, wl_resource* r) {
+    if (state.locked) return error(r, EXT_SESSION_LOCK_V1_ERROR_INVALID_DESTROY, "destroy while locked");
+    wl_resource_destroy(r);
+}
+void get_lock_surface(wl_client* client, wl_resource* lock, std::uint32_t id, wl_resource* surface,
+                      wl_resource* output) {
+    Output* o = output_of(output);
+    if (!o) return error(lock, EXT_SESSION_LOCK_V1_ERROR_ROLE, "a lock surface on no output");
+    for (auto& l : state.lock_surfaces)
+        if (l->output == o) return error(lock, EXT_SESSION_LOCK_V1_ERROR_DUPLICATE_OUTPUT, "two on one output");
+    auto* s = static_cast<Surface*>(wl_resource_get_user_data(surface));
+    auto l = std::make_unique<LockSurface>();
+    l->output = o;
+    l->surface = surface;
+    l->role = wl_resource_create(client, &ext_session_lock_surface_v1_interface, 1, id);
+    wl_resource_set_implementation(l->role, &kLockSurface, l.get(), lock_surface_gone);
+    l->serial = state.serial++;
+    s->lock = l.get();
+    say("surface " + std::to_string(o->index));
+    ext_session_lock_surface_v1_send_configure(l->role, l->serial, static_cast<std::uint32_t>(o->width),
+                                               static_cast<std::uint32_t>(o->height));
+    state.lock_surfaces.push_back(std::move(l));
+}
+void unlock_and_destroy(wl_client*, wl_resource* r) {
+    if (!state.locked) return error(r, EXT_SESSION_LOCK_V1_ERROR_INVALID_UNLOCK, "unlock before locked");
+    state.locked = false;
+    say("unlocked");
+    wl_resource_destroy(r);
+}
+const struct ext_session_lock_v1_interface kLock = {lock_destroy, get_lock_surface, unlock_and_destroy};
+
+void lock_gone(wl_resource* r) {
+    if (state.lock == r) state.lock = nullptr;
+}
+
+void manager_destroy(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
+void manager_lock(wl_client* client, wl_resource* manager, std::uint32_t id) {
+    wl_resource* r = wl_resource_create(client, &ext_session_lock_v1_interface, wl_resource_get_version(manager), id);
+    wl_resource_set_implementation(r, &kLock, nullptr, lock_gone);
+    state.lock = r;
+    say("lock");
+    if (state.refuse) {
+        ext_session_lock_v1_send_finished(r);
+        say("refused");
+    }
+}
+const struct ext_session_lock_manager_v1_interface kManager = {manager_destroy, manager_lock};
+
+void bind_manager(wl_client* client, void*, std::uint32_t, std::uint32_t id) {
+    wl_resource* r = wl_resource_create(client, &ext_session_lock_manager_v1_interface, 1, id);
+    wl_resource_set_implementation(r, &kManager, nullptr, nullptr);
+}
+
+// --- the client ---------------------------------------------------------------
+
+void client_gone(wl_listener* listener, void*) {
+    say("gone");
+    wl_display_terminate(state.display);
+    (void)listener;
+}
+wl_listener gone_listener = {{}, client_gone};
+
+void client_created(wl_listener*, void* data) {
+    state.client = static_cast<wl_client*>(data);
+    wl_client_add_destroy_listener(state.client, &gone_listener);
+}
+wl_listener created_listener = {{}, client_created};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string socket;
+    std::vector<std::string> outputs;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--socket" && i + 1 < argc) socket = argv[++i];
+        else if (a == "--output" && i + 1 < argc) outputs.push_back(argv[++i]);
+        else if (a == "--refuse") state.refuse = true;
+        else if (a == "--log" && i + 1 < argc) {
+            out = std::fopen(argv[++i], "w");
+            if (!out) {
+                std::fprintf(stderr, "lock_compositor: cannot write %s\n", argv[i]);
+                return 1;
+            }
+        }
+        else if (a == "--add-output-when-locked" && i + 1 < argc) state.add_when_locked = argv[++i];
+        else if (a == "--type" && i + 1 < argc) state.keys = argv[++i];
+        else {
+            std::fprintf(stderr, "lock_compositor: what is %s?\n", a.c_str());
+            return 1;
+        }
+    }
+    if (socket.empty()) {
+        std::fprintf(stderr, "lock_compositor: --socket NAME is needed\n");
+        return 1;
+    }
+    if (outputs.empty()) outputs.push_back("800x600");
+    for (char& c : state.keys)
+        if (c == '\\') c = '\n';  // "\" stands for Enter on a command line
+    xkb_context* xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
+    xkb_keymap* keymap = xkb ? xkb_keymap_new_from_names(xkb, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+    if (keymap) {
+        char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+        state.keymap = text;
+        std::free(text);
+    }
+    state.display = wl_display_create();
+    if (wl_display_add_socket(state.display, socket.c_str()) != 0) {
+        std::fprintf(stderr, "lock_compositor: cannot listen on %s\n", socket.c_str());
+        return 1;
+    }
+    wl_display_init_shm(state.display);
+    wl_global_create(state.display, &wl_compositor_interface, 4, nullptr, bind_compositor);
+    wl_global_create(state.display, &wl_seat_interface, 5, nullptr, bind_seat);
+    wl_global_create(state.display, &ext_session_lock_manager_v1_interface, 1, nullptr, bind_manager);
+    for (const std::string& o : outputs)
+        if (!add_output(o)) {
+            std::fprintf(stderr, "lock_compositor: an output is WxH, not %s\n", o.c_str());
+            return 1;
+        }
+    wl_display_add_client_created_listener(state.display, &created_listener);
+    say("ready");
+    wl_display_run(state.display);
+    wl_display_destroy_clients(state.display);
+    wl_display_destroy(state.display);
+    if (keymap) xkb_keymap_unref(keymap);
+    if (xkb) xkb_context_unref(xkb);
+    return 0;
+}
