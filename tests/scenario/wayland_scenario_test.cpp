@@ -107,6 +107,51 @@ TEST_F(WaylandScenario, OnSwayAnOutputAddedWhileTheSaverRunsIsCoveredToo) {
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }
 
+TEST_F(WaylandScenario, OnSwayTheSettingsOpenInAWindowOfTheDesktopsSize) {
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    Child settings(compositor_->as_user({zembrast_binary(), "/c"}, {{"ZEMBRAST_WINDIR", windows_.string()}}),
+                   ProcessOptions{});
+    // The platform's desktop, 640 x 480 of its colour less the dialog.
+    auto desktop_pixels = [](const Image& image) {
+        long n = 0;
+        for (std::uint32_t p : image.pixels) n += p == 0x008080;
+        return n;
+    };
+    EXPECT_TRUE(eventually([&] {
+        long n = desktop_pixels(compositor_->shot("HEADLESS-1"));
+        return n > 640 * 480 / 2 && n < 640 * 480;
+    }));
+    settings.kill(SIGTERM);
+    EXPECT_EQ(settings.wait_for(kExit), 1);
+}
+
+// At the output's scale of 2, each of the platform's pixels is two by two:
+// its screen is half the output's.
+TEST_F(WaylandScenario, OnSwayTheOutputsScaleIsThePlatformsScale) {
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    compositor_->run({*find_program("swaymsg"), "output HEADLESS-1 scale 2"});
+    fs::path trace = tmp_ / "home" / "trace.txt";
+    std::map<std::string, std::string> env = {{"ZEMBRAST_TRACE", trace.string()}, {"ZEMBRAST_WINDIR", windows_.string()}};
+    Child saver(compositor_->as_user({zembrast_binary(), "/s"}, env), ProcessOptions{});
+    EXPECT_TRUE(eventually([&] { return shows_something(compositor_->shot("HEADLESS-1")); }));
+    saver.kill(SIGTERM);
+    EXPECT_EQ(saver.wait_for(kExit), 0);
+    std::string t = read_file(trace);
+    EXPECT_NE(t.find("GetSystemMetrics 0 -> 640\n"), std::string::npos) << t.substr(0, 400);
+    EXPECT_NE(t.find("GetSystemMetrics 1 -> 360\n"), std::string::npos);
+}
+
+// A compositor that goes away ends the run with a line, not a crash.
+TEST_F(WaylandScenario, ACompositorThatGoesAwayEndsTheSaverWith2) {
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    auto saver = StartSaver();
+    compositor_.reset();
+    EXPECT_EQ(saver->wait_for(kExit), 2);
+}
+
 // The lock: another program focused by any client of the user's gets no key
 // (nor one started while locked), and the right password ends the run.
 TEST_F(WaylandScenario, OnSwayTheLockKeepsEveryKeyFromTheOtherProgramsAndEndsWithThePassword) {
