@@ -13,6 +13,10 @@
 # BEFORE=path/to/another/zembrast runs that build too, as "before", to
 # compare two builds of the saver in the same run; SOUND=0 runs the savers
 # without their bounce sound, the drawing alone, as bare_loop does.
+# COMPOSITOR=sway runs them on Wayland instead: a headless sway of its own
+# (as a throw-away user when run as root: sway refuses root), the saver
+# beside a bare wl_shm client doing the same drawing (build/bench/bare_wayland),
+# the compositor's CPU in the server's column.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-12}
@@ -22,10 +26,14 @@ build=${BUILD:-build}
 saver="$build/zembrast"
 bare="$build/bench/bare_loop"
 qix=/usr/libexec/xscreensaver/qix
+wayland=0
+[ "${COMPOSITOR:-}" = sway ] && { wayland=1; bare="$build/bench/bare_wayland"; qix=/nonexistent; }
 for p in "$saver" "$bare"; do
     [ -x "$p" ] || { echo "side_by_side.sh: no $p (cmake --build $build)" >&2; exit 2; }
 done
-command -v Xvfb >/dev/null || { echo "side_by_side.sh: Xvfb is not installed" >&2; exit 2; }
+server=Xvfb
+[ "$wayland" = 1 ] && server=sway
+command -v "$server" >/dev/null || { echo "side_by_side.sh: $server is not installed" >&2; exit 2; }
 
 work=$(mktemp -d)
 xpid=""
@@ -34,16 +42,32 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
-xpid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+as=()  # what runs the programs: as the throw-away user, under sway as root
 export ZEMBRAST_WINDIR="$work/windows" XDG_RUNTIME_DIR="$work" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW ZEMBRAST_BACKEND ZEMBRAST_SCRIPT ZEMBRAST_TRACE
+unset XSCREENSAVER_WINDOW ZEMBRAST_BACKEND ZEMBRAST_SCRIPT ZEMBRAST_TRACE
+mkdir -p "$ZEMBRAST_WINDIR"
 if [ "${SOUND:-1}" = 0 ]; then
-    mkdir -p "$ZEMBRAST_WINDIR"
     printf '[ScreenSaver.ZEMBRAST]\nSound=0\n' > "$ZEMBRAST_WINDIR/control.ini"
+fi
+if [ "$wayland" = 1 ]; then
+    if [ "$(id -u)" = 0 ]; then
+        id zembrast-host >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin zembrast-host
+        as=(setpriv --reuid="$(id -u zembrast-host)" --regid="$(id -g zembrast-host)" --clear-groups --)
+        chown -R zembrast-host "$work"
+    fi
+    printf 'xwayland disable\noutput HEADLESS-1 resolution %s\n' "$size" > "$work/sway.config"
+    WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 "${as[@]}" sway -c "$work/sway.config" >/dev/null 2>&1 &
+    xpid=$!
+    for _ in $(seq 100); do [ -S "$work/wayland-1" ] && break; sleep 0.1; done
+    export WAYLAND_DISPLAY=wayland-1
+    unset DISPLAY
+else
+    exec 3> "$work/display"
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+    xpid=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(head -n1 "$work/display")"
+    unset WAYLAND_DISPLAY
 fi
 
 # CPU nanoseconds of every thread a process has run so far.
@@ -52,7 +76,7 @@ cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { 
 measure() {  # name command...
     local name=$1
     shift
-    "$@" >/dev/null 2>&1 &
+    "${as[@]}" "$@" >/dev/null 2>&1 &
     local pid=$!
     sleep 1
     local p0 x0 t0 p1 x1 t1
@@ -70,13 +94,13 @@ measure() {  # name command...
 for round in $(seq "$rounds"); do
     [ -n "${BEFORE:-}" ] && measure before "$BEFORE" /s
     measure saver "$saver" /s
-    measure bare_loop "$bare" saver/resources/krelvanor.bmp
+    measure bare_loop "$bare" "$PWD/saver/resources/krelvanor.bmp"
     [ -x "$qix" ] && measure qix "$qix" -root -delay 50000
     echo "round $round of $rounds done" >&2
 done
 
 echo "$size, $rounds rounds of $seconds s, medians:"
-printf '%-10s %14s %16s %14s\n' program "CPU ms/s" "X server ms/s" "peak RSS MB"
+printf '%-10s %14s %16s %14s\n' program "CPU ms/s" "$server ms/s" "peak RSS MB"
 for name in before saver bare_loop qix; do
     grep -q "^$name " "$work/samples" || continue
     median() { grep "^$name " "$work/samples" | awk -v c="$1" '{ print $c }' | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

@@ -40,6 +40,8 @@ public:
         // right password gives it back (end_run); otherwise it stays, and
         // so does the compositor's lock, when the connection closes.
         if (lock_ && !locked_) ext_session_lock_v1_destroy(lock_);
+        // Let go of here alone, asking the compositor nothing.
+        else if (lock_) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(lock_));
     }
 
     bool open(std::string& error) override {

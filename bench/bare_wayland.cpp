@@ -1,0 +1,221 @@
+// bare_wayland: what the saver draws, done by a plain Wayland client with
+// nothing between it and libwayland -- the yardstick of a Wayland run of
+// bench/side_by_side.sh.  A layer-shell overlay over the first output, two
+// wl_shm buffers; every 50 ms the picture (the saver's own bitmap) moves as
+// the saver's does, is copied to its new place in a free buffer, the two
+// strips it uncovered are filled black, and the rectangles are damaged and
+// committed; SIGTERM ends it.
+//
+//   bare_wayland PICTURE.bmp
+#include "wlr-layer-shell-unstable-v1-client.h"
+
+#include <SDL.h>
+#include <wayland-client.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/signalfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+bool load(const char* path, Picture& out) {
+    SDL_Surface* bmp = SDL_LoadBMP(path);
+    if (!bmp) return false;
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(bmp, SDL_PIXELFORMAT_RGB888, 0);
+    SDL_FreeSurface(bmp);
+    if (!rgb) return false;
+    out.width = rgb->w;
+    out.height = rgb->h;
+    out.pixels.resize(static_cast<std::size_t>(rgb->w) * rgb->h);
+    for (int y = 0; y < rgb->h; ++y)
+        std::memcpy(&out.pixels[static_cast<std::size_t>(y) * rgb->w],
+                    static_cast<const Uint8*>(rgb->pixels) + y * rgb->pitch, static_cast<std::size_t>(rgb->w) * 4);
+    SDL_FreeSurface(rgb);
+    return true;
+}
+
+struct Buffer {
+    wl_buffer* buffer = nullptr;
+    std::uint32_t* pixels = nullptr;
+    bool busy = false;
+    std::vector<SDL_Rect> stale;  // drawn into the other buffer since
+};
+
+struct App {
+    wl_compositor* compositor = nullptr;
+    wl_shm* shm = nullptr;
+    zwlr_layer_shell_v1* layers = nullptr;
+    wl_output* output = nullptr;
+    int width = 0, height = 0;
+    bool configured = false;
+};
+
+void global(void* data, wl_registry* r, std::uint32_t name, const char* interface, std::uint32_t) {
+    App& a = *static_cast<App*>(data);
+    std::string i = interface;
+    if (i == "wl_compositor") a.compositor = static_cast<wl_compositor*>(wl_registry_bind(r, name, &wl_compositor_interface, 4));
+    else if (i == "wl_shm") a.shm = static_cast<wl_shm*>(wl_registry_bind(r, name, &wl_shm_interface, 1));
+    else if (i == "zwlr_layer_shell_v1")
+        a.layers = static_cast<zwlr_layer_shell_v1*>(wl_registry_bind(r, name, &zwlr_layer_shell_v1_interface, 1));
+    else if (i == "wl_output" && !a.output) a.output = static_cast<wl_output*>(wl_registry_bind(r, name, &wl_output_interface, 1));
+}
+void global_remove(void*, wl_registry*, std::uint32_t) {}
+
+void configure(void* data, zwlr_layer_surface_v1* l, std::uint32_t serial, std::uint32_t w, std::uint32_t h) {
+    App& a = *static_cast<App*>(data);
+    zwlr_layer_surface_v1_ack_configure(l, serial);
+    a.width = static_cast<int>(w);
+    a.height = static_cast<int>(h);
+    a.configured = true;
+}
+void closed(void*, zwlr_layer_surface_v1*) {}
+void release(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
+
+long long now_ms() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bare_wayland PICTURE.bmp\n");
+        return 2;
+    }
+    Picture pic;
+    if (!load(argv[1], pic)) {
+        std::fprintf(stderr, "bare_wayland: cannot read %s\n", argv[1]);
+        return 2;
+    }
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "bare_wayland: no Wayland compositor\n");
+        return 2;
+    }
+    App app;
+    static const wl_registry_listener kRegistry = {global, global_remove};
+    wl_registry_add_listener(wl_display_get_registry(display), &kRegistry, &app);
+    wl_display_roundtrip(display);
+    if (!app.compositor || !app.shm || !app.layers) {
+        std::fprintf(stderr, "bare_wayland: the compositor offers no layer shell\n");
+        return 2;
+    }
+    wl_surface* surface = wl_compositor_create_surface(app.compositor);
+    zwlr_layer_surface_v1* layer =
+        zwlr_layer_shell_v1_get_layer_surface(app.layers, surface, app.output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "bare");
+    static const zwlr_layer_surface_v1_listener kLayer = {configure, closed};
+    zwlr_layer_surface_v1_add_listener(layer, &kLayer, &app);
+    zwlr_layer_surface_v1_set_anchor(layer, 15);
+    zwlr_layer_surface_v1_set_exclusive_zone(layer, -1);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(layer, 1);
+    wl_surface_commit(surface);
+    while (!app.configured && wl_display_dispatch(display) >= 0) {}
+    int w = app.width, h = app.height;
+    std::size_t size = static_cast<std::size_t>(w) * h * 4;
+    int fd = memfd_create("bare", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(size * 2)) != 0) return 2;
+    auto* memory = static_cast<std::uint32_t*>(mmap(nullptr, size * 2, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    wl_shm_pool* pool = wl_shm_create_pool(app.shm, fd, static_cast<std::int32_t>(size * 2));
+    static const wl_buffer_listener kBuffer = {release};
+    Buffer buffers[2];
+    for (int i = 0; i < 2; ++i) {
+        buffers[i].pixels = memory + static_cast<std::size_t>(i) * w * h;
+        buffers[i].buffer =
+            wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(size) * i, w, h, w * 4, WL_SHM_FORMAT_XRGB8888);
+        wl_buffer_add_listener(buffers[i].buffer, &kBuffer, &buffers[i]);
+    }
+    std::memset(memory, 0, size * 2);
+    buffers[0].busy = true;
+    wl_surface_attach(surface, buffers[0].buffer, 0, 0);
+    wl_surface_damage_buffer(surface, 0, 0, w, h);
+    wl_surface_commit(surface);
+
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    int signals = signalfd(-1, &set, SFD_CLOEXEC);
+
+    auto fill = [&](Buffer& b, SDL_Rect r) {
+        int x0 = std::max(0, r.x), y0 = std::max(0, r.y), x1 = std::min(w, r.x + r.w), y1 = std::min(h, r.y + r.h);
+        for (int y = y0; y < y1; ++y) std::fill(b.pixels + y * w + x0, b.pixels + y * w + x1, 0u);
+    };
+    auto draw = [&](Buffer& b, int x, int y) {
+        for (int row = 0; row < pic.height; ++row) {
+            int sy = y + row;
+            if (sy < 0 || sy >= h) continue;
+            int from = std::max(0, -x), to = std::min(pic.width, w - x);
+            if (from < to)
+                std::copy(pic.pixels.begin() + row * pic.width + from, pic.pixels.begin() + row * pic.width + to,
+                          b.pixels + sy * w + x + from);
+        }
+    };
+    int x = -110, y = 0, velocity = 0, paused = 0;
+    long long due = now_ms() + 50;
+    for (;;) {
+        wl_display_flush(display);
+        long long t = now_ms();
+        pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {signals, POLLIN, 0}};
+        if (t < due) {
+            while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
+            int n = poll(fds, 2, static_cast<int>(due - t));
+            if (n > 0 && (fds[0].revents & POLLIN)) wl_display_read_events(display);
+            else wl_display_cancel_read(display);
+            wl_display_dispatch_pending(display);
+            if (fds[1].revents & POLLIN) return 0;
+            continue;
+        }
+        due += 50;
+        if (paused > 0) {
+            --paused;
+            continue;
+        }
+        int old_x = x, old_y = y;
+        velocity += 3;
+        x += 5;
+        y += velocity;
+        if (y + pic.height > h && velocity > 0) {
+            velocity = -velocity;
+            paused = 10;
+        }
+        if (x > w || y > h) {
+            velocity = 0;
+            x = -110;
+            y = 0;
+        }
+        Buffer* b = !buffers[0].busy ? &buffers[0] : !buffers[1].busy ? &buffers[1] : nullptr;
+        SDL_Rect strip = y > old_y ? SDL_Rect{old_x, old_y, pic.width, y - old_y}
+                                   : SDL_Rect{old_x, y + pic.height, pic.width, old_y - y};
+        SDL_Rect rects[3] = {{x, y, pic.width, pic.height}, {old_x, old_y, std::max(0, x - old_x), pic.height}, strip};
+        for (Buffer& other : buffers)
+            for (const SDL_Rect& r : rects) other.stale.push_back(r);
+        if (!b) continue;
+        // What the other buffer was given since, then this step.
+        for (const SDL_Rect& r : b->stale) fill(*b, r);
+        draw(*b, x, y);
+        b->stale.clear();
+        b->busy = true;
+        wl_surface_attach(surface, b->buffer, 0, 0);
+        for (const SDL_Rect& r : rects)
+            if (r.w > 0 && r.h > 0) wl_surface_damage_buffer(surface, r.x, r.y, r.w, r.h);
+        wl_surface_commit(surface);
+    }
+}
