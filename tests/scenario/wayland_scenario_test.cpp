@@ -31,6 +31,12 @@ bool all_black(const Image& image) {
     return true;
 }
 bool shows_something(const Image& image) { return !image.pixels.empty() && !all_black(image); }
+// Whether the other program's terminal (its background magenta) is seen.
+bool shows_terminal(const Image& image) {
+    for (std::uint32_t p : image.pixels)
+        if (p == 0xFF00FF) return true;
+    return false;
+}
 
 class WaylandScenario : public ::testing::Test {
 protected:
@@ -70,7 +76,8 @@ protected:
         write_file(keys, "");
         compositor_->give(keys);
         terminals_.push_back(std::make_unique<Child>(
-            compositor_->as_user({*find_program("foot"), "--app-id=" + name, "sh", "-c",
+            compositor_->as_user({*find_program("foot"), "--app-id=" + name, "--override=colors.background=ff00ff",
+                                  "sh", "-c",
                                   "stty -icanon -echo; exec cat > " + keys.string()}),
             ProcessOptions{}));
         EXPECT_TRUE(eventually([&] {
@@ -162,6 +169,7 @@ TEST_F(WaylandScenario, OnSwayTheLockKeepsEveryKeyFromTheOtherProgramsAndEndsWit
     fs::path before = StartTerminal("before");
     compositor_->type("seen");
     ASSERT_TRUE(eventually([&] { return read_file(before) == "seen"; })) << "the terminal takes no keys to begin with";
+    ASSERT_TRUE(shows_terminal(compositor_->shot("HEADLESS-1")));
     Protect();
     auto saver = StartSaver();
     fs::path after = StartTerminal("after");
@@ -169,6 +177,7 @@ TEST_F(WaylandScenario, OnSwayTheLockKeepsEveryKeyFromTheOtherProgramsAndEndsWit
         compositor_->run({*find_program("swaymsg"), std::string("[app_id=") + app + "] focus"});
         compositor_->type("leak");
     }
+    EXPECT_FALSE(shows_terminal(compositor_->shot("HEADLESS-1"))) << "the terminal is seen on the locked screen";
     // Nor does a program of the user's that covers the outputs itself and
     // asks for the keyboard (another saver, in a Windows directory of its own).
     fs::path other = tmp_ / "home" / "other";
