@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
 
     auto fill = [&](Buffer& b, SDL_Rect r) {
         int x0 = std::max(0, r.x), y0 = std::max(0, r.y), x1 = std::min(w, r.x + r.w), y1 = std::min(h, r.y + r.h);
+        if (x0 >= x1) return;
         for (int y = y0; y < y1; ++y) std::fill(b.pixels + y * w + x0, b.pixels + y * w + x1, 0u);
     };
     auto draw = [&](Buffer& b, int x, int y) {
