@@ -51,6 +51,15 @@ public:
     void present(const platform::Surface& screen, const Region& dirty, int scale, bool whole);
     // Shows black.
     void present_black();
+    // The buffer the last present made whole, lent to the platform to draw
+    // in as its screen: one of its pixels a pixel, the screen exactly the
+    // panel's size.  From then on presents hand the compositor that buffer,
+    // copying nothing, until a new size ends the lending (lends() tells).
+    // The compositor reads it while the platform draws the next step in it:
+    // one frame may show a step half drawn, the price of holding the screen
+    // once.
+    std::shared_ptr<Buffer> lend(Size screen);
+    bool lends(const Buffer* buffer) const { return lent_ >= 0 && slots_[lent_].buffer.get() == buffer; }
     // Whether it has shown anything yet.
     bool shown() const { return shown_; }
     // Whether a present is held back until the compositor lets a buffer go.
@@ -68,7 +77,7 @@ protected:
 
 private:
     struct Slot {
-        std::unique_ptr<Buffer> buffer;
+        std::shared_ptr<Buffer> buffer;
         Region stale;  // what it lacks of the screen
         bool whole = true;
     };
@@ -83,6 +92,8 @@ private:
     bool whole_pending_ = false;
     bool black_ = false;
     bool shown_ = false;
+    int last_ = -1;  // the slot committed last
+    int lent_ = -1;  // the slot lent to the platform
 };
 
 // The platform's screen over the panel that shows it.

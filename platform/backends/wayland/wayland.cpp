@@ -59,10 +59,16 @@ public:
         connection_->dispatch();
         seat_->repeat();
         if (auto e = cover_->update()) return e;
-        if (Size s = cover_->layout().screen; s.cx != screen_.cx || s.cy != screen_.cy) {
+        Size s = cover_->layout().screen;
+        bool resized = s.cx != screen_.cx || s.cy != screen_.cy;
+        // Memory lent is taken back before it may go: kept until then.
+        bool taken_back = lent_ && (cover_->primary() != lent_panel_ || !lent_panel_->lends(lent_.get()));
+        if (resized || taken_back) {
             screen_ = s;
             full_redraw_ = true;
-            screen_surface_ = nullptr;  // the platform makes a screen of the new size
+            screen_surface_ = nullptr;  // the platform makes a screen of its own again
+            lent_.reset();
+            lent_panel_ = nullptr;
             return event(InputEvent::Type::ScreenResized);
         }
         if (cover_->tells_focus()) {
@@ -113,6 +119,18 @@ public:
             }
         }
         full_redraw_ = false;
+    }
+
+    // At scale 1 the platform draws straight into the buffer the compositor
+    // shows: one screen in memory, and no copy a frame.
+    std::optional<ScreenMemory> lend_screen() override {
+        Panel* p = cover_->primary();
+        if (lent_ || !p || cover_->layout().scale != 1 || full_redraw_) return std::nullopt;
+        std::shared_ptr<Buffer> b = p->lend(screen_);
+        if (!b) return std::nullopt;
+        lent_ = b;
+        lent_panel_ = p;
+        return ScreenMemory{b->row(0), b->size().cx};
     }
 
     void warp_cursor(Point) override {}  // a Wayland client cannot move the pointer
@@ -188,6 +206,8 @@ private:
     bool focused_ = false, seen_focus_ = false;
     Size screen_{640, 480};
     const Surface* screen_surface_ = nullptr;
+    std::shared_ptr<Buffer> lent_;  // the panel's buffer the platform draws in
+    const Panel* lent_panel_ = nullptr;
     std::deque<InputEvent> pending_;
     std::unique_ptr<sdl::SoundOutput> sound_;
 };
