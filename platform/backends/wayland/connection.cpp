@@ -174,7 +174,7 @@ void Connection::roundtrip() {
     if (wl_display_roundtrip(display_) < 0) lost();
 }
 
-void Connection::wait(int timeout_ms, int extra) {
+bool Connection::wait(int timeout_ms, int extra) {
     // The usual reading of a Wayland socket: take what has queued, say that
     // this thread reads, sleep, then read or give up the turn.
     while (wl_display_prepare_read(display_) != 0)
@@ -192,6 +192,7 @@ void Connection::wait(int timeout_ms, int extra) {
     }
     dispatch();
     check();
+    return extra >= 0 && n > 0 && (fds[1].revents & POLLIN);
 }
 
 }  // namespace platform::wayland

@@ -67,8 +67,9 @@ public:
 
     // Sends what is queued; sleeps until the compositor speaks, `extra` (a
     // file descriptor, or -1) becomes readable, or `timeout_ms` has passed
-    // (-1: no time limit); then handles what came.
-    void wait(int timeout_ms, int extra);
+    // (-1: no time limit); then handles what came.  Whether `extra` is
+    // readable.
+    bool wait(int timeout_ms, int extra);
     // Handles what has come, without sleeping.
     void dispatch();
     // Waits for the compositor to have handled every request sent so far.

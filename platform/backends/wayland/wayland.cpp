@@ -49,9 +49,13 @@ public:
     Millis now() override { return monotonic_ms() - start_; }
 
     std::optional<InputEvent> poll() override {
-        if (signals_.caught()) {
-            terminated_ = true;
-            return event(InputEvent::Type::Terminate);
+        // The signal descriptor is read once the wait has seen it readable.
+        if (signalled_) {
+            signalled_ = false;
+            if (signals_.caught()) {
+                terminated_ = true;
+                return event(InputEvent::Type::Terminate);
+            }
         }
         open();
         if (!pending_.empty()) return take();
@@ -182,7 +186,7 @@ private:
     static std::string lock_refusal() { return "; a password-protected saver does not run without its lock"; }
 
     void read(int timeout) {
-        connection_->wait(timeout, signals_.fd());
+        if (connection_->wait(timeout, signals_.fd())) signalled_ = true;
         last_read_ = now();
     }
 
@@ -202,6 +206,7 @@ private:
     Millis last_read_ = 0;
     bool opened_ = false;
     bool terminated_ = false;
+    bool signalled_ = false;  // a signal has come since the last wait
     bool full_redraw_ = true;
     bool focused_ = false, seen_focus_ = false;
     Size screen_{640, 480};
