@@ -26,14 +26,6 @@ using platform::startup::Settings;
 
 void fail(const std::string& message) { platform::say(message); }
 
-std::string command_line(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        line += argv[i];
-    }
-    return line;
-}
 
 // No sensible script comes near this; /dev/zero would never end.
 constexpr std::size_t kMaxScript = 16 << 20;
@@ -211,9 +203,16 @@ int run(int argc, char** argv) {
         fail(error);
         return 2;
     }
-    std::string cmdline = command_line(argc, argv);
+    std::optional<std::string> window;
+    std::optional<std::string> line =
+        platform::startup::module_command_line(std::vector<std::string>(argv + 1, argv + argc), window, error);
+    if (!line) {
+        fail(error);
+        return 2;
+    }
+    std::string cmdline = *line;
     const platform::ModuleImage& image = platform::application_image();
-    std::optional<RunKind> kind = platform::startup::run_kind(image, cmdline, settings, error);
+    std::optional<RunKind> kind = platform::startup::run_kind(image, cmdline, settings, window, error);
     if (!kind) {
         fail(error);
         return 2;

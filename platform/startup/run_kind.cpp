@@ -8,12 +8,21 @@ namespace platform::startup {
 
 namespace {
 
+bool is_saver_switch(const std::string& word) {
+    for (const char* s : {"/s", "-s", "s"})
+        if (ansi::equal_nocase(word.c_str(), s)) return true;
+    return false;
+}
+
 bool is_saver_run(const ModuleImage& image, const std::string& command_line) {
     std::string description = image.description ? image.description : "";
-    if (description.rfind("SCRNSAVE :", 0) != 0) return false;
-    for (const char* s : {"/s", "-s", "s"})
-        if (ansi::equal_nocase(command_line.c_str(), s)) return true;
-    return false;
+    return description.rfind("SCRNSAVE :", 0) == 0 && is_saver_switch(command_line);
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
+    return line;
 }
 
 // A saver's settings are in its own section of the text of control.ini.
@@ -25,8 +34,35 @@ bool is_protected(const ModuleImage& image, const std::string& profile_text) {
 
 }  // namespace
 
+std::optional<std::string> module_command_line(const std::vector<std::string>& args,
+                                               std::optional<std::string>& window, std::string& error) {
+    std::vector<std::string> rest;
+    std::optional<std::string> named;
+    bool hosts = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--window-id" || a == "-window-id") {
+            if (i + 1 == args.size()) {
+                error = a + " takes an X window id, such as " + a + " 0x2a00007";
+                return std::nullopt;
+            }
+            named = args[++i];
+            hosts = true;
+        } else if (a == "-root" || a == "-window") {
+            hosts = true;
+        } else {
+            rest.push_back(a);
+        }
+    }
+    if (!hosts) return joined(args);
+    if (rest.empty()) rest = {"/s"};
+    if (rest.size() != 1 || !is_saver_switch(rest.front())) return joined(args);
+    window = named;
+    return rest.front();
+}
+
 std::optional<RunKind> run_kind(const ModuleImage& image, const std::string& command_line, const Settings& settings,
-                                std::string& error) {
+                                const std::optional<std::string>& window_argument, std::string& error) {
     RunKind kind;
     kind.saver = is_saver_run(image, command_line);
     // Headless, a saver neither locks nor is lent a window: the script is
@@ -35,10 +71,12 @@ std::optional<RunKind> run_kind(const ModuleImage& image, const std::string& com
     kind.profile = settings.windows_dir / "control.ini";
     if (!profile::read_file(kind.profile, kind.profile_text)) kind.protected_saver = is_protected(image, kind.profile_text);
     if (!kind.protected_saver) kind.profile_text.clear();
-    if (settings.host_window) {
-        kind.host_window = parse_window_id(*settings.host_window);
+    const std::optional<std::string>& window = window_argument ? window_argument : settings.host_window;
+    if (window) {
+        kind.host_window = parse_window_id(*window);
         if (!kind.host_window) {
-            error = "XSCREENSAVER_WINDOW is \"" + *settings.host_window + "\"; it takes an X window id such as 0x2a00007";
+            error = std::string(window_argument ? "the window id" : "XSCREENSAVER_WINDOW") + " is \"" + *window +
+                    "\"; it takes an X window id such as 0x2a00007";
             return std::nullopt;
         }
     }

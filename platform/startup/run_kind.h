@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::startup {
 
@@ -39,9 +40,20 @@ struct RunKind {
     }
 };
 
+// The module's command line of the program's arguments.  xscreensaver
+// adds arguments of its own to a saver's command: "--window-id ID" or
+// "-window-id ID" (the preview pane of its settings), "-root" and "-window"
+// (the full screen).  Those are taken off, the window kept in `window`, and
+// the module is handed the saver switch given (or /s).  Any other command
+// line, theirs among other words too, reaches the module as it is.  None,
+// with the reason, for a window switch without its window.
+std::optional<std::string> module_command_line(const std::vector<std::string>& args,
+                                               std::optional<std::string>& window, std::string& error);
+
 // None, with a one-line reason, for a setting of a saver run that is not
-// usable.
+// usable.  window_argument: the window a host named on the command line,
+// which stands before XSCREENSAVER_WINDOW.
 std::optional<RunKind> run_kind(const ModuleImage& image, const std::string& command_line, const Settings& settings,
-                                std::string& error);
+                                const std::optional<std::string>& window_argument, std::string& error);
 
 }  // namespace platform::startup

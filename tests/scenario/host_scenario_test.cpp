@@ -208,6 +208,39 @@ TEST_F(LentWindow, ItsOwnerGoneTheSaverEndsWithZero) {
     }
 }
 
+// xscreensaver's settings start the preview as "zembrast /s --window-id ID";
+// its daemon may add -root.  Each draws in the window named, and opens no
+// window of its own (the settings dialog, had the arguments reached the
+// module).
+TEST_F(LentWindow, XscreensaversOwnArgumentsNameTheWindowTheSaverDrawsIn) {
+    std::string id = MakeWindow("320x240");
+    ASSERT_FALSE(id.empty()) << "the window did not appear";
+    struct Case {
+        std::vector<std::string> args;
+        std::string variable;
+    };
+    const Case cases[] = {
+        {{"/s", "--window-id", id}, ""},
+        {{"-window-id", id}, ""},
+        {{"/s", "-root"}, id},
+        // The argument stands before the variable.
+        {{"-S", "--window-id", id}, "0x1fffffe"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {zembrast_binary()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        Child saver(argv, Options(c.variable));
+        EXPECT_TRUE(ShowsPictureAtOneOf(default_motion(320, 240), id)) << c.args.back();
+        EXPECT_NE(x_->client({"xdotool", "search", "--name", "Zembrast|ZEMBRAST"}).status, 0)
+            << "a window of its own opened";
+        saver.kill(SIGTERM);
+        EXPECT_EQ(saver.wait_for(std::chrono::seconds(10)), 0);
+    }
+    ProcessResult r = run_process({zembrast_binary(), "/s", "--window-id"}, Options());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--window-id takes an X window id"), std::string::npos) << r.err;
+}
+
 TEST_F(LentWindow, AVariableThatNamesNoWindowIsOneLineAndStatusTwo) {
     for (const char* value : {"0x1fffffe", "bogus", "0"}) {
         ProcessResult r = run_process({zembrast_binary(), "/s"}, Options(value));
