@@ -1,11 +1,12 @@
 // zrc: the platform's resource compiler.
 //
 //   zrc --rc module.rc --def module.def [--include header]... -o image.cpp
-//   zrc --def module.def --xscreensaver module.xml
+//   zrc --def module.def --xscreensaver module.xml [--about about.txt]
 //
 // Reads the module's resource script and definition file and writes the
 // C++ source of its module image; or, from the definition file alone, the
-// entry that lists the module in xscreensaver's settings.  A malformed line
+// entry that lists the module in xscreensaver's settings, with the
+// paragraph of about.txt (Latin-1 or ASCII text) as what a user reads of it.  A malformed line
 // is reported as "file:line: message" on stderr, and zrc exits with 1
 // writing nothing.
 #include "model.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace {
 
@@ -38,7 +40,7 @@ bool write_output(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string rc, def, out, xscreensaver;
+    std::string rc, def, out, xscreensaver, about;
     std::vector<std::string> includes;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
         else if (a == "--include") includes.push_back(argv[++i]);
         else if (a == "-o") out = argv[++i];
         else if (a == "--xscreensaver") xscreensaver = argv[++i];
+        else if (a == "--about") about = argv[++i];
         else {
             std::cerr << "zrc: unknown option " << a << "\n";
             return 2;
@@ -59,7 +62,7 @@ int main(int argc, char** argv) {
     bool image = !rc.empty() && !out.empty();
     if (def.empty() || (!image && xscreensaver.empty()) || rc.empty() != out.empty()) {
         std::cerr << "usage: zrc --rc module.rc --def module.def [--include header]... -o image.cpp\n"
-                     "       zrc --def module.def --xscreensaver module.xml\n";
+                     "       zrc --def module.def --xscreensaver module.xml [--about about.txt]\n";
         return 2;
     }
     zrc::Module module;
@@ -70,7 +73,18 @@ int main(int argc, char** argv) {
         std::cerr << e.what() << "\n";
         return 1;
     }
-    if (!xscreensaver.empty() && !write_output(xscreensaver, zrc::xscreensaver_config(module))) return 1;
+    std::string about_text;
+    if (!about.empty()) {
+        std::ifstream in(about, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!in) {
+            std::cerr << "zrc: cannot read " << about << "\n";
+            return 1;
+        }
+        about_text = text.str();
+    }
+    if (!xscreensaver.empty() && !write_output(xscreensaver, zrc::xscreensaver_config(module, about_text))) return 1;
     if (image && !write_output(out, zrc::emit(module, includes))) return 1;
     return 0;
 }

@@ -58,6 +58,6 @@ struct Module {
 void read_rc(const std::string& path, Module& module);
 void read_def(const std::string& path, Module& module);
 std::string emit(const Module& module, const std::vector<std::string>& includes);
-std::string xscreensaver_config(const Module& module);
+std::string xscreensaver_config(const Module& module, const std::string& about = "");
 
 }  // namespace zrc
