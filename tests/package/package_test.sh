@@ -60,7 +60,8 @@ for p in libsdl2-2.0-0 libpng16-16 libfreetype6 libx11-6 "fonts-liberation2 | fo
 done
 files=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' | grep -v '/$')
 for f in /usr/bin/zembrast /usr/share/zembrast/zembrast.hlp /usr/share/zembrast/control.hlp \
-         /usr/share/man/man6/zembrast.6.gz /usr/share/xscreensaver/config/zembrast.xml; do
+         /usr/share/man/man6/zembrast.6.gz /usr/share/xscreensaver/config/zembrast.xml \
+         /usr/share/applications/zembrast-settings.desktop /usr/share/icons/hicolor/48x48/apps/zembrast.png; do
     grep -qx "$f" <<<"$files" || fail "the package lacks $f"
 done
 
@@ -79,6 +80,15 @@ else
 fi
 
 check_installed "$root/usr"
+
+# The settings' entry in the desktop's menu is valid and opens them.
+desktop="$root/usr/share/applications/zembrast-settings.desktop"
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$desktop" || fail "the desktop entry is not valid"
+else
+    echo "desktop-file-validate is not installed: the desktop entry is not validated"
+fi
+grep -qx 'Exec=zembrast /c' "$desktop" || fail "the desktop entry does not open the settings"
 
 if [ -n "$installed" ]; then
     apt-get remove --purge -y zembrast >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get could not remove it"; }

@@ -95,6 +95,23 @@ TEST(RunSettings, WithoutADisplayTheSdlBackendSaysSoInOneLine) {
         EXPECT_EQ(count_lines(result.err), 1) << result.err;
         EXPECT_NE(result.err.find("ZEMBRAST_BACKEND=headless"), std::string::npos) << result.err;
     }
+    // Whatever was typed, the line without a display names the switches; a
+    // Wayland display that is not there is named.
+    struct Case {
+        const char* wayland;
+        const char* says;
+    };
+    for (const Case& c : {Case{"", "(/s) or its settings (/c)"}, Case{"nowhere-0", "Wayland compositor nowhere-0"}}) {
+        Scenario s;
+        s.env["ZEMBRAST_BACKEND"] = "";
+        s.env["DISPLAY"] = "";
+        s.env["WAYLAND_DISPLAY"] = c.wayland;
+        s.env["SDL_VIDEODRIVER"] = "";
+        auto result = s.run({"--help"}, "");
+        EXPECT_EQ(result.status, 2) << c.wayland;
+        EXPECT_EQ(count_lines(result.err), 1) << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    }
 }
 
 TEST(RunSettings, WithoutZembrastWindirTheWindowsDirectoryIsTheUsersConfigurationsOwn) {

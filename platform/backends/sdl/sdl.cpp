@@ -335,7 +335,8 @@ std::unique_ptr<Backend> make_backend(const Options& options, std::string& error
     bool x11_named = !options.x11_display.empty();
     if (options.video_driver.empty() && !x11_named) {
         error = options.wayland_display.empty()
-                    ? "no display (DISPLAY and WAYLAND_DISPLAY are not set); ZEMBRAST_BACKEND=headless runs without one"
+                    ? "no display (DISPLAY and WAYLAND_DISPLAY are not set) to show the saver (/s) or its settings "
+                      "(/c) on; ZEMBRAST_BACKEND=headless runs without one"
                     : "no X display (DISPLAY is not set) for ZEMBRAST_BACKEND=sdl; ZEMBRAST_BACKEND=wayland shows "
                       "on the Wayland display";
         return nullptr;
