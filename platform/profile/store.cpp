@@ -109,8 +109,10 @@ std::optional<Failure> replace(const std::filesystem::path& file, const std::str
     if (!fd.valid()) return system_failure(tmp);
     bool ok = write_all(fd.get(), text);
     if (ok && existing) {
-        if (::fchown(fd.get(), existing->st_uid, existing->st_gid) != 0)
-            (void)::fchown(fd.get(), static_cast<uid_t>(-1), existing->st_gid);
+        if (::fchown(fd.get(), existing->st_uid, existing->st_gid) != 0 &&
+            ::fchown(fd.get(), static_cast<uid_t>(-1), existing->st_gid) != 0) {
+            // Neither: the file is the writer's, in the writer's group, as a new one is.
+        }
         ok = ::fchmod(fd.get(), existing->st_mode & 07777) == 0;
     }
     ok = ok && ::fsync(fd.get()) == 0;

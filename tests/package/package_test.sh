@@ -53,6 +53,19 @@ echo "installed into a DESTDIR and run from there"
 deb=$(ls "$work"/out/zembrast_*.deb)
 echo "made $(basename "$deb")"
 
+# lintian finds no error or warning but the two that wait on the project's
+# decisions: its licence (the copyright file) and the address of a maintainer
+# (a packager's build sets ZEMBRAST_MAINTAINER).
+if command -v lintian >/dev/null; then
+    lintian --allow-root "$deb" >"$work/lintian.log" 2>&1 || true
+    tags=$(grep -E '^[EW]: ' "$work/lintian.log" |
+           grep -vE ' (no-copyright-file|bogus-mail-host|bogus-mail-host-in-debian-changelog)( |$)' || true)
+    [ -z "$tags" ] || fail "lintian: $tags"
+    echo "lintian: $(grep -cE '^[EW]: ' "$work/lintian.log") known tags, nothing else"
+else
+    echo "lintian is not installed: the package is not checked by it"
+fi
+
 # Its dependencies come from what the program links, and the fonts.
 depends=$(dpkg-deb -f "$deb" Depends)
 for p in libsdl2-2.0-0 libpng16-16 libfreetype6 libx11-6 "fonts-liberation2 | fonts-dejavu-core"; do

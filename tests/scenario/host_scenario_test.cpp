@@ -94,8 +94,8 @@ protected:
         if (!user_.empty()) {
             ::chmod(tmp_.path().c_str(), 0755);
             for (const auto& e : std::filesystem::recursive_directory_iterator(tmp_.path()))
-                (void)::chown(e.path().c_str(), UserId(), static_cast<gid_t>(-1));
-            (void)::chown(tmp_.path().c_str(), UserId(), static_cast<gid_t>(-1));
+                EXPECT_EQ(::chown(e.path().c_str(), UserId(), static_cast<gid_t>(-1)), 0) << e.path();
+            EXPECT_EQ(::chown(tmp_.path().c_str(), UserId(), static_cast<gid_t>(-1)), 0);
         }
     }
 

@@ -3,6 +3,8 @@
 #include "support/scenario.h"
 #include "support/xsaver.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,7 +129,8 @@ ProcessResult Compositor::run(const std::vector<std::string>& argv) const {
 }
 
 void Compositor::give(const fs::path& path) const {
-    if (!user_.empty()) (void)::chown(path.c_str(), user_id(user_), static_cast<gid_t>(-1));
+    if (!user_.empty() && ::chown(path.c_str(), user_id(user_), static_cast<gid_t>(-1)) != 0)
+        ADD_FAILURE() << "cannot give " << path << " to " << user_;
 }
 
 void Compositor::keep_keyboard() {
