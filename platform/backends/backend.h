@@ -53,12 +53,14 @@ struct InputEvent {
         Terminate,    // the process is told to stop (SIGTERM, SIGINT)
         ScreenResized,  // the host's screen has a new size (screen_size() tells it), or
                         // the memory lent of it is taken back
+        Wheel,          // wheel: notches the mouse wheel turned, away from the user (up) > 0
     };
     Type type = Type::MouseMove;
     Point pos;
     MouseButton button = MouseButton::Left;
     WORD vk = 0;
     BYTE ch = 0;
+    int wheel = 0;
 };
 
 // Thrown by a backend to end the run at once with an exit status: the

@@ -1,6 +1,7 @@
 // DefWindowProc: what a window does with a message its own procedure
 // leaves to the platform.
 #include "session.h"
+#include "user/input.h"
 #include "user/metrics.h"
 
 #include <cstring>
@@ -111,6 +112,9 @@ LRESULT WINAPI DefWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
             SetCursor(LoadCursor(nullptr, IDC_ARROW));
             return FALSE;
         }
+        case platform::user::WM_MOUSEWHEEL:
+            if (w->is_child() && w->parent) return SendMessage(w->parent->handle, uMsg, wParam, lParam);
+            return 0;
         case WM_MOUSEACTIVATE:
             if (w->is_child() && w->parent) {
                 if (LRESULT r = SendMessage(w->parent->handle, WM_MOUSEACTIVATE, wParam, lParam)) return r;

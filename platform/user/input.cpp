@@ -53,6 +53,9 @@ bool Input::pump_one() {
             moved_to(ev->pos);
             button(ev->button, ev->type == InputEvent::Type::ButtonDown);
             break;
+        case InputEvent::Type::Wheel:
+            wheel(ev->wheel);
+            break;
         case InputEvent::Type::KeyDown:
             if (ev->vk) key(ev->vk, true);
             else character(ev->ch);
@@ -118,6 +121,19 @@ void Input::moved_to(Point p) {
     MSG m = MSG{target, WM_MOUSEMOVE, mouse_keys(),
                 MAKELPARAM(p.x - w->client.left, p.y - w->client.top), static_cast<DWORD>(session().backend().now()),
                 POINT{static_cast<INT>(p.x), static_cast<INT>(p.y)}};
+    session().queue.post_input(m);
+}
+
+// The wheel, to the window under the pointer (which hands it to its
+// parent when it does not use it).
+void Input::wheel(int notches) {
+    INT hit = HTCLIENT;
+    HWND target = mouse_target(cursor_, hit);
+    if (!target || !notches) return;
+    int delta = std::clamp(notches, -273, 273) * kWheelDelta;
+    MSG m = MSG{target, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<INT>(delta)),
+                MAKELPARAM(cursor_.x, cursor_.y), static_cast<DWORD>(session().backend().now()),
+                POINT{static_cast<INT>(cursor_.x), static_cast<INT>(cursor_.y)}};
     session().queue.post_input(m);
 }
 

@@ -12,6 +12,13 @@
 
 namespace platform::user {
 
+// The wheel's message, which no Win16 program asks for: the platform's own
+// windows (the help viewer) hear it.  wParam: the turn, kWheelDelta a notch
+// away from the user, as a signed 16-bit value; lParam: the pointer on the
+// screen.  A window that does not use it hands it to its parent.
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr int kWheelDelta = 120;
+
 class Input {
 public:
     void init(Size screen);
@@ -41,6 +48,7 @@ public:
 private:
     void moved_to(Point p);
     void button(MouseButton b, bool down);
+    void wheel(int notches);
     void key(WORD vk, bool down);
     void character(BYTE ch);
     HWND mouse_target(Point p, INT& hit) const;

@@ -45,6 +45,20 @@ TEST(Script, EachVerbMakesItsEvents) {
     EXPECT_EQ(events[4].path, "out dir/x.png");
 }
 
+TEST(Script, DragAndWheel) {
+    auto events = parse("at 10 drag 1 2 3 4\nat 20 wheel down 3\nat 30 wheel up\n");
+    ASSERT_EQ(events.size(), 3u);
+    std::vector<Type> drag;
+    for (const InputEvent& e : events[0].input) drag.push_back(e.type);
+    EXPECT_EQ(drag, (std::vector<Type>{Type::ButtonDown, Type::MouseMove, Type::ButtonUp}));
+    EXPECT_EQ(events[0].input[0].pos, (platform::Point{1, 2}));
+    EXPECT_EQ(events[0].input[2].pos, (platform::Point{3, 4}));
+    ASSERT_EQ(events[1].input.size(), 1u);
+    EXPECT_EQ(events[1].input[0].type, Type::Wheel);
+    EXPECT_EQ(events[1].input[0].wheel, -3);
+    EXPECT_EQ(events[2].input[0].wheel, 1);
+}
+
 TEST(Script, TypedCharactersWithoutAKeyComeOnTheirOwn) {
     auto events = parse("at 0 type \xC3\xA9\xE2\x82\xAC\n");  // UTF-8 e-acute, euro sign
     ASSERT_EQ(events[0].input.size(), 2u);
@@ -73,6 +87,9 @@ TEST(Script, BadLinesAreRefusedWithTheirNumber) {
         {long_type.c_str(), "a type line types at most 4096 characters"},
         {"at 5 type \xE4\xB8\xAD", "cannot type U+4E2D"},
         {"at 5 snapshot", "snapshot needs a file name"},
+        {"at 5 wheel sideways", "wheel takes up or down, and how many notches (1 to 100)"},
+        {"at 5 wheel down 0", "wheel takes up or down, and how many notches (1 to 100)"},
+        {"at 5 drag 1 1", "expected a position: x y"},
         {"at 1 move 1 1", "time 1 comes before the line above (5)"},
     };
     for (const Row& r : rows) {

@@ -227,6 +227,36 @@ bool parse_line(const std::string& raw, Size screen, ScriptEvent& ev, std::strin
         }
         return true;
     }
+    if (verb == "drag") {
+        Point from, to;
+        if (!parse_position(w, 0, screen, from, error) || !parse_position(w, 2, screen, to, error)) return false;
+        if (w.size() != 4) {
+            error = "drag takes where the left button goes down and where it comes up";
+            return false;
+        }
+        InputEvent down, move, up;
+        down.type = InputEvent::Type::ButtonDown;
+        down.pos = from;
+        move.type = InputEvent::Type::MouseMove;
+        move.pos = to;
+        up.type = InputEvent::Type::ButtonUp;
+        up.pos = to;
+        ev.input = {down, move, up};
+        return true;
+    }
+    if (verb == "wheel") {
+        long notches = 1;
+        if (w.empty() || w.size() > 2 || (w[0] != "up" && w[0] != "down") ||
+            (w.size() == 2 && (!to_int(w[1], notches) || notches < 1 || notches > 100))) {
+            error = "wheel takes up or down, and how many notches (1 to 100)";
+            return false;
+        }
+        InputEvent e;
+        e.type = InputEvent::Type::Wheel;
+        e.wheel = static_cast<int>(w[0] == "up" ? notches : -notches);
+        ev.input.push_back(e);
+        return true;
+    }
     if (verb == "key") {
         if (w.size() != 1) {
             error = "key takes one key, such as Enter or Alt+F4";

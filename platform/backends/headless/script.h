@@ -5,6 +5,8 @@
 //
 //   at 1000 move 100 100        the pointer to (100, 100)
 //   at 1200 click 10 10 left    a button pressed and released there
+//   at 1250 drag 10 10 10 90    the left button down at one place, up at another
+//   at 1260 wheel down 3        the wheel turned, notches toward the user (or up)
 //   at 1300 key Alt+F4          a key pressed and released, with modifiers
 //   at 1400 type Secret 42      the rest of the line, typed
 //   at 2000 snapshot out.png    the screen written as PNG

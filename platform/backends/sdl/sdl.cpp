@@ -247,6 +247,11 @@ private:
                 ev.pos = l.to_screen(e.button.x, e.button.y);
                 ev.button = button_of(e.button.button);
                 return ev;
+            case SDL_MOUSEWHEEL:
+                if (e.wheel.y == 0) return std::nullopt;
+                ev.type = InputEvent::Type::Wheel;
+                ev.wheel = e.wheel.y;  // as the user set it up, natural scrolling too
+                return ev;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 ev.type = e.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;

@@ -73,11 +73,30 @@ struct Seat::Events {
                                                                        : InputEvent::Type::ButtonUp,
                               b);
     }
-    static void axis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
+    // The wheel: its notches where the compositor counts them (axis_discrete,
+    // before the axis event of the same turn), else every 10 units of a
+    // turn; positive values turn it toward the user (down).
+    static void axis(void* self, wl_pointer*, std::uint32_t, std::uint32_t which, wl_fixed_t value) {
+        Seat& s = of(self);
+        if (which != WL_POINTER_AXIS_VERTICAL_SCROLL) return;
+        if (s.discrete_) {
+            s.discrete_ = false;
+            return;
+        }
+        s.wheel_units_ += wl_fixed_to_double(value);
+        int notches = static_cast<int>(s.wheel_units_ / 10);
+        s.wheel_units_ -= notches * 10;
+        if (notches) s.push_wheel(-notches);
+    }
     static void frame(void*, wl_pointer*) {}
     static void axis_source(void*, wl_pointer*, std::uint32_t) {}
     static void axis_stop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
-    static void axis_discrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+    static void axis_discrete(void* self, wl_pointer*, std::uint32_t which, std::int32_t notches) {
+        Seat& s = of(self);
+        if (which != WL_POINTER_AXIS_VERTICAL_SCROLL || !notches) return;
+        s.discrete_ = true;
+        s.push_wheel(-notches);
+    }
     static void axis_value120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
     static constexpr wl_pointer_listener kPointer = {pointer_enter, pointer_leave, motion,    button,
                                                      axis,          frame,         axis_source, axis_stop,
@@ -169,6 +188,16 @@ void Seat::push_pointer(InputEvent::Type type, MouseButton button) {
     SeatEvent e;
     e.input.type = type;
     e.input.button = button;
+    e.surface = pointer_focus_;
+    e.x = pointer_x_;
+    e.y = pointer_y_;
+    if (e.surface) events_.push_back(e);
+}
+
+void Seat::push_wheel(int notches) {
+    SeatEvent e;
+    e.input.type = InputEvent::Type::Wheel;
+    e.input.wheel = notches;
     e.surface = pointer_focus_;
     e.x = pointer_x_;
     e.y = pointer_y_;

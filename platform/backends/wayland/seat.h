@@ -62,6 +62,7 @@ private:
     void typed(std::uint32_t code);
     void push(InputEvent::Type type, WORD vk = 0, BYTE ch = 0);
     void push_pointer(InputEvent::Type type, MouseButton button = MouseButton::Left);
+    void push_wheel(int notches);
     void set_cursor();
     bool make_cursor(wl_compositor* compositor, wl_shm* shm);
 
@@ -79,6 +80,8 @@ private:
     wl_surface* keyboard_focus_ = nullptr;
     wl_surface* pointer_focus_ = nullptr;
     double pointer_x_ = 0, pointer_y_ = 0;
+    double wheel_units_ = 0;  // of a turn too small for a notch yet
+    bool discrete_ = false;   // the turn's notches have been told
     std::uint32_t enter_serial_ = 0;
     bool cursor_visible_ = true;
     wl_surface* cursor_surface_ = nullptr;
