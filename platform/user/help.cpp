@@ -9,7 +9,9 @@
 //
 // HELP_CONTEXT opens the topic of that number (the viewer's window is made,
 // or shows the new topic); HELP_QUIT closes the viewer.  A file or topic
-// that is not there gives FALSE.
+// that is not there gives FALSE.  A topic longer than the window scrolls by
+// whole lines -- a line is shown whole or not at all -- with the keys, the
+// mouse wheel and a scroll bar of the platform's kind.
 #include "user/help.h"
 
 #include "base/file.h"
@@ -18,6 +20,7 @@
 #include "session.h"
 #include "trace/trace.h"
 #include "user/controls/controls.h"
+#include "user/input.h"
 
 #include <unistd.h>
 
@@ -31,6 +34,8 @@ namespace {
 constexpr const char* kViewerClass = "#help";
 constexpr int kMargin = 10;
 constexpr int kButtonStrip = 44;
+constexpr int kBar = 16;        // the scroll bar's width, and the height of its arrows and thumb
+constexpr int kWheelLines = 3;  // lines a notch of the wheel scrolls
 // Help files are texts of a few pages; one larger is no help file.
 constexpr std::size_t kMaxHelpFile = 1 << 20;
 
@@ -85,6 +90,45 @@ std::optional<HelpTopic> find_topic(const std::string& file, DWORD context) {
     return std::nullopt;
 }
 
+// The parts of the viewer's client area: the page of text, the scroll bar
+// at its right (its arrows, its track and the thumb where the scroll is).
+struct Parts {
+    Rect page, text, bar, up, down, track, thumb;
+    int lines_a_page = 1;
+};
+
+Parts parts_of(const Rect& client, const HelpViewer& help, int line_height) {
+    Parts p;
+    p.page = {0, 0, client.right, std::max(0, client.bottom - kButtonStrip)};
+    p.bar = {p.page.right - kBar, p.page.top, p.page.right, p.page.bottom};
+    p.text = {p.page.left, p.page.top, p.bar.left, p.page.bottom};
+    p.up = {p.bar.left, p.bar.top, p.bar.right, p.bar.top + kBar};
+    p.down = {p.bar.left, p.bar.bottom - kBar, p.bar.right, p.bar.bottom};
+    p.track = {p.bar.left, p.up.bottom, p.bar.right, p.down.top};
+    int room = std::max(0, p.track.height() - kBar);
+    int at = help.max_scroll > 0 ? room * help.scroll / help.max_scroll : 0;
+    p.thumb = {p.bar.left, p.track.top + at, p.bar.right, p.track.top + at + kBar};
+    p.lines_a_page = std::max(1, (p.page.height() - 2 * kMargin) / std::max(1, line_height) - 1);
+    return p;
+}
+
+// A black triangle in the box, pointing up or down.
+void arrow(gdi::Gdi& gdi, gdi::DeviceContext& dc, const Rect& box, bool up) {
+    int cx = (box.left + box.right) / 2, rows = 4, top = (box.top + box.bottom - rows) / 2;
+    for (int i = 0; i < rows; ++i) {
+        int half = up ? i : rows - 1 - i;
+        gdi.fill(dc, {cx - half - 1, top + i, cx + half, top + i + 1}, rgb(0, 0, 0));
+    }
+}
+
+void paint_bar(gdi::Gdi& gdi, gdi::DeviceContext& dc, const Parts& p) {
+    gdi.fill(dc, p.track, colour_of(COLOR_SCROLLBAR));
+    gdi.frame(dc, p.bar, rgb(0, 0, 0));
+    for (const Rect* button : {&p.up, &p.down, &p.thumb}) draw_raised(gdi, dc, *button, false);
+    arrow(gdi, dc, p.up, true);
+    arrow(gdi, dc, p.down, false);
+}
+
 void paint(HWND hwnd) {
     auto& s = session();
     Painting painting(hwnd);
@@ -95,29 +139,76 @@ void paint(HWND hwnd) {
     if (dc && title && body) {
         const Rect& r = painting.client();
         s.gdi.fill(*dc, r, colour_of(COLOR_BTNFACE));
-        // The text above the strip with the Close button, scrolled by lines.
-        Rect page{0, 0, r.right, r.bottom - kButtonStrip};
-        s.gdi.fill(*dc, page, colour_of(COLOR_WINDOW));
+        Parts p = parts_of(r, s.help, body->height());
+        s.gdi.fill(*dc, p.page, colour_of(COLOR_WINDOW));
+        // The text above the strip with the Close button, scrolled by lines:
+        // those that are not all on the page are not drawn.
         gdi::DeviceContext text_dc = *dc;
-        text_dc.clip.intersect(page.offset(dc->origin.x, dc->origin.y));
-        int width = r.width() - 2 * kMargin;
+        text_dc.clip.intersect(p.text.offset(dc->origin.x, dc->origin.y));
+        int width = p.text.width() - 2 * kMargin;
         int y = kMargin - s.help.scroll * body->height();
-        for (const std::string& l : wrap_lines(*title, topic.title, width, false)) {
-            s.gdi.text(text_dc, *title, kMargin, y, l, rgb(0, 0, 128));
-            y += title->height();
-        }
+        auto line = [&](const gdi::Font& font, const std::string& l, Pixel colour) {
+            if (y >= p.text.top && y + font.height() <= p.text.bottom) s.gdi.text(text_dc, font, kMargin, y, l, colour);
+            y += font.height();
+        };
+        for (const std::string& l : wrap_lines(*title, topic.title, width, false)) line(*title, l, rgb(0, 0, 128));
         y += body->height() / 2;
-        for (const std::string& p : topic.paragraphs) {
-            for (const std::string& l : wrap_lines(*body, p, width, false)) {
-                s.gdi.text(text_dc, *body, kMargin, y, l, colour_of(COLOR_WINDOWTEXT));
-                y += body->height();
-            }
+        for (const std::string& para : topic.paragraphs) {
+            for (const std::string& l : wrap_lines(*body, para, width, false))
+                line(*body, l, colour_of(COLOR_WINDOWTEXT));
             y += body->height() / 2;
         }
         // How far the topic can scroll: until its end is at the bottom.
-        int overflow = y + s.help.scroll * body->height() - page.bottom + kMargin;
+        int overflow = y + s.help.scroll * body->height() - p.page.bottom + kMargin;
         s.help.max_scroll = overflow > 0 ? (overflow + body->height() - 1) / body->height() : 0;
+        s.help.scroll = std::min(s.help.scroll, s.help.max_scroll);
+        // The bar only for a topic that scrolls.
+        if (s.help.max_scroll > 0) paint_bar(s.gdi, *dc, parts_of(r, s.help, body->height()));
     }
+}
+
+// The parts of the viewer's window as it is now.
+Parts parts_now(HWND hwnd) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    const gdi::Font* body = session().gdi.fonts.get("Helv", 9, false);
+    return parts_of({rc.left, rc.top, rc.right, rc.bottom}, session().help, body ? body->height() : 16);
+}
+
+void scroll_to(HWND hwnd, int line) {
+    auto& help = session().help;
+    int to = std::clamp(line, 0, help.max_scroll);
+    if (to == help.scroll) return;
+    help.scroll = to;
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+// A press on the scroll bar: a line at an arrow, a page in the track, the
+// thumb taken to be dragged.
+void press_bar(HWND hwnd, Point at) {
+    auto& help = session().help;
+    Parts p = parts_now(hwnd);
+    if (help.max_scroll == 0 || !p.bar.contains(at)) return;
+    if (p.up.contains(at)) scroll_to(hwnd, help.scroll - 1);
+    else if (p.down.contains(at)) scroll_to(hwnd, help.scroll + 1);
+    else if (p.thumb.contains(at)) {
+        help.drag_from = at.y - p.thumb.top;
+        help.dragging = true;
+        SetCapture(hwnd);
+    } else if (at.y < p.thumb.top) scroll_to(hwnd, help.scroll - p.lines_a_page);
+    else scroll_to(hwnd, help.scroll + p.lines_a_page);
+}
+
+void drag_thumb(HWND hwnd, Point at) {
+    auto& help = session().help;
+    Parts p = parts_now(hwnd);
+    int room = p.track.height() - kBar;
+    int top = at.y - help.drag_from - p.track.top;
+    scroll_to(hwnd, room > 0 ? (top * help.max_scroll + room / 2) / room : 0);
+}
+
+Point point_of(LPARAM lParam) {
+    return {static_cast<INT>(LOWORD(lParam)), static_cast<INT>(HIWORD(lParam))};
 }
 
 LRESULT CALLBACK ViewerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -146,6 +237,23 @@ LRESULT CALLBACK ViewerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             help.scroll = std::clamp(help.scroll, 0, help.max_scroll);
             if (help.scroll != before) InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
+        }
+        case WM_LBUTTONDOWN:
+            press_bar(hwnd, point_of(lParam));
+            return 0;
+        case WM_MOUSEMOVE:
+            if (session().help.dragging) drag_thumb(hwnd, point_of(lParam));
+            return 0;
+        case WM_LBUTTONUP:
+            if (session().help.dragging) {
+                session().help.dragging = false;
+                ReleaseCapture();
+            }
+            return 0;
+        case WM_MOUSEWHEEL: {
+            int notches = static_cast<INT>(wParam) / kWheelDelta;
+            scroll_to(hwnd, session().help.scroll - notches * kWheelLines);
             return 0;
         }
         case WM_DESTROY:

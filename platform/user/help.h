@@ -27,6 +27,9 @@ public:
     // How many lines of the topic are scrolled off the top.
     int scroll = 0;
     int max_scroll = 0;
+    // The scroll bar's thumb held by the mouse, this far below its top.
+    bool dragging = false;
+    int drag_from = 0;
 
 private:
     bool show(const HelpTopic& topic);

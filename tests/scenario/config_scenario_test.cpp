@@ -1,5 +1,6 @@
 // The configuration dialog from outside: zembrast /c headless with a
 // script of keys, judged by control.ini, the trace and snapshots.
+#include "support/png.h"
 #include "support/scenario.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,78 @@ TEST(ConfigDialog, TheMouseChecksABoxAndPressesAButton) {
     r = cancel.run({"/c"}, "at 100 type 99\nat 200 click " + centre(116, 25, 67, 16) + " left\n");  // Cancel
     ASSERT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(cancel.calls("WritePrivateProfileString").empty());
+}
+
+// A topic longer than the viewer: the wheel, the scroll bar's arrows, its
+// track and its thumb take it to its end and back, by whole lines.  Places
+// on the 640 x 480 screen: the viewer's client area is 311..629 x 40..458,
+// its page above the Close strip, the scroll bar its right 16 pixels.
+TEST(HelpViewer, ALongTopicScrollsByTheWheelAndTheScrollBarAndShowsOnlyWholeLines) {
+    Scenario s;
+    // One paragraph of many lines, whose lines fall where the page ends.
+    std::string topic = "[100] A long topic\n";
+    for (int i = 1; i <= 400; ++i) topic += "word" + std::to_string(i) + (i % 10 ? " " : "\n");
+    write_file(s.path("windows/zembrast.hlp"), topic);
+    std::string script = "at 100 key F1\nat 150 move 450 200\n";
+    int t = 200;
+    auto shot = [&](const std::string& name) {
+        script += "at " + std::to_string(t) + " snapshot " + s.path(name + ".png").string() + "\n";
+        t += 100;
+    };
+    auto step = [&](const std::string& what) {
+        script += "at " + std::to_string(t) + " " + what + "\n";
+        t += 100;
+    };
+    shot("top");
+    step("wheel down 100");
+    shot("end");
+    step("wheel down 1");
+    shot("end_again");
+    step("wheel up 100");
+    shot("top_again");
+    step("drag 620 64 620 400");
+    shot("dragged");
+    step("key Home");
+    step("click 620 406");
+    shot("a_line");
+    step("click 620 47");
+    shot("line_back");
+    step("click 620 300");
+    shot("a_page");
+    step("key Escape");
+    step("key Escape");
+    auto r = s.run({"/c"}, script);
+    ASSERT_EQ(r.status, 1) << r.err;
+    // The viewer's page and bar, of each snapshot.
+    auto page = [&](const std::string& name) {
+        Image image = read_png(s.path(name + ".png").string());
+        std::vector<std::uint32_t> out;
+        for (int y = 40; y < 414 && image.width; ++y)
+            for (int x = 311; x < 629; ++x) out.push_back(image.at(x, y));
+        return out;
+    };
+    auto top = page("top"), end = page("end");
+    ASSERT_FALSE(top.empty());
+    EXPECT_NE(top, end) << "the wheel did not scroll";
+    EXPECT_EQ(page("end_again"), end) << "the wheel scrolled past the end";
+    EXPECT_EQ(page("top_again"), top);
+    EXPECT_EQ(page("dragged"), end) << "the thumb dragged to the bottom is not the end";
+    auto line = page("a_line");
+    EXPECT_NE(line, top) << "the down arrow did not scroll";
+    EXPECT_NE(line, end);
+    EXPECT_EQ(page("line_back"), top) << "the up arrow did not scroll back";
+    auto a_page = page("a_page");
+    EXPECT_NE(a_page, top);
+    EXPECT_NE(a_page, line) << "the track scrolled no more than a line";
+    // Whole lines only: no ink in the last rows of the page, above the
+    // Close strip, at the top and at the end of the topic.
+    for (const char* name : {"top", "end"}) {
+        Image image = read_png(s.path(std::string(name) + ".png").string());
+        int bottom = 60;
+        while (bottom < image.height && image.at(605, bottom) == 0xFFFFFF) ++bottom;
+        for (int y = bottom - 3; y < bottom; ++y)
+            for (int x = 315; x < 600; ++x) EXPECT_EQ(image.at(x, y), 0xFFFFFFu) << name << " " << x << "," << y;
+    }
 }
 
 }  // namespace
