@@ -147,9 +147,10 @@ TEST(ConfigDialog, TheMouseChecksABoxAndPressesAButton) {
 // its page above the Close strip, the scroll bar its right 16 pixels.
 TEST(HelpViewer, ALongTopicScrollsByTheWheelAndTheScrollBarAndShowsOnlyWholeLines) {
     Scenario s;
-    // One paragraph of many lines, whose lines fall where the page ends.
+    // One paragraph of many lines, whose lines fall where the page ends, of
+    // short words that fill each line to its margin.
     std::string topic = "[100] A long topic\n";
-    for (int i = 1; i <= 400; ++i) topic += "word" + std::to_string(i) + (i % 10 ? " " : "\n");
+    for (int i = 1; i <= 1200; ++i) topic += i % 10 ? "aa " : "aa\n";
     write_file(s.path("windows/zembrast.hlp"), topic);
     std::string script = "at 100 key F1\nat 150 move 450 200\n";
     int t = 200;
@@ -210,6 +211,9 @@ TEST(HelpViewer, ALongTopicScrollsByTheWheelAndTheScrollBarAndShowsOnlyWholeLine
         while (bottom < image.height && image.at(605, bottom) == 0xFFFFFF) ++bottom;
         for (int y = bottom - 3; y < bottom; ++y)
             for (int x = 315; x < 600; ++x) EXPECT_EQ(image.at(x, y), 0xFFFFFFu) << name << " " << x << "," << y;
+        // And the text wraps inside its margin, left of the scroll bar.
+        for (int y = 40; y < bottom; ++y)
+            for (int x = 603; x < 613; ++x) EXPECT_EQ(image.at(x, y), 0xFFFFFFu) << name << " margin " << x << "," << y;
     }
 }
 

@@ -1,0 +1,71 @@
+// The virtual keys the backends make of the host's keys: by place for the
+// keys that print, by what the layout makes them for the others; the
+// keypad as Num Lock has it, AltGr not Alt.
+#include "backends/sdl/keys.h"
+#include "backends/wayland/keys.h"
+#include "user/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/input-event-codes.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+namespace {
+
+TEST(SdlKeys, TheKeypadFollowsNumLockAndTheRightAltIsAltGrWhereTheLayoutSaysSo) {
+    struct Case {
+        SDL_Scancode scancode;
+        Uint16 mod;
+        bool altgr;
+        WORD vk;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_KP_PERIOD, KMOD_NUM, false, VK_DECIMAL},
+        {SDL_SCANCODE_KP_PERIOD, KMOD_NONE, false, VK_DELETE},
+        {SDL_SCANCODE_KP_1, KMOD_NUM, false, VK_NUMPAD1},
+        {SDL_SCANCODE_KP_1, KMOD_NONE, false, VK_END},
+        {SDL_SCANCODE_KP_5, KMOD_NONE, false, VK_CLEAR},
+        {SDL_SCANCODE_KP_0, KMOD_NUM, false, VK_NUMPAD0},
+        {SDL_SCANCODE_1, KMOD_SHIFT, false, '1'},  // Shift+1 is still the key 1; '!' comes as text
+        {SDL_SCANCODE_0, KMOD_SHIFT, false, '0'},
+        {SDL_SCANCODE_RALT, KMOD_NONE, true, VK_RMENU},
+        {SDL_SCANCODE_RALT, KMOD_NONE, false, VK_MENU},
+        {SDL_SCANCODE_NONUSBACKSLASH, KMOD_NONE, false, 0xE2},
+    };
+    for (const Case& c : cases) {
+        SDL_Keysym key{};
+        key.scancode = c.scancode;
+        key.mod = c.mod;
+        EXPECT_EQ(platform::sdl::vk_of(key, c.altgr), c.vk) << SDL_GetScancodeName(c.scancode) << " mod " << c.mod;
+    }
+}
+
+TEST(WaylandKeys, PrintingKeysByPlaceTheOthersByKeysym) {
+    struct Case {
+        std::uint32_t code;
+        std::uint32_t keysym;
+        bool num_lock;
+        WORD vk;
+    };
+    const Case cases[] = {
+        {KEY_KPDOT, XKB_KEY_KP_Decimal, true, VK_DECIMAL},
+        {KEY_KPDOT, XKB_KEY_KP_Delete, false, VK_DELETE},
+        {KEY_KP1, XKB_KEY_KP_1, true, VK_NUMPAD1},
+        {KEY_KP1, XKB_KEY_KP_End, false, VK_END},
+        {KEY_KP5, XKB_KEY_KP_Begin, false, VK_CLEAR},
+        {KEY_1, XKB_KEY_exclam, false, '1'},  // Shift+1: the key 1, whatever it types
+        {KEY_Q, XKB_KEY_a, false, 'Q'},       // an AZERTY "a" is the key at Q's place
+        {KEY_RIGHTALT, XKB_KEY_ISO_Level3_Shift, false, VK_RMENU},
+        {KEY_RIGHTALT, XKB_KEY_Alt_R, false, VK_MENU},
+        // A virtual keyboard's codes are no PC places: its keysyms tell.
+        {KEY_ESC, XKB_KEY_s, false, 'S'},
+        {KEY_1, XKB_KEY_Return, false, VK_RETURN},
+        {KEY_F1, XKB_KEY_7, false, '7'},
+        {KEY_102ND, XKB_KEY_less, false, 0xE2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::wayland::vk_of(c.code, c.keysym, c.num_lock), c.vk)
+            << "code " << c.code << " keysym 0x" << std::hex << c.keysym;
+}
+
+}  // namespace
