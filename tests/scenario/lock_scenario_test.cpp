@@ -90,6 +90,32 @@ TEST_F(Lock, AtScaleTwoThePictureIsTwiceItsSizeInWholePixels) {
     EXPECT_EQ(settings.wait_for(kExit), 1);
 }
 
+// At scale 1 the settings' desktop is drawn straight into SDL's shared
+// window surface: what the X server shows is the desktop and its dialog.
+TEST_F(Lock, AtScaleOneTheSettingsWindowShowsTheDesktopAndTheDialog) {
+    Child settings({zembrast_binary(), "/c"}, Options());
+    long desktop = 0, face = 0;
+    std::string why;
+    EXPECT_TRUE(eventually([&] {
+        std::string file = (tmp_ / "settings.png").string();
+        ProcessResult info = x_->client({"xwininfo", "-name", "Zembrast"});
+        std::size_t at = info.out.find("Window id: ");
+        if (info.status != 0 || at == std::string::npos) return false;
+        std::string id = info.out.substr(at + 11, info.out.find(' ', at + 11) - (at + 11));
+        ProcessResult r = x_->client({"import", "-window", id, file});
+        why = r.err;
+        Image shot = r.status == 0 ? read_png(file) : Image{};
+        desktop = face = 0;
+        for (std::uint32_t p : shot.pixels) {
+            desktop += p == 0x008080;
+            face += p == 0xC0C0C0;
+        }
+        return shot.width == 640 && desktop > 640 * 480 / 2 && face > 10000;
+    })) << desktop << " pixels of the desktop's colour, " << face << " of the dialog's; " << why;
+    settings.kill(SIGTERM);
+    EXPECT_EQ(settings.wait_for(kExit), 1);
+}
+
 TEST_F(Lock, AltGrTypesItsCharactersIntoThePasswordAndIsNotAlt) {
     if (!find_program("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed: the AltGr test skips";
     ProcessResult layout = x_->client({"setxkbmap", "de"});
