@@ -10,6 +10,8 @@
 
 #include <signal.h>
 
+#include <filesystem>
+
 using namespace testsupport;
 
 namespace {
@@ -26,6 +28,22 @@ TEST_F(SdlSaver, TheWindowCoversTheDisplayHidesThePointerAndAKeyPressEndsIt) {
     EXPECT_NE(info.out.find("Height: 1080"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("Absolute upper-left X:  0"), std::string::npos) << info.out;
     EXPECT_TRUE(eventually([&] { return PointerHidden(); })) << "the pointer shows over the saver";
+    Xdo({"key", "a"});
+    EXPECT_EQ(saver->wait_for(kExit), 0);
+}
+
+// The audio device is open while the bounce plays, and closed again once
+// it has played out: SDL's audio thread comes and goes with each bounce.
+TEST_F(SdlSaver, TheAudioDeviceIsClosedOnceTheBounceHasPlayedOut) {
+    auto saver = StartSaver();
+    auto audio_thread = [&] {
+        std::error_code ec;
+        for (const auto& t : std::filesystem::directory_iterator("/proc/" + std::to_string(saver->pid()) + "/task", ec))
+            if (read_file(t.path() / "comm").rfind("SDLAudio", 0) == 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(eventually(audio_thread)) << "no sound played";
+    EXPECT_TRUE(eventually([&] { return !audio_thread(); })) << "the device stays open after the sound";
     Xdo({"key", "a"});
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }
