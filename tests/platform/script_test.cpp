@@ -90,6 +90,7 @@ TEST(Script, BadLinesAreRefusedWithTheirNumber) {
         {"at 5 wheel sideways", "wheel takes up or down, and how many notches (1 to 100)"},
         {"at 5 wheel down 0", "wheel takes up or down, and how many notches (1 to 100)"},
         {"at 5 drag 1 1", "expected a position: x y"},
+        {"at 5 busy 1001", "busy takes the milliseconds each look for input takes (0 to 1000)"},
         {"at 1 move 1 1", "time 1 comes before the line above (5)"},
     };
     for (const Row& r : rows) {

@@ -3,6 +3,7 @@
 // pause after each bounce, the start again at tick 211, and the bounce sound
 // in the trace.
 #include "support/picture.h"
+#include "support/png.h"
 #include "support/scenario.h"
 #include "support/trace_file.h"
 
@@ -49,6 +50,26 @@ TEST(PictureScenario, SnapshotsShowThePictureWhereTheMotionPutsItWithThePauseAnd
     ASSERT_EQ(sounds.size(), 7u);  // six bounces, and the stop at the end
     for (int i = 0; i < 6; ++i) EXPECT_EQ(sounds[i], "sndPlaySound \"<memory>\" 7 -> 1");
     EXPECT_EQ(sounds[6], "sndPlaySound 0 0 -> 1");
+}
+
+// The timer keeps its period when each tick takes time to handle: after a
+// second of ticks that each cost the clock, the picture is where it is
+// after a second of ticks that cost nothing.
+TEST(PictureScenario, TicksThatTakeTimeKeepTheTimersPeriod) {
+    std::vector<std::uint32_t> pictures[2];
+    for (int busy : {0, 1}) {
+        Scenario s;
+        std::string shot = s.path("at_one_second.png").string();
+        std::string script = std::string(busy ? "at 0 busy 9\n" : "") + "at 1000 snapshot " + shot + "\nat 3000 snapshot " +
+                             shot + ".3\nat 3100 key A\n";
+        auto r = s.run({"/s"}, script);
+        ASSERT_EQ(r.status, 0) << r.err;
+        pictures[busy] = read_png(shot).pixels;
+        std::vector<std::uint32_t> later = read_png(shot + ".3").pixels;
+        pictures[busy].insert(pictures[busy].end(), later.begin(), later.end());
+    }
+    ASSERT_FALSE(pictures[0].empty());
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "the ticks that took time fell behind";
 }
 
 TEST(PictureScenario, WithTheSoundOffNoBounceSounds) {

@@ -17,6 +17,12 @@ std::optional<InputEvent> HeadlessBackend::poll() {
         e.type = InputEvent::Type::Terminate;
         return e;
     }
+    // Time passes while the platform works, where the script says it does.
+    clock_ += busy_;
+    while (!script_.empty() && script_.front().busy && script_.front().time <= clock_) {
+        busy_ = *script_.front().busy;
+        script_.pop_front();
+    }
     if (pending_.empty() && !script_.empty() && !script_.front().snapshot && script_.front().time <= clock_) {
         pending_.assign(script_.front().input.begin(), script_.front().input.end());
         script_.pop_front();

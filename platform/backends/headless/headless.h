@@ -41,6 +41,7 @@ public:
 private:
     Size screen_;
     Millis clock_ = 0;
+    Millis busy_ = 0;  // what each poll costs the clock
     std::deque<ScriptEvent> script_;
     std::deque<InputEvent> pending_;  // the rest of the line being delivered
     const Surface* screen_surface_ = nullptr;

@@ -276,6 +276,15 @@ bool parse_line(const std::string& raw, Size screen, ScriptEvent& ev, std::strin
         ev.input.push_back(e);
         return true;
     }
+    if (verb == "busy") {
+        long ms = 0;
+        if (w.size() != 1 || !to_int(w[0], ms) || ms < 0 || ms > 1000) {
+            error = "busy takes the milliseconds each look for input takes (0 to 1000)";
+            return false;
+        }
+        ev.busy = static_cast<Millis>(ms);
+        return true;
+    }
     if (verb == "snapshot") {
         std::string path = strip_comment(rest);
         std::size_t b = path.find_first_not_of(" \t");

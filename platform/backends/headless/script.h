@@ -12,6 +12,8 @@
 //   at 2000 snapshot out.png    the screen written as PNG
 //   at 2100 close               the host asks to close the screen (its window)
 //   at 2200 terminate           the process is told to stop (SIGTERM)
+//   at 0 busy 7                 from then on the clock moves 7 ms each time the
+//                               platform looks for input, as if its work took time
 #pragma once
 
 #include "backends/backend.h"
@@ -19,6 +21,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@ struct ScriptEvent {
     bool snapshot = false;
     std::string path;           // snapshot
     std::vector<InputEvent> input;  // what the line does, in order
+    std::optional<Millis> busy;     // from now on, the time each look for input takes
 };
 
 struct ScriptError {
