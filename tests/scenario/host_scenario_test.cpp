@@ -157,12 +157,13 @@ TEST_F(XscreensaverScenario, ActivatedItShowsTheEmblemInItsWindowAndDeactivatedN
 
 class LentWindow : public HostScenario {
 protected:
-    // A window of another client's, of the size; its id.
-    std::string MakeWindow(const std::string& size) {
+    // A window of another client's, of the size, at the place; its id.
+    std::string MakeWindow(const std::string& size, const std::string& at = "0,0") {
         std::filesystem::path ready = tmp_ / "window.id";
         std::filesystem::remove(ready);
-        window_ = std::make_unique<Child>(std::vector<std::string>{X_WINDOW, size, "--colour", "808080", "--ready", ready.string()},
-                                          Options());
+        window_ = std::make_unique<Child>(
+            std::vector<std::string>{X_WINDOW, size, "--at", at, "--colour", "808080", "--ready", ready.string()},
+            Options());
         if (!eventually([&] { return std::filesystem::exists(ready); })) return "";
         std::string id = read_file(ready);
         return id.substr(0, id.find('\n'));
@@ -192,6 +193,36 @@ TEST_F(LentWindow, TheSaverDrawsInTheWindowAtItsSizeFollowsItsSizeAndEndsOnSigte
 
     saver.kill(SIGTERM);
     EXPECT_EQ(saver.wait_for(std::chrono::seconds(10)), 0);
+}
+
+// A wide, short window (a panel's preview), and two lent windows at once
+// (one a monitor): each saver draws in its own, at its size.
+TEST_F(LentWindow, AWideShortWindowAndTwoAtOnceEachShowThePicture) {
+    std::string wide = MakeWindow("640x200");
+    ASSERT_FALSE(wide.empty()) << "the window did not appear";
+    auto first_window = std::move(window_);
+    std::string small = MakeWindow("320x240", "0,300");  // below the first, not over it
+    ASSERT_FALSE(small.empty()) << "the second window did not appear";
+    Child one({zembrast_binary(), "/s"}, Options(wide));
+    Child two({zembrast_binary(), "/s"}, Options(small));
+    // Each draws: the emblem on black, nothing of the lender's grey left, in
+    // a screenshot of its own window (in the short one the picture mostly
+    // overlaps the bottom edge, so it is not looked for whole).
+    for (const std::string& id : {wide, small}) {
+        EXPECT_TRUE(eventually([&] {
+            Image shot = Shot(id);
+            long ink = 0, grey = 0;
+            for (std::uint32_t p : shot.pixels) {
+                ink += p != 0 && p != 0x808080;
+                grey += p == 0x808080;
+            }
+            return ink > 1000 && grey == 0;
+        })) << "no picture in " << id;
+    }
+    for (Child* saver : {&one, &two}) {
+        saver->kill(SIGTERM);
+        EXPECT_EQ(saver->wait_for(std::chrono::seconds(10)), 0);
+    }
 }
 
 // The lender's window goes while the saver draws in it: X errors on it end
