@@ -81,6 +81,35 @@ TEST_F(Prompt, TheKeysThatSwitchOrCloseWindowsDoNothing) {
               0);
 }
 
+// A second prompt of the same run holds as the first did.
+TEST_F(Prompt, ASecondPromptRefusesTheSwitchingCommandsToo) {
+    HWND first = nullptr;
+    auto refuses = [&](HWND prompt) {
+        for (WPARAM command : {SC_NEXTWINDOW, SC_PREVWINDOW, SC_CLOSE, SC_TASKLIST})
+            EXPECT_NE(DlgGetPassword(prompt, WM_SYSCOMMAND, command, 0), FALSE) << "command " << command;
+    };
+    looks = {[&](HWND prompt) { first = prompt; },
+               [&](HWND prompt) {
+                   EXPECT_NE(prompt, first) << "the second key brought no new prompt";
+                   refuses(prompt);
+               },
+               [&](HWND prompt) { EXPECT_TRUE(IsWindow(prompt)) << "the keys switched away from the second prompt"; }};
+    auto other = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = DefWindowProc;
+        wc.lpszClassName = "Other";
+        RegisterClass(&wc);
+        CreateWindow("Other", "Other", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 100, NULL, NULL, NULL, NULL);
+    };
+    EXPECT_EQ(Run("at 1000 key A\nat 1100 key F12\nat 1200 key Escape\n"
+                  "at 2000 key A\nat 2100 key F12\n"
+                  "at 2200 key Alt+F4\nat 2300 key Alt+Escape\nat 2400 key Ctrl+Escape\nat 2500 key F12\n"
+                  "at 2600 type secret\nat 2700 key Enter\n",
+                  other),
+              0);
+    EXPECT_EQ(Calls("DialogBox").size(), 2u);
+}
+
 TEST_F(Prompt, TheFieldTakesTwentyCharactersAndThePictureMovesOnBehind) {
     INT x_before = 0;
     looks = {[&](HWND) { x_before = xPos; },
@@ -97,6 +126,10 @@ TEST_F(Prompt, TheFieldTakesTwentyCharactersAndThePictureMovesOnBehind) {
 TEST_F(Prompt, WhileTheNoticeIsUpThePromptLetsGoAndTheNoticeHoldsOn) {
     looks = {[](HWND notice) {
         EXPECT_EQ(caption(notice), "Quorvane");
+        // The stock hand, not the prompt's exclamation.
+        HICON icon = HICON(SendDlgItemMessage(notice, 108, STM_GETICON, 0, 0));
+        EXPECT_EQ(icon, LoadIcon(NULL, IDI_HAND));
+        EXPECT_NE(icon, LoadIcon(NULL, IDI_EXCLAMATION));
         HWND prompt = GetParent(notice);
         EXPECT_NE(SendMessage(prompt, WM_NCACTIVATE, FALSE, 0), 0);
         EXPECT_EQ(SendMessage(notice, WM_NCACTIVATE, FALSE, 0), 0);
