@@ -3,6 +3,7 @@
 // runs.
 #include "saver/skeleton/scrnsave.h"
 #include "support/inspector.h"
+#include "support/passwords.h"
 #include "support/platform_test.h"
 
 #include <functional>
@@ -120,6 +121,27 @@ TEST_F(ConfigInside, WithoutAStoredPasswordEnterChoosesCancelUntilANewOneIsTyped
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_NE(dialogs[0].find("2000 "), std::string::npos);
     EXPECT_NE(dialogs[0].find("-> 0"), std::string::npos) << "Enter chose Cancel";
+    EXPECT_TRUE(Calls("WritePrivateProfileString").empty());
+}
+
+// With a password stored, the new and retype fields follow the old one --
+// enabled by its first character, disabled again when it is erased -- and
+// OK stays enabled and the default throughout.
+TEST_F(ConfigInside, WithAStoredPasswordTheNewFieldsFollowTheOldOneTypedAndErased) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    auto fields = [](bool enabled) {
+        return [enabled](HWND dlg) {
+            for (INT id : {105, 106, 101, 102})
+                EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE, enabled) << "control " << id;
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDOK)));
+            EXPECT_EQ(LOWORD(SendMessage(dlg, DM_GETDEFID, 0, 0)), IDOK);
+            EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 104));
+        };
+    };
+    looks = {fields(false), fields(true), fields(false)};
+    write_file(Ini(), std::string("[ScreenSaver]\nPassword=") + kStoredSecret + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    Run("at 100 key Shift+Tab\nat 110 key Shift+Tab\nat 120 key Enter\nat 200 key F12\nat 210 type x\n"
+        "at 220 key F12\nat 230 key Backspace\nat 240 key F12\nat 250 key Escape\nat 300 key Escape\n");
     EXPECT_TRUE(Calls("WritePrivateProfileString").empty());
 }
 

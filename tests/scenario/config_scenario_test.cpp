@@ -96,8 +96,10 @@ TEST(ConfigDialog, F1InTheChangePasswordDialogAsksThatDialog) {
     std::string change = window_of(s, "Change Password");
     ASSERT_FALSE(change.empty());
     std::vector<std::string> help = s.calls("WinHelp");
-    ASSERT_GE(help.size(), 1u);
+    ASSERT_EQ(help.size(), 2u);
     EXPECT_EQ(help[0], "WinHelp " + change + " \"control.hlp\" 1 9000 -> 1");
+    // Cancel after help was shown tells the viewer to quit.
+    EXPECT_EQ(help[1], "WinHelp " + change + " \"control.hlp\" 2 0 -> 1");
 }
 
 }  // namespace
