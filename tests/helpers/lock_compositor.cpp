@@ -16,10 +16,11 @@
 //   gone                              the client went (then the program ends)
 //
 //   lock_compositor --socket NAME [--log FILE] [--output WxH]... [--refuse]
-//                   [--add-output-when-locked WxH] [--type KEYS]
+//                   [--add-output-when-locked WxH] [--type KEYS] [--layout LAYOUT[(VARIANT)]]
 //
 // KEYS are typed once the session is locked and every output shows its
-// surface: letters and digits, and "\\" for Enter.  Ends with 0 once the
+// surface: letters and digits, "'" (the apostrophe's key), and "\\" for
+// Enter.  The keyboard's layout is "us" unless --layout names another.  Ends with 0 once the
 // client has gone, 1 on a bad command line.
 #include "ext-session-lock-v1-server.h"
 
@@ -138,6 +139,7 @@ std::uint32_t code_of(char c) {
     static const char* const kRows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
     static const std::uint32_t kFirst[] = {KEY_1, KEY_Q, KEY_A, KEY_Z};
     if (c == '\n') return KEY_ENTER;
+    if (c == '\'') return KEY_APOSTROPHE;
     for (int row = 0; row < 4; ++row)
         if (const char* p = std::strchr(kRows[row], c)) return kFirst[row] + static_cast<std::uint32_t>(p - kRows[row]);
     return 0;
@@ -361,7 +363,7 @@ wl_listener created_listener = {{}, client_created};
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string socket;
+    std::string socket, layout = "us";
     std::vector<std::string> outputs;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -377,6 +379,7 @@ int main(int argc, char** argv) {
         }
         else if (a == "--add-output-when-locked" && i + 1 < argc) state.add_when_locked = argv[++i];
         else if (a == "--type" && i + 1 < argc) state.keys = argv[++i];
+        else if (a == "--layout" && i + 1 < argc) layout = argv[++i];
         else {
             std::fprintf(stderr, "lock_compositor: what is %s?\n", a.c_str());
             return 1;
@@ -390,8 +393,17 @@ int main(int argc, char** argv) {
     for (char& c : state.keys)
         if (c == '\\') c = '\n';  // "\" stands for Enter on a command line
     xkb_context* xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
+    std::string variant;
+    if (std::size_t open = layout.find('('); open != std::string::npos && layout.back() == ')') {
+        variant = layout.substr(open + 1, layout.size() - open - 2);
+        layout.erase(open);
+    }
+    xkb_rule_names names = {"evdev", "pc105", layout.c_str(), variant.c_str(), ""};
     xkb_keymap* keymap = xkb ? xkb_keymap_new_from_names(xkb, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+    if (!keymap) {
+        std::fprintf(stderr, "lock_compositor: no keymap of the layout %s\n", layout.c_str());
+        return 1;
+    }
     if (keymap) {
         char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
         state.keymap = text;

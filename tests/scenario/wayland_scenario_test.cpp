@@ -283,7 +283,8 @@ protected:
     // Runs the compositor with the arguments and a protected saver on it
     // (then_terminate: until the keys are typed, then SIGTERM): the saver's
     // result, and what the compositor saw.
-    ProcessResult Run(std::vector<std::string> args, std::string& seen, bool then_terminate = false) {
+    ProcessResult Run(std::vector<std::string> args, std::string& seen, bool then_terminate = false,
+                      const std::map<std::string, std::string>& extra = {}) {
         fs::path log = tmp_ / "compositor.log";
         std::vector<std::string> argv = {LOCK_COMPOSITOR, "--socket", "lock-0", "--log", log.string()};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -295,6 +296,7 @@ protected:
         o.env = run_environment(tmp_.path());
         o.env["ZEMBRAST_BACKEND"] = "";
         o.env["WAYLAND_DISPLAY"] = "lock-0";
+        for (const auto& [k, v] : extra) o.env[k] = v;
         o.timeout = std::chrono::seconds(20);
         ProcessResult r;
         if (then_terminate) {
@@ -325,6 +327,19 @@ TEST_F(SessionLock, EveryOutputHasItsLockSurfaceTheLaterOneTooAndThePasswordUnlo
     EXPECT_EQ(seen,
               "ready\nlock\nsurface 1\nsurface 2\nshown 1 640x480\nshown 2 320x200\nlocked\n"
               "surface 3\nshown 3 400x300\ntyped\nunlocked\ngone\n");
+}
+
+// A dead key and the letter after it make one character, as the layout and
+// the locale's compose table say: on "us(intl)", the apostrophe then "e"
+// is "\xE9", whose stored form (upper-cased 0xC9, one pass: XOR 1, XOR
+// 0x5A) is 0x92.
+TEST_F(SessionLock, ADeadKeyAndALetterTypeOneCharacterOfThePassword) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    write_file(tmp_ / "windows" / "control.ini", "[ScreenSaver]\nPassword=\x92\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    std::string seen;
+    ProcessResult r = Run({"--layout", "us(intl)", "--type", "a'e\\"}, seen, false, {{"LANG", "en_US.UTF-8"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(seen.find("unlocked"), std::string::npos) << seen;
 }
 
 TEST_F(SessionLock, AWrongPasswordDoesNotUnlock) {
