@@ -244,24 +244,26 @@ TEST_F(LentWindow, ItsOwnerGoneTheSaverEndsWithZero) {
 // window of its own (the settings dialog, had the arguments reached the
 // module).
 TEST_F(LentWindow, XscreensaversOwnArgumentsNameTheWindowTheSaverDrawsIn) {
-    std::string id = MakeWindow("320x240");
-    ASSERT_FALSE(id.empty()) << "the window did not appear";
     struct Case {
-        std::vector<std::string> args;
+        std::vector<std::string> args;  // "ID" stands for the window's id
         std::string variable;
     };
     const Case cases[] = {
-        {{"/s", "--window-id", id}, ""},
-        {{"-window-id", id}, ""},
-        {{"/s", "-root"}, id},
+        {{"/s", "--window-id", "ID"}, ""},
+        {{"-window-id", "ID"}, ""},
+        {{"/s", "-root"}, "ID"},
         // The argument stands before the variable.
-        {{"-S", "--window-id", id}, "0x1fffffe"},
+        {{"-S", "--window-id", "ID"}, "0x1fffffe"},
     };
     for (const Case& c : cases) {
+        // A window of its own for each: what a saver before drew stays in
+        // the window it drew in.
+        std::string id = MakeWindow("320x240");
+        ASSERT_FALSE(id.empty()) << "the window did not appear";
         std::vector<std::string> argv = {zembrast_binary()};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        Child saver(argv, Options(c.variable));
-        EXPECT_TRUE(ShowsPictureAtOneOf(default_motion(320, 240), id)) << c.args.back();
+        for (const std::string& a : c.args) argv.push_back(a == "ID" ? id : a);
+        Child saver(argv, Options(c.variable == "ID" ? id : c.variable));
+        EXPECT_TRUE(ShowsPictureAtOneOf(default_motion(320, 240), id)) << c.args.front();
         EXPECT_NE(x_->client({"xdotool", "search", "--name", "Zembrast|ZEMBRAST"}).status, 0)
             << "a window of its own opened";
         saver.kill(SIGTERM);
