@@ -10,13 +10,16 @@
 //   shown OUTPUT WxH                  its first buffer committed, of that size
 //   locked | refused                  what the compositor answered
 //   typed                             the keys of --type sent
+//   unplugged OUTPUT                  --remove-output-when-locked: its global gone
+//   dropped OUTPUT                    the client let its lock surface go
 //   unlocked                          unlock_and_destroy
 //   error TEXT                        a request out of order (the client is
 //                                     then told of a protocol error)
 //   gone                              the client went (then the program ends)
 //
 //   lock_compositor --socket NAME [--log FILE] [--output WxH]... [--refuse]
-//                   [--add-output-when-locked WxH] [--type KEYS] [--layout LAYOUT[(VARIANT)]]
+//                   [--add-output-when-locked WxH] [--remove-output-when-locked N]
+//                   [--type KEYS] [--layout LAYOUT[(VARIANT)]]
 //
 // KEYS are typed once the session is locked and every output shows its
 // surface: letters and digits, "'" (the apostrophe's key), and "\\" for
@@ -32,6 +35,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -42,6 +46,7 @@ namespace {
 struct Output {
     int width, height;
     int index;
+    bool removed = false;
     wl_global* global = nullptr;
     std::vector<wl_resource*> resources;
 };
@@ -68,6 +73,7 @@ struct State {
     bool refuse = false;
     bool locked = false;
     std::string add_when_locked;
+    int remove_when_locked = 0;  // the index of an output to unplug once locked
     std::string keys;
     bool typed = false;
     wl_resource* keyboard = nullptr;
@@ -149,7 +155,11 @@ void type_keys() {
     if (state.typed || !state.keyboard || !state.locked || state.keys.empty()) return;
     for (auto& l : state.lock_surfaces)
         if (!l->shown) return;
-    if (state.lock_surfaces.size() != state.outputs.size()) return;
+    std::size_t outputs = 0;
+    for (auto& o : state.outputs) outputs += !o->removed;
+    for (auto& l : state.lock_surfaces)
+        if (l->output->removed) return;  // the client has not let it go yet
+    if (state.lock_surfaces.size() != outputs) return;
     state.typed = true;
     wl_array pressed;
     wl_array_init(&pressed);
@@ -224,7 +234,10 @@ void surface_commit(wl_client*, wl_resource* r) {
     int w = shm ? wl_shm_buffer_get_width(shm) : 0, h = shm ? wl_shm_buffer_get_height(shm) : 0;
     wl_buffer_send_release(s.buffer);
     s.buffer = nullptr;
-    if (s.lock->shown) return;
+    if (s.lock->shown) {
+        type_keys();  // once every output is as it should be
+        return;
+    }
     s.lock->shown = true;
     if (w != s.lock->output->width || h != s.lock->output->height)
         say("error a buffer of " + std::to_string(w) + "x" + std::to_string(h));
@@ -239,6 +252,13 @@ void surface_commit(wl_client*, wl_resource* r) {
             ext_session_lock_v1_send_locked(state.lock);
             say("locked");
             if (!state.add_when_locked.empty()) add_output(state.add_when_locked);
+            for (auto& o : state.outputs)
+                if (o->index == state.remove_when_locked && !o->removed) {
+                    o->removed = true;
+                    wl_global_destroy(o->global);
+                    o->global = nullptr;
+                    say("unplugged " + std::to_string(o->index));
+                }
         }
     }
     type_keys();
@@ -289,6 +309,7 @@ const struct ext_session_lock_surface_v1_interface kLockSurface = {lock_surface_
 
 void lock_surface_gone(wl_resource* r) {
     auto* l = static_cast<LockSurface*>(wl_resource_get_user_data(r));
+    if (l && state.client && l->output->removed) say("dropped " + std::to_string(l->output->index));
     std::erase_if(state.lock_surfaces, [&](const auto& p) { return p.get() == l; });
 }
 
@@ -378,6 +399,7 @@ int main(int argc, char** argv) {
             }
         }
         else if (a == "--add-output-when-locked" && i + 1 < argc) state.add_when_locked = argv[++i];
+        else if (a == "--remove-output-when-locked" && i + 1 < argc) state.remove_when_locked = std::atoi(argv[++i]);
         else if (a == "--type" && i + 1 < argc) state.keys = argv[++i];
         else if (a == "--layout" && i + 1 < argc) layout = argv[++i];
         else {

@@ -342,6 +342,24 @@ TEST_F(SessionLock, ADeadKeyAndALetterTypeOneCharacterOfThePassword) {
     EXPECT_NE(seen.find("unlocked"), std::string::npos) << seen;
 }
 
+// An output unplugged while locked: its lock surface goes, and the lock
+// holds on the others -- the first output's too, where the screen was,
+// when it is the one that goes.
+TEST_F(SessionLock, AnOutputUnpluggedWhileLockedLeavesTheLockOnTheOthers) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    for (const char* gone : {"2", "1"}) {
+        std::string seen;
+        ProcessResult r = Run({"--output", "640x480", "--output", "320x200", "--remove-output-when-locked", gone,
+                               "--type", "asecret\\"},
+                              seen);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string g = gone;
+        EXPECT_EQ(seen, "ready\nlock\nsurface 1\nsurface 2\nshown 1 640x480\nshown 2 320x200\nlocked\nunplugged " + g +
+                            "\ndropped " + g + "\ntyped\nunlocked\ngone\n")
+            << "output " << g;
+    }
+}
+
 TEST_F(SessionLock, AWrongPasswordDoesNotUnlock) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     std::string seen;
