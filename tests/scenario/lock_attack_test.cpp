@@ -58,7 +58,8 @@ public:
             }))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the screen (" << last.width << " x " << last.height
-                                             << ") shows more than the saver's picture";
+                                             << ") shows more than the saver's picture; the windows:\n"
+                                             << x_client({"xwininfo", "-root", "-tree"}).out;
     }
 
     void WriteProtectedIni() {

@@ -285,7 +285,9 @@ protected:
     // result, and what the compositor saw.
     ProcessResult Run(std::vector<std::string> args, std::string& seen, bool then_terminate = false,
                       const std::map<std::string, std::string>& extra = {}) {
+        // A log of a compositor before would say "ready" for this one.
         fs::path log = tmp_ / "compositor.log";
+        fs::remove(log);
         std::vector<std::string> argv = {LOCK_COMPOSITOR, "--socket", "lock-0", "--log", log.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         ProcessOptions env;

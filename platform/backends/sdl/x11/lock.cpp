@@ -6,6 +6,7 @@
 #include <X11/Xlib-xcb.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -169,7 +170,12 @@ void ScreenLock::on_event(const XEvent& e) {
                 raise();
                 grab();
                 repaint();
-            } else if (r.window != window_ && r.parent == window_) {
+            } else if (r.window == window_) {
+                // Back at the root: drawn whole again once there, whatever
+                // the server kept of it on the way.
+                raise();
+                repaint();
+            } else if (r.parent == window_) {
                 XReparentWindow(display_, r.window, root, 0, 0);
             }
             break;
@@ -205,11 +211,19 @@ void ScreenLock::check() {
         XCB_GRAB_MODE_ASYNC, static_cast<xcb_window_t>(confine_), XCB_NONE, XCB_CURRENT_TIME);
     // Above every other child of the root, or raised again; the focus ours;
     // both grabs ours.
-    bool covered = false, unfocused = false;
+    bool covered = false, unfocused = false, away = false;
     if (xcb_query_tree_reply_t* r = xcb_query_tree_reply(c, tree, nullptr)) {
         int count = xcb_query_tree_children_length(r);
-        covered = count > 0 && xcb_query_tree_children(r)[count - 1] != window_;
+        const xcb_window_t* children = xcb_query_tree_children(r);
+        covered = count > 0 && children[count - 1] != window_;
+        away = std::find(children, children + count, static_cast<xcb_window_t>(window_)) == children + count;
         std::free(r);
+    }
+    // Taken into another window and not put back (its notice missed, or
+    // the put-back undone): back to the root now.
+    if (away) {
+        XReparentWindow(display_, window_, DefaultRootWindow(display_), cover_.left, cover_.top);
+        repaint();
     }
     if (xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, focus, nullptr)) {
         unfocused = r->focus != window_;
