@@ -6,6 +6,8 @@
 // rectangles are presented; SIGTERM ends it.
 //
 //   bare_loop PICTURE.bmp
+#include "picture.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -13,28 +15,6 @@
 #include <vector>
 
 namespace {
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<Uint32> pixels;  // 0x00RRGGBB, top row first
-};
-
-// The saver's 8-bit bitmap, as 32-bit pixels.
-bool load(const char* path, Picture& out) {
-    SDL_Surface* bmp = SDL_LoadBMP(path);
-    if (!bmp) return false;
-    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(bmp, SDL_PIXELFORMAT_RGB888, 0);
-    SDL_FreeSurface(bmp);
-    if (!rgb) return false;
-    out.width = rgb->w;
-    out.height = rgb->h;
-    out.pixels.resize(static_cast<std::size_t>(rgb->w) * rgb->h);
-    for (int y = 0; y < rgb->h; ++y)
-        std::copy_n(reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(rgb->pixels) + y * rgb->pitch), rgb->w,
-                    out.pixels.begin() + static_cast<std::ptrdiff_t>(y) * rgb->w);
-    SDL_FreeSurface(rgb);
-    return true;
-}
 
 void fill(SDL_Surface* s, SDL_Rect r) {
     SDL_Rect all{0, 0, s->w, s->h};
@@ -55,7 +35,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Picture pic;
-    if (!load(argv[1], pic)) {
+    if (!load_picture(argv[1], pic)) {
         std::fprintf(stderr, "bare_loop: cannot read %s\n", argv[1]);
         return 2;
     }

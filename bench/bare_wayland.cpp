@@ -9,6 +9,8 @@
 //   bare_wayland PICTURE.bmp
 #include "wlr-layer-shell-unstable-v1-client.h"
 
+#include "picture.h"
+
 #include <SDL.h>
 #include <wayland-client.h>
 
@@ -27,27 +29,6 @@
 #include <vector>
 
 namespace {
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;
-};
-
-bool load(const char* path, Picture& out) {
-    SDL_Surface* bmp = SDL_LoadBMP(path);
-    if (!bmp) return false;
-    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(bmp, SDL_PIXELFORMAT_RGB888, 0);
-    SDL_FreeSurface(bmp);
-    if (!rgb) return false;
-    out.width = rgb->w;
-    out.height = rgb->h;
-    out.pixels.resize(static_cast<std::size_t>(rgb->w) * rgb->h);
-    for (int y = 0; y < rgb->h; ++y)
-        std::memcpy(&out.pixels[static_cast<std::size_t>(y) * rgb->w],
-                    static_cast<const Uint8*>(rgb->pixels) + y * rgb->pitch, static_cast<std::size_t>(rgb->w) * 4);
-    SDL_FreeSurface(rgb);
-    return true;
-}
 
 struct Buffer {
     wl_buffer* buffer = nullptr;
@@ -100,7 +81,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Picture pic;
-    if (!load(argv[1], pic)) {
+    if (!load_picture(argv[1], pic)) {
         std::fprintf(stderr, "bare_wayland: cannot read %s\n", argv[1]);
         return 2;
     }

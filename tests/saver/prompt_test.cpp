@@ -19,6 +19,22 @@ std::string caption(HWND h) {
     return buf;
 }
 
+// Another enabled window, which the prompt's refused commands would switch to.
+void another_window() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "Other";
+    RegisterClass(&wc);
+    CreateWindow("Other", "Other", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 100, NULL, NULL, NULL, NULL);
+}
+
+// The commands of the keys that switch or close windows, answered by the
+// prompt itself: refused even where the platform would carry them out.
+void expect_switching_refused(HWND prompt) {
+    for (WPARAM command : {SC_NEXTWINDOW, SC_PREVWINDOW, SC_CLOSE, SC_TASKLIST})
+        EXPECT_NE(DlgGetPassword(prompt, WM_SYSCOMMAND, command, 0), FALSE) << "command " << command;
+}
+
 class Prompt : public PlatformTest {
 protected:
     std::vector<std::function<void(HWND)>> looks;  // one for each F12, in order
@@ -55,57 +71,35 @@ TEST_F(Prompt, ItIsCentredGreysCloseAndKeepsTheActivation) {
 
 TEST_F(Prompt, TheKeysThatSwitchOrCloseWindowsDoNothing) {
     HWND seen;
-    // The commands of those keys, answered by the prompt itself: refused
-    // even where the platform would carry them out.
     looks = {[&](HWND prompt) {
                    seen = prompt;
-                   for (WPARAM command : {SC_NEXTWINDOW, SC_PREVWINDOW, SC_CLOSE, SC_TASKLIST})
-                       EXPECT_NE(DlgGetPassword(prompt, WM_SYSCOMMAND, command, 0), FALSE) << "command " << command;
+                   expect_switching_refused(prompt);
                },
                [&](HWND prompt) {
                    EXPECT_EQ(prompt, seen) << "the prompt let the activation go";
                    EXPECT_TRUE(IsWindow(seen));
                }};
-    // Another enabled window to switch to.
-    auto other = [] {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = DefWindowProc;
-        wc.lpszClassName = "Other";
-        RegisterClass(&wc);
-        CreateWindow("Other", "Other", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 100, NULL, NULL, NULL, NULL);
-    };
     EXPECT_EQ(Run("at 1000 key A\nat 1100 key F12\n"
                   "at 1200 key Alt+F4\nat 1300 key Ctrl+Escape\nat 1400 key Alt+Escape\nat 1500 key Alt+Shift+Escape\n"
                   "at 1600 key F12\nat 1700 type secret\nat 1800 key Enter\n",
-                  other),
+                  another_window),
               0);
 }
 
 // A second prompt of the same run holds as the first did.
 TEST_F(Prompt, ASecondPromptRefusesTheSwitchingCommandsToo) {
     HWND first = nullptr;
-    auto refuses = [&](HWND prompt) {
-        for (WPARAM command : {SC_NEXTWINDOW, SC_PREVWINDOW, SC_CLOSE, SC_TASKLIST})
-            EXPECT_NE(DlgGetPassword(prompt, WM_SYSCOMMAND, command, 0), FALSE) << "command " << command;
-    };
     looks = {[&](HWND prompt) { first = prompt; },
                [&](HWND prompt) {
                    EXPECT_NE(prompt, first) << "the second key brought no new prompt";
-                   refuses(prompt);
+                   expect_switching_refused(prompt);
                },
                [&](HWND prompt) { EXPECT_TRUE(IsWindow(prompt)) << "the keys switched away from the second prompt"; }};
-    auto other = [] {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = DefWindowProc;
-        wc.lpszClassName = "Other";
-        RegisterClass(&wc);
-        CreateWindow("Other", "Other", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 100, NULL, NULL, NULL, NULL);
-    };
     EXPECT_EQ(Run("at 1000 key A\nat 1100 key F12\nat 1200 key Escape\n"
                   "at 2000 key A\nat 2100 key F12\n"
                   "at 2200 key Alt+F4\nat 2300 key Alt+Escape\nat 2400 key Ctrl+Escape\nat 2500 key F12\n"
                   "at 2600 type secret\nat 2700 key Enter\n",
-                  other),
+                  another_window),
               0);
     EXPECT_EQ(Calls("DialogBox").size(), 2u);
 }

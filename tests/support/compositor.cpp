@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,23 +16,6 @@
 namespace testsupport {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-uid_t user_id(const std::string& user) {
-    if (user.empty()) return ::geteuid();
-    ProcessResult r = run_process({"/usr/bin/id", "-u", user}, {});
-    return static_cast<uid_t>(std::stoul(r.out));
-}
-
-std::string group_id(const std::string& user) {
-    ProcessResult r = run_process({"/usr/bin/id", "-g", user}, {});
-    std::string id = r.out;
-    while (!id.empty() && id.back() == '\n') id.pop_back();
-    return id;
-}
-
-}  // namespace
 
 std::unique_ptr<Compositor> Compositor::start(Kind kind, const fs::path& dir, bool xwayland, std::string& why_not) {
     const char* program = kind == Kind::Sway ? "sway" : "weston";
@@ -48,6 +32,15 @@ std::unique_ptr<Compositor> Compositor::start(Kind kind, const fs::path& dir, bo
     if (!user) return nullptr;
     std::unique_ptr<Compositor> c(new Compositor);
     c->user_ = *user;
+    if (!c->user_.empty()) {
+        const passwd* pw = ::getpwnam(c->user_.c_str());
+        if (!pw) {
+            why_not = "no user " + c->user_;
+            return nullptr;
+        }
+        c->uid_ = pw->pw_uid;
+        c->gid_ = pw->pw_gid;
+    }
     c->runtime_ = dir / "runtime";
     c->home_ = dir / "home";
     fs::create_directories(c->runtime_);
@@ -104,8 +97,8 @@ std::vector<std::string> Compositor::as_user(const std::vector<std::string>& arg
     // the command, and nothing of it outlives the child.
     std::vector<std::string> out;
     if (!user_.empty()) {
-        std::string id = std::to_string(user_id(user_));
-        out = {*find_program("setpriv"), "--reuid=" + id, "--regid=" + group_id(user_), "--clear-groups", "--"};
+        out = {*find_program("setpriv"), "--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
+               "--clear-groups", "--"};
     }
     out.insert(out.end(), {"/usr/bin/env", "-i", "HOME=" + home_.string(), "PATH=/usr/bin:/bin",
                            "XDG_RUNTIME_DIR=" + runtime_.string(), "WAYLAND_DISPLAY=" + socket_,
@@ -129,7 +122,7 @@ ProcessResult Compositor::run(const std::vector<std::string>& argv) const {
 }
 
 void Compositor::give(const fs::path& path) const {
-    if (!user_.empty() && ::chown(path.c_str(), user_id(user_), static_cast<gid_t>(-1)) != 0)
+    if (!user_.empty() && ::chown(path.c_str(), uid_, static_cast<gid_t>(-1)) != 0)
         ADD_FAILURE() << "cannot give " << path << " to " << user_;
 }
 

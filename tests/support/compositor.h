@@ -8,6 +8,8 @@
 #include "support/png.h"
 #include "support/process.h"
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -47,7 +49,9 @@ public:
 private:
     Compositor() = default;
 
-    std::string user_;
+    std::string user_;  // empty: the tests' own
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
     std::filesystem::path runtime_;
     std::filesystem::path home_;
     std::string socket_;

@@ -135,11 +135,21 @@ wl_seat* Connection::bind_seat() {
     return bind<wl_seat>(registry_, seat_name_, &wl_seat_interface, seat_version_, 5);
 }
 
+namespace {
+bool usable(const Output& o) { return !o.gone && o.described && o.mode.cx > 0 && o.mode.cy > 0; }
+}  // namespace
+
 std::vector<const Output*> Connection::outputs() const {
     std::vector<const Output*> out;
     for (const auto& o : outputs_)
-        if (!o->gone && o->described && o->mode.cx > 0 && o->mode.cy > 0) out.push_back(o.get());
+        if (usable(*o)) out.push_back(o.get());
     return out;
+}
+
+const Output* Connection::first_output() const {
+    for (const auto& o : outputs_)
+        if (usable(*o)) return o.get();
+    return nullptr;
 }
 
 const Output* Connection::output_of(const wl_output* output) const {

@@ -60,6 +60,7 @@ public:
     // Every output there is and has described itself, the first one the
     // compositor announced first.
     std::vector<const Output*> outputs() const;
+    const Output* first_output() const;
     const Output* output_of(const wl_output* output) const;
     // Counts the outputs' comings, goings and changes: the cover compares it
     // with the count it last followed.

@@ -43,11 +43,11 @@ private:
     zwlr_layer_surface_v1* layer_ = nullptr;
 };
 
-class Overlay : public Cover {
+class Overlay : public CoverOfOutputs {
 public:
-    Overlay(Connection& connection, int scale, bool inhibit) : Cover(connection, scale), inhibit_(inhibit) {}
+    Overlay(Connection& connection, int scale, bool inhibit) : CoverOfOutputs(connection, scale), inhibit_(inhibit) {}
     ~Overlay() override {
-        panels_.clear();
+        let_go();
         if (inhibitor_) zwlr_input_inhibitor_v1_destroy(inhibitor_);
     }
 
@@ -77,21 +77,6 @@ public:
         return true;
     }
 
-    std::optional<InputEvent> update() override {
-        if (followed_ != connection_.changes() || std::any_of(panels_.begin(), panels_.end(), [](const auto& p) {
-                return p->closed();
-            }))
-            follow();
-        return std::nullopt;
-    }
-
-    Panel* primary() const override { return panels_.empty() ? nullptr : panels_.front().get(); }
-    std::vector<Panel*> panels() const override {
-        std::vector<Panel*> out;
-        for (const auto& p : panels_) out.push_back(p.get());
-        return out;
-    }
-
     bool lock_held() const override { return inhibitor_ != nullptr; }
     std::string why_unlocked() const override {
         return why_.empty() ? "the Wayland compositor offers no way to lock the screen (neither ext-session-lock-v1 "
@@ -101,21 +86,13 @@ public:
     bool tells_focus() const override { return !inhibit_; }
 
 private:
-    void follow() {
-        followed_ = connection_.changes();
-        follow_outputs(connection_, panels_,
-                       [&](const Output* o) { return std::make_unique<OverlayPanel>(connection_, o); });
-    }
-    bool all_configured() const {
-        return !panels_.empty() &&
-               std::all_of(panels_.begin(), panels_.end(), [](const auto& p) { return p->configured(); });
+    std::unique_ptr<Panel> make_panel(const Output* output) override {
+        return std::make_unique<OverlayPanel>(connection_, output);
     }
 
     bool inhibit_;
     zwlr_input_inhibitor_v1* inhibitor_ = nullptr;
     std::string why_;
-    std::vector<std::unique_ptr<OverlayPanel>> panels_;
-    unsigned followed_ = 0;
 };
 
 }  // namespace

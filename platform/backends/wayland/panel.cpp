@@ -119,6 +119,39 @@ bool Panel::commit(const platform::Surface* screen, int scale) {
 
 // The primary panel's pixels over the scale; before it is configured, the
 // first output's, which it is going to cover.
+std::optional<InputEvent> CoverOfOutputs::update() {
+    if (followed_ != connection_.changes() ||
+        std::any_of(owned_.begin(), owned_.end(), [](const auto& p) { return p->closed(); }))
+        follow();
+    return std::nullopt;
+}
+
+void CoverOfOutputs::follow() {
+    followed_ = connection_.changes();
+    std::erase_if(owned_, [](const auto& p) { return p->closed() || !p->output() || p->output()->gone; });
+    std::vector<std::unique_ptr<Panel>> ordered;
+    for (const Output* o : connection_.outputs()) {
+        auto it = std::find_if(owned_.begin(), owned_.end(), [&](const auto& p) { return p && p->output() == o; });
+        ordered.push_back(it != owned_.end() ? std::move(*it) : make_panel(o));
+    }
+    owned_ = std::move(ordered);
+    panels_.clear();
+    for (const auto& p : owned_) panels_.push_back(p.get());
+}
+
+void CoverOfOutputs::let_go() {
+    panels_.clear();
+    owned_.clear();
+}
+
+bool CoverOfOutputs::all_configured() const {
+    return !panels_.empty() && std::all_of(panels_.begin(), panels_.end(), [](const Panel* p) { return p->configured(); });
+}
+
+bool CoverOfOutputs::all_shown() const {
+    return !panels_.empty() && std::all_of(panels_.begin(), panels_.end(), [](const Panel* p) { return p->shown(); });
+}
+
 std::shared_ptr<Buffer> Panel::lend(Size screen) {
     if (lent_ >= 0 || last_ < 0 || black_ || held_back() || !slots_[last_].buffer) return nullptr;
     Size px = pixels();
@@ -132,8 +165,7 @@ std::shared_ptr<Buffer> Panel::lend(Size screen) {
 Layout Cover::layout() const {
     Layout l;
     Panel* p = primary();
-    auto outputs = connection_.outputs();
-    const Output* o = p && p->output() ? p->output() : outputs.empty() ? nullptr : outputs.front();
+    const Output* o = p && p->output() ? p->output() : connection_.first_output();
     l.scale = std::max(1, scale_ ? scale_ : o ? o->scale : 1);
     Size px = p && p->configured() ? p->pixels() : o ? o->mode : Size{640, 480};
     l.screen = {std::max(1, px.cx / l.scale), std::max(1, px.cy / l.scale)};

@@ -17,7 +17,6 @@
 #include "backends/wayland/buffer.h"
 #include "backends/wayland/connection.h"
 
-#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -117,9 +116,10 @@ public:
     // or the run is to end.
     virtual std::optional<InputEvent> update() = 0;
 
-    // The panel that shows the platform's screen; null while there is none.
-    virtual Panel* primary() const = 0;
-    virtual std::vector<Panel*> panels() const = 0;
+    // The panel that shows the platform's screen (the first); null while
+    // there is none.
+    Panel* primary() const { return panels_.empty() ? nullptr : panels_.front(); }
+    const std::vector<Panel*>& panels() const { return panels_; }
     virtual Layout layout() const;
 
     // Whether the keyboard and the pointer are kept from every other client.
@@ -137,22 +137,29 @@ public:
 protected:
     Connection& connection_;
     int scale_;  // asked for; 0: the primary output's
+    std::vector<Panel*> panels_;  // the mode's own, the first the primary
 };
 
-// A panel on every output, in the outputs' order: one made for each output
-// that has none, those whose output has gone or that the compositor closed
-// let go.
-template <typename P, typename Make>
-void follow_outputs(const Connection& connection, std::vector<std::unique_ptr<P>>& panels, Make make) {
-    std::erase_if(panels, [](const auto& p) { return p->closed() || !p->output() || p->output()->gone; });
-    std::vector<std::unique_ptr<P>> ordered;
-    for (const Output* o : connection.outputs()) {
-        auto it = std::find_if(panels.begin(), panels.end(), [&](const auto& p) { return p && p->output() == o; });
-        if (it != panels.end()) ordered.push_back(std::move(*it));
-        else ordered.push_back(make(o));
-    }
-    panels = std::move(ordered);
-}
+// A cover of a panel on every output, in the outputs' order, following them:
+// one made for each output that has none, those whose output has gone or
+// that the compositor closed let go.
+class CoverOfOutputs : public Cover {
+public:
+    using Cover::Cover;
+    std::optional<InputEvent> update() override;
+
+protected:
+    virtual std::unique_ptr<Panel> make_panel(const Output* output) = 0;
+    void follow();
+    // Lets every panel go (before what they were made of).
+    void let_go();
+    bool all_configured() const;
+    bool all_shown() const;
+
+private:
+    std::vector<std::unique_ptr<Panel>> owned_;
+    unsigned followed_ = 0;
+};
 
 // The modes.  screen: the desktop's size, for the window of /c.
 std::unique_ptr<Cover> window(Connection& connection, int scale, std::optional<Size> screen);

@@ -31,11 +31,11 @@ private:
     ext_session_lock_surface_v1* role_ = nullptr;
 };
 
-class SessionLock : public Cover {
+class SessionLock : public CoverOfOutputs {
 public:
-    using Cover::Cover;
+    using CoverOfOutputs::CoverOfOutputs;
     ~SessionLock() override {
-        panels_.clear();
+        let_go();
         // Not locked (refused): the lock object goes.  Locked: only the
         // right password gives it back (end_run); otherwise it stays, and
         // so does the compositor's lock, when the connection closes.
@@ -54,7 +54,7 @@ public:
         // Each output's surface configured and shown (a compositor may wait
         // for that before it says the session is locked), then its answer.
         for (int tries = 0; tries < 100 && !finished_ && !all_shown(); ++tries) {
-            for (const auto& p : panels_)
+            for (Panel* p : panels_)
                 if (p->configured() && !p->shown()) p->present_black();
             connection_.wait(100, -1);
         }
@@ -71,17 +71,7 @@ public:
     std::optional<InputEvent> update() override {
         if (finished_ && locked_)
             throw RunStopped{2, "zembrast: the Wayland compositor ended the session lock"};
-        if (followed_ != connection_.changes() ||
-            std::any_of(panels_.begin(), panels_.end(), [](const auto& p) { return p->closed(); }))
-            follow();
-        return std::nullopt;
-    }
-
-    Panel* primary() const override { return panels_.empty() ? nullptr : panels_.front().get(); }
-    std::vector<Panel*> panels() const override {
-        std::vector<Panel*> out;
-        for (const auto& p : panels_) out.push_back(p.get());
-        return out;
+        return CoverOfOutputs::update();
     }
 
     bool lock_held() const override { return locked_ && !finished_; }
@@ -100,20 +90,13 @@ private:
     static void on_locked(void* self, ext_session_lock_v1*) { static_cast<SessionLock*>(self)->locked_ = true; }
     static void on_finished(void* self, ext_session_lock_v1*) { static_cast<SessionLock*>(self)->finished_ = true; }
 
-    void follow() {
-        followed_ = connection_.changes();
-        follow_outputs(connection_, panels_,
-                       [&](const Output* o) { return std::make_unique<LockPanel>(connection_, lock_, o); });
-    }
-    bool all_shown() const {
-        return !panels_.empty() && std::all_of(panels_.begin(), panels_.end(), [](const auto& p) { return p->shown(); });
+    std::unique_ptr<Panel> make_panel(const Output* output) override {
+        return std::make_unique<LockPanel>(connection_, lock_, output);
     }
 
     ext_session_lock_v1* lock_ = nullptr;
     bool locked_ = false, finished_ = false;
     std::string why_;
-    std::vector<std::unique_ptr<LockPanel>> panels_;
-    unsigned followed_ = 0;
 };
 
 }  // namespace

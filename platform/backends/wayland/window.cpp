@@ -89,6 +89,7 @@ public:
             }
             panel_ = std::make_unique<WindowPanel>(connection_, first, first->logical(), first->scale);
         }
+        panels_ = {panel_.get()};
         while (!panel_->configured()) connection_.wait(-1, -1);
         return true;
     }
@@ -102,11 +103,6 @@ public:
         return std::nullopt;
     }
 
-    Panel* primary() const override { return panel_.get(); }
-    std::vector<Panel*> panels() const override {
-        if (!panel_) return {};
-        return {panel_.get()};
-    }
 
     Layout layout() const override {
         Layout l = Cover::layout();
