@@ -38,6 +38,15 @@ namespace platform {
 
 class Surface;
 
+// The line a desktop window (ZEMBRAST_SCREEN at the scale) ends the run
+// with when it is larger than the display it would be shown on: the
+// pixels of a window nobody can see whole are not worth their memory.
+inline std::string desktop_too_large(Size window, Size display) {
+    auto size = [](Size s) { return std::to_string(s.cx) + "x" + std::to_string(s.cy); };
+    return "the desktop window would be " + size(window) + ", larger than the display's " + size(display) +
+           ": ZEMBRAST_SCREEN takes a size that fits";
+}
+
 enum class MouseButton { Left, Right, Middle };
 
 struct InputEvent {

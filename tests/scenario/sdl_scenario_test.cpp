@@ -48,6 +48,26 @@ TEST_F(SdlSaver, TheAudioDeviceIsClosedOnceTheBounceHasPlayedOut) {
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }
 
+// The settings' desktop is a window on the display: one larger than the
+// display is refused before its pixels are made.
+TEST_F(SdlSaver, ADesktopWindowLargerThanTheDisplayIsRefusedWithALine) {
+    struct Row {
+        const char* screen;
+        const char* scale;
+        const char* said;
+    };
+    for (const Row& row : {Row{"16384x16384", "1", "would be 16384x16384, larger than the display's 1920x1080"},
+                           Row{"1921x1080", "1", "would be 1921x1080"}, Row{"961x540", "2", "would be 1922x1080"}}) {
+        ProcessOptions o = Options();
+        o.env["ZEMBRAST_SCREEN"] = row.screen;
+        o.env["ZEMBRAST_SCALE"] = row.scale;
+        o.timeout = std::chrono::seconds(20);
+        ProcessResult r = run_process({zembrast_binary(), "/c"}, o);
+        EXPECT_EQ(r.status, 2) << row.screen;
+        EXPECT_NE(r.err.find(row.said), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(SdlSaver, AMovementOfTwoPixelsLeavesItRunningAndOneOfMoreThanThreeEndsIt) {
     auto saver = StartSaver();
     Xdo({"mousemove", "600", "400"});  // the first movement: recorded

@@ -117,6 +117,14 @@ TEST_F(WaylandScenario, OnSwayAnOutputAddedWhileTheSaverRunsIsCoveredToo) {
 TEST_F(WaylandScenario, OnSwayTheSettingsOpenInAWindowOfTheDesktopsSize) {
     Start(Compositor::Kind::Sway);
     if (IsSkipped()) return;
+    // One larger than the output is refused before its pixels are made.
+    ProcessOptions o;
+    o.timeout = std::chrono::seconds(20);
+    ProcessResult huge = run_process(compositor_->as_user({zembrast_binary(), "/c"}, {{"ZEMBRAST_WINDIR", windows_.string()},
+                                                                                    {"ZEMBRAST_SCREEN", "16384x16384"}}),
+                                     o);
+    EXPECT_EQ(huge.status, 2);
+    EXPECT_NE(huge.err.find("would be 16384x16384, larger than the display's"), std::string::npos) << huge.err;
     Child settings(compositor_->as_user({zembrast_binary(), "/c"}, {{"ZEMBRAST_WINDIR", windows_.string()}}),
                    ProcessOptions{});
     // The platform's desktop, 640 x 480 of its colour less the dialog.

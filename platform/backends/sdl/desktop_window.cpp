@@ -29,7 +29,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Host> desktop_window(Size screen, int scale) {
+std::unique_ptr<Host> desktop_window(Size screen, int scale, bool bounded, std::string& error) {
+    if (bounded) {
+        auto display = covering_layout(1, true, error);
+        if (!display) return nullptr;
+        Size window{screen.cx * scale, screen.cy * scale};
+        Size all{display->window.width(), display->window.height()};
+        if (window.cx > all.cx || window.cy > all.cy) {
+            error = desktop_too_large(window, all);
+            return nullptr;
+        }
+    }
     Layout layout;
     layout.scale = scale;
     layout.screen = screen;

@@ -104,8 +104,10 @@ protected:
 };
 
 // The modes.  A layout of the scale over the display as SDL sees it: none,
-// with the reason, when the display's size cannot be read.
-std::unique_ptr<Host> desktop_window(Size screen, int scale);
+// with the reason, when the display's size cannot be read.  A desktop
+// window larger than all the monitors together is refused, except on SDL's
+// in-memory display, which has no size of its own.
+std::unique_ptr<Host> desktop_window(Size screen, int scale, bool bounded, std::string& error);
 std::unique_ptr<Host> x11_lock(int scale, std::string& error);
 std::unique_ptr<Host> plain_fullscreen(int scale, std::string& error);
 // The window of the size, lent by another program; X errors on it, which

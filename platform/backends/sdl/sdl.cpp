@@ -392,7 +392,9 @@ std::unique_ptr<Backend> make_backend(const Options& options, std::string& error
     int scale = options.scale ? options.scale : auto_scale(options);
     std::unique_ptr<Host> host;
     switch (options.mode) {
-        case DisplayMode::Windowed: host = desktop_window(options.windowed_screen, scale); break;
+        case DisplayMode::Windowed:
+            host = desktop_window(options.windowed_screen, scale, std::string(driver ? driver : "") != "dummy", error);
+            break;
         case DisplayMode::Fullscreen: host = x11 ? x11_lock(scale, error) : plain_fullscreen(scale, error); break;
         case DisplayMode::Hosted: host = lent_window(options.host_window, *host_size, scale); break;
     }

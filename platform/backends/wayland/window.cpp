@@ -62,6 +62,18 @@ private:
     bool close_asked_ = false;
 };
 
+// The outputs side by side in the compositor's space: no window larger than
+// this can be seen whole.
+Size outputs_together(const std::vector<const Output*>& outputs) {
+    Rect all;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const Output* o = outputs[i];
+        Rect r{o->position.x, o->position.y, o->position.x + o->logical().cx, o->position.y + o->logical().cy};
+        all = i == 0 ? r : all.unite(r);
+    }
+    return {all.width(), all.height()};
+}
+
 class Window : public Cover {
 public:
     Window(Connection& connection, int scale, std::optional<Size> screen) : Cover(connection, scale), screen_(screen) {}
@@ -81,6 +93,11 @@ public:
             // they divide evenly.
             Size px{screen_->cx * p, screen_->cy * p};
             int bs = px.cx % output_scale == 0 && px.cy % output_scale == 0 ? output_scale : 1;
+            Size window{px.cx / bs, px.cy / bs};
+            if (Size all = outputs_together(outputs); !outputs.empty() && (window.cx > all.cx || window.cy > all.cy)) {
+                error = desktop_too_large(window, all);
+                return false;
+            }
             panel_ = std::make_unique<WindowPanel>(connection_, nullptr, Size{px.cx / bs, px.cy / bs}, bs);
         } else {
             if (!first) {
