@@ -240,6 +240,34 @@ TEST_F(LockAttack, AHolderOfTheKeyboardOrThePointerAloneKeepsAProtectedSaverFrom
     }
 }
 
+// With no font at all (the system's hidden in a mount namespace of the
+// run's own), the prompt could never be shown and the lock never ended: a
+// protected saver does not start; an unprotected one still runs.
+TEST_F(LockAttack, WithNoUsableFontAProtectedSaverRefusesAtTheStart) {
+    if (::geteuid() != 0) GTEST_SKIP() << "hiding the system's fonts needs a mount namespace: the row skips unless root";
+    std::optional<std::string> unshare = find_program("unshare");
+    if (!unshare || run_process({*unshare, "--mount", "true"}, ProcessOptions{}).status != 0)
+        GTEST_SKIP() << "no mount namespace can be made here: the row skips";
+    std::filesystem::create_directories(tmp_ / "no-fonts");
+    auto without_fonts = [&](std::chrono::milliseconds patience) {
+        ProcessOptions o = Options();
+        o.env["ZEMBRAST_FONT_DIR"] = (tmp_ / "no-fonts").string();
+        o.timeout = patience;
+        return run_process({*unshare, "--mount", "--propagation", "private", "sh", "-c",
+                            "mount -t tmpfs none /usr/share/fonts && exec \"$0\" /s", zembrast_binary()},
+                           o);
+    };
+    WriteProtectedIni();
+    ProcessResult locked = without_fonts(std::chrono::seconds(20));
+    EXPECT_EQ(locked.status, 2);
+    EXPECT_NE(locked.err.find("a password-protected saver does not run where it cannot show its prompt: no font"),
+              std::string::npos)
+        << locked.err;
+    write_file(Ini(), "[ScreenSaver.ZEMBRAST]\nPWProtected=0\n");
+    ProcessResult open = without_fonts(std::chrono::seconds(2));
+    EXPECT_TRUE(open.timed_out) << "the unprotected saver did not run: " << open.err;
+}
+
 // A display of two X screens: the lock would cover the first only, so a
 // protected saver says so and does not run.
 class TwoScreens : public LockAttack {
