@@ -2,7 +2,7 @@
 // keys that print, by what the layout makes them for the others; the
 // keypad as Num Lock has it, AltGr not Alt.
 #include "backends/sdl/keys.h"
-#include "backends/wayland/keys.h"
+#include "backends/xkb/keys.h"
 #include "user/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ TEST(WaylandKeys, PrintingKeysByPlaceTheOthersByKeysym) {
         {KEY_102ND, XKB_KEY_less, false, 0xE2},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(platform::wayland::vk_of(c.code, c.keysym, c.num_lock), c.vk)
+        EXPECT_EQ(platform::xkb::vk_of(c.code, c.keysym, c.num_lock), c.vk)
             << "code " << c.code << " keysym 0x" << std::hex << c.keysym;
 }
 

@@ -1,12 +1,8 @@
 #include "backends/wayland/seat.h"
 
-#include "backends/wayland/keys.h"
-#include "kernel/ansi.h"
-
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
 namespace platform::wayland {
@@ -37,8 +33,7 @@ struct Seat::Events {
     }
     static void modifiers(void* self, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
                           std::uint32_t locked, std::uint32_t group) {
-        Seat& s = of(self);
-        if (s.state_) xkb_state_update_mask(s.state_, depressed, latched, locked, 0, 0, group);
+        of(self).keys_.update(depressed, latched, locked, group);
     }
     static void repeat_info(void* self, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
         Seat& s = of(self);
@@ -105,12 +100,7 @@ struct Seat::Events {
 
 Seat::Seat(wl_seat* seat, wl_compositor* compositor, wl_shm* shm, const std::string& locale,
            std::function<Millis()> now)
-    : seat_(seat), now_(std::move(now)) {
-    xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    if (xkb_) {
-        compose_table_ = xkb_compose_table_new_from_locale(xkb_, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
-        if (compose_table_) compose_ = xkb_compose_state_new(compose_table_, XKB_COMPOSE_STATE_NO_FLAGS);
-    }
+    : seat_(seat), now_(std::move(now)), keys_(locale) {
     make_cursor(compositor, shm);
     if (seat_) wl_seat_add_listener(seat_, &Events::kSeat, this);
 }
@@ -121,11 +111,6 @@ Seat::~Seat() {
     if (seat_) wl_seat_destroy(seat_);
     cursor_.reset();
     if (cursor_surface_) wl_surface_destroy(cursor_surface_);
-    if (compose_) xkb_compose_state_unref(compose_);
-    if (compose_table_) xkb_compose_table_unref(compose_table_);
-    if (state_) xkb_state_unref(state_);
-    if (keymap_) xkb_keymap_unref(keymap_);
-    if (xkb_) xkb_context_unref(xkb_);
 }
 
 void Seat::capabilities(std::uint32_t caps) {
@@ -151,22 +136,13 @@ void Seat::capabilities(std::uint32_t caps) {
 }
 
 void Seat::keymap(int fd, std::uint32_t size) {
-    if (!xkb_ || size == 0) return;
+    if (!keys_.context() || size == 0) return;
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (map == MAP_FAILED) return;
-    xkb_keymap* keymap = xkb_keymap_new_from_buffer(xkb_, static_cast<const char*>(map), size - 1,
+    xkb_keymap* keymap = xkb_keymap_new_from_buffer(keys_.context(), static_cast<const char*>(map), size - 1,
                                                     XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
     ::munmap(map, size);
-    if (!keymap) return;
-    xkb_state* state = xkb_state_new(keymap);
-    if (!state) {
-        xkb_keymap_unref(keymap);
-        return;
-    }
-    if (state_) xkb_state_unref(state_);
-    if (keymap_) xkb_keymap_unref(keymap_);
-    keymap_ = keymap;
-    state_ = state;
+    if (keymap) keys_.use(keymap, xkb_state_new(keymap));
 }
 
 std::optional<SeatEvent> Seat::next() {
@@ -174,14 +150,6 @@ std::optional<SeatEvent> Seat::next() {
     SeatEvent e = events_.front();
     events_.pop_front();
     return e;
-}
-
-void Seat::push(InputEvent::Type type, WORD vk, BYTE ch) {
-    SeatEvent e;
-    e.input.type = type;
-    e.input.vk = vk;
-    e.input.ch = ch;
-    events_.push_back(e);
 }
 
 void Seat::push_pointer(InputEvent::Type type, MouseButton button) {
@@ -205,62 +173,22 @@ void Seat::push_wheel(int notches) {
 }
 
 void Seat::key(std::uint32_t code, bool down) {
-    xkb_keycode_t kc = code + 8;  // xkb's codes are evdev's, 8 on
-    WORD vk = 0;
-    if (state_) {
-        bool num_lock = xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_NUM, XKB_STATE_MODS_EFFECTIVE) > 0;
-        vk = vk_of(code, xkb_state_key_get_one_sym(state_, kc), num_lock);
-    }
+    std::vector<InputEvent> events;
+    keys_.key(code, down, events);
+    for (const InputEvent& e : events) events_.push_back(SeatEvent{e});
     if (!down) {
-        if (vk) push(InputEvent::Type::KeyUp, vk);
         if (repeating_ == code) {
             repeating_ = 0;
             next_repeat_.reset();
         }
         return;
     }
-    if (vk) push(InputEvent::Type::KeyDown, vk);
-    typed(code);
-    if (repeat_rate_ > 0 && keymap_ && xkb_keymap_key_repeats(keymap_, kc)) {
+    if (repeat_rate_ > 0 && keys_.repeats(code)) {
         repeating_ = code;
         next_repeat_ = now_() + static_cast<Millis>(repeat_delay_);
     } else if (repeating_) {
         repeating_ = 0;
         next_repeat_.reset();
-    }
-}
-
-// The characters the layout makes of the key, as the platform hears typed
-// text: none while Ctrl or Alt is down (the platform makes those itself),
-// none for control characters (Enter, Tab, Backspace are keys), nothing yet
-// for a dead key, the composed character once a sequence is complete.
-void Seat::typed(std::uint32_t code) {
-    if (!state_) return;
-    xkb_keycode_t kc = code + 8;
-    if (xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0 ||
-        xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0)
-        return;
-    char text[64] = {};
-    xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, kc);
-    if (compose_ && xkb_compose_state_feed(compose_, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
-        switch (xkb_compose_state_get_status(compose_)) {
-            case XKB_COMPOSE_COMPOSING: return;
-            case XKB_COMPOSE_CANCELLED: xkb_compose_state_reset(compose_); return;
-            case XKB_COMPOSE_COMPOSED:
-                xkb_compose_state_get_utf8(compose_, text, sizeof text);
-                xkb_compose_state_reset(compose_);
-                break;
-            case XKB_COMPOSE_NOTHING: xkb_state_key_get_utf8(state_, kc, text, sizeof text); break;
-        }
-    } else {
-        xkb_state_key_get_utf8(state_, kc, text, sizeof text);
-    }
-    for (const char* p = text; *p;) {
-        std::size_t n = 0;
-        BYTE ch = ansi::from_utf8(p, &n);
-        if (!n) break;
-        if (ch >= 0x20 && ch != 0x7F) push(InputEvent::Type::KeyDown, 0, ch);
-        p += n;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "backends/backend.h"
 #include "backends/wayland/buffer.h"
+#include "backends/xkb/keyboard.h"
 
 #include <wayland-client.h>
 
@@ -16,12 +17,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-struct xkb_context;
-struct xkb_keymap;
-struct xkb_state;
-struct xkb_compose_table;
-struct xkb_compose_state;
 
 namespace platform::wayland {
 
@@ -59,8 +54,6 @@ private:
     void capabilities(std::uint32_t caps);
     void keymap(int fd, std::uint32_t size);
     void key(std::uint32_t code, bool down);
-    void typed(std::uint32_t code);
-    void push(InputEvent::Type type, WORD vk = 0, BYTE ch = 0);
     void push_pointer(InputEvent::Type type, MouseButton button = MouseButton::Left);
     void push_wheel(int notches);
     void set_cursor();
@@ -70,11 +63,7 @@ private:
     std::function<Millis()> now_;
     wl_keyboard* keyboard_ = nullptr;
     wl_pointer* pointer_ = nullptr;
-    xkb_context* xkb_ = nullptr;
-    xkb_keymap* keymap_ = nullptr;
-    xkb_state* state_ = nullptr;
-    xkb_compose_table* compose_table_ = nullptr;
-    xkb_compose_state* compose_ = nullptr;
+    xkb::Keyboard keys_;
     std::deque<SeatEvent> events_;
 
     wl_surface* keyboard_focus_ = nullptr;

@@ -1,11 +1,11 @@
-#include "backends/wayland/keys.h"
+#include "backends/xkb/keys.h"
 
 #include "user/keyboard.h"
 
 #include <linux/input-event-codes.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
-namespace platform::wayland {
+namespace platform::xkb {
 
 namespace {
 
@@ -195,4 +195,4 @@ WORD vk_of(std::uint32_t code, std::uint32_t keysym, bool num_lock) {
     return 0;
 }
 
-}  // namespace platform::wayland
+}  // namespace platform::xkb

@@ -1,0 +1,98 @@
+#include "backends/xkb/keyboard.h"
+
+#include "backends/xkb/keys.h"
+#include "kernel/ansi.h"
+
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon.h>
+
+namespace platform::xkb {
+
+namespace {
+
+constexpr std::uint32_t kEvdevOffset = 8;  // xkb's key codes are evdev's, 8 on
+
+InputEvent event(InputEvent::Type type, WORD vk, BYTE ch = 0) {
+    InputEvent e;
+    e.type = type;
+    e.vk = vk;
+    e.ch = ch;
+    return e;
+}
+
+}  // namespace
+
+Keyboard::Keyboard(const std::string& locale) {
+    context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (!context_) return;
+    compose_table_ = xkb_compose_table_new_from_locale(context_, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+    if (compose_table_) compose_ = xkb_compose_state_new(compose_table_, XKB_COMPOSE_STATE_NO_FLAGS);
+}
+
+Keyboard::~Keyboard() {
+    if (compose_) xkb_compose_state_unref(compose_);
+    if (compose_table_) xkb_compose_table_unref(compose_table_);
+    if (state_) xkb_state_unref(state_);
+    if (keymap_) xkb_keymap_unref(keymap_);
+    if (context_) xkb_context_unref(context_);
+}
+
+void Keyboard::use(xkb_keymap* keymap, xkb_state* state) {
+    if (!keymap || !state) {
+        if (state) xkb_state_unref(state);
+        if (keymap) xkb_keymap_unref(keymap);
+        return;
+    }
+    if (state_) xkb_state_unref(state_);
+    if (keymap_) xkb_keymap_unref(keymap_);
+    keymap_ = keymap;
+    state_ = state;
+}
+
+void Keyboard::update(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
+    if (state_) xkb_state_update_mask(state_, depressed, latched, locked, 0, 0, group);
+}
+
+bool Keyboard::repeats(std::uint32_t code) const {
+    return keymap_ && xkb_keymap_key_repeats(keymap_, code + kEvdevOffset);
+}
+
+void Keyboard::key(std::uint32_t code, bool down, std::vector<InputEvent>& out) {
+    if (!state_) return;
+    xkb_keycode_t kc = code + kEvdevOffset;
+    bool num_lock = xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_NUM, XKB_STATE_MODS_EFFECTIVE) > 0;
+    WORD vk = vk_of(code, xkb_state_key_get_one_sym(state_, kc), num_lock);
+    if (vk) out.push_back(event(down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, vk));
+    if (down) typed(code, out);
+}
+
+void Keyboard::typed(std::uint32_t code, std::vector<InputEvent>& out) {
+    xkb_keycode_t kc = code + kEvdevOffset;
+    if (xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0 ||
+        xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0)
+        return;
+    char text[64] = {};
+    xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, kc);
+    if (compose_ && xkb_compose_state_feed(compose_, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
+        switch (xkb_compose_state_get_status(compose_)) {
+            case XKB_COMPOSE_COMPOSING: return;
+            case XKB_COMPOSE_CANCELLED: xkb_compose_state_reset(compose_); return;
+            case XKB_COMPOSE_COMPOSED:
+                xkb_compose_state_get_utf8(compose_, text, sizeof text);
+                xkb_compose_state_reset(compose_);
+                break;
+            case XKB_COMPOSE_NOTHING: xkb_state_key_get_utf8(state_, kc, text, sizeof text); break;
+        }
+    } else {
+        xkb_state_key_get_utf8(state_, kc, text, sizeof text);
+    }
+    for (const char* p = text; *p;) {
+        std::size_t n = 0;
+        BYTE ch = ansi::from_utf8(p, &n);
+        if (!n) break;
+        if (ch >= 0x20 && ch != 0x7F) out.push_back(event(InputEvent::Type::KeyDown, 0, ch));
+        p += n;
+    }
+}
+
+}  // namespace platform::xkb
