@@ -6,6 +6,7 @@
 #include "base/say.h"
 #include "backends/sdl/sdl.h"
 #include "backends/wayland/wayland.h"
+#include "backends/x11/x11.h"
 #include "session.h"
 #include "startup/run_kind.h"
 #include "startup/settings.h"
@@ -61,6 +62,14 @@ bool uses_wayland(const Settings& settings, const RunKind& kind) {
     return settings.backend == Settings::BackendKind::Display && !settings.wayland_display.empty() && !kind.hosted();
 }
 
+// The X11 backend of the platform's own for every other display run; SDL's
+// where asked for by name.
+bool uses_x11(const Settings& settings, const RunKind& kind) {
+    if (settings.backend == Settings::BackendKind::X11) return true;
+    return settings.backend == Settings::BackendKind::Display && !uses_wayland(settings, kind) &&
+           settings.video_driver.empty();
+}
+
 std::unique_ptr<platform::Backend> make_backend(const Settings& settings, const RunKind& kind, int& status) {
     using platform::Size;
     if (settings.backend == Settings::BackendKind::Headless) {
@@ -94,6 +103,24 @@ std::unique_ptr<platform::Backend> make_backend(const Settings& settings, const 
         options.locale = settings.locale;
         std::string error;
         auto backend = platform::wayland::make_backend(options, error);
+        if (!backend) {
+            fail(error);
+            status = 2;
+        }
+        return backend;
+    }
+    if (uses_x11(settings, kind)) {
+        platform::x11::Options options;
+        options.mode = kind.display_mode();
+        options.windowed_screen = settings.screen.value_or(Size{640, 480});
+        options.host_window = kind.host_window.value_or(0);
+        options.scale = settings.scale;
+        options.must_lock = kind.must_lock();
+        options.display = settings.x11_display;
+        options.desktop_scale = settings.desktop_scale;
+        options.locale = settings.locale;
+        std::string error;
+        auto backend = platform::x11::make_backend(options, error);
         if (!backend) {
             fail(error);
             status = 2;
@@ -221,7 +248,7 @@ int run(int argc, char** argv) {
     int status = 0;
     std::unique_ptr<platform::Backend> backend = make_backend(settings, *kind, status);
     if (!backend) return status;
-    if (!uses_wayland(settings, *kind) && settings.backend != Settings::BackendKind::Headless)
+    if (!uses_wayland(settings, *kind) && !uses_x11(settings, *kind) && settings.backend != Settings::BackendKind::Headless)
         let_ending_signals_through(before, !kind->must_lock());
 
     // A host that lends its windows decides itself which saver runs where

@@ -66,10 +66,11 @@ std::optional<unsigned long> parse_window_id(const std::string& text) {
 bool read_settings(Settings& out, std::string& error) {
     if (auto b = env("ZEMBRAST_BACKEND")) {
         if (*b == "sdl") out.backend = Settings::BackendKind::Sdl;
+        else if (*b == "x11") out.backend = Settings::BackendKind::X11;
         else if (*b == "wayland") out.backend = Settings::BackendKind::Wayland;
         else if (*b == "headless") out.backend = Settings::BackendKind::Headless;
         else {
-            error = "ZEMBRAST_BACKEND is \"" + *b + "\"; it takes wayland, sdl or headless";
+            error = "ZEMBRAST_BACKEND is \"" + *b + "\"; it takes wayland, x11, sdl or headless";
             return false;
         }
     }

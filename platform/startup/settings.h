@@ -2,8 +2,8 @@
 // settings never travel on the module's command line, and nothing but this
 // reads the environment.
 //
-//   ZEMBRAST_BACKEND   wayland, sdl or headless; by default wayland where
-//                      WAYLAND_DISPLAY is set, else sdl (the X display)
+//   ZEMBRAST_BACKEND   wayland, x11, sdl or headless; by default wayland
+//                      where WAYLAND_DISPLAY is set, else sdl (the X display)
 //   ZEMBRAST_WINDIR    the Windows directory; $XDG_CONFIG_HOME/zembrast,
 //                      else $HOME/.config/zembrast
 //   ZEMBRAST_SCREEN    WxH of a headless screen or of the windowed desktop
@@ -32,7 +32,7 @@ namespace platform::startup {
 
 struct Settings {
     // Display: the one the environment names (Wayland's, else X's).
-    enum class BackendKind { Display, Sdl, Wayland, Headless } backend = BackendKind::Display;
+    enum class BackendKind { Display, X11, Sdl, Wayland, Headless } backend = BackendKind::Display;
     std::filesystem::path windows_dir;
     std::filesystem::path lock_dir;
     std::optional<Size> screen;

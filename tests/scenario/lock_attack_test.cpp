@@ -216,7 +216,7 @@ TEST_F(MonitorsChange, AnOutputAddedAndALargerModeAreCoveredAtOnce) {
 
     Client({"xrandr", "--output", "DUMMY1", "--mode", "1280x720", "--right-of", "DUMMY0"});
     EXPECT_TRUE(CoveredAt(2560, 720, 1280, 720)) << "the output added shows the desktop";
-    EXPECT_LT(PointerXAfterMovingTo(1900, 300), 1280) << "the pointer left the primary";
+    EXPECT_TRUE(PointerKeptLeftOf(1280, 1900, 300)) << "the pointer left the primary";
 
     Client({"xrandr", "--output", "DUMMY1", "--off"});
     Client({"xrandr", "--output", "DUMMY0", "--mode", "1600x900"});

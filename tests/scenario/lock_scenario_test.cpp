@@ -188,8 +188,10 @@ TEST_F(TwoMonitors, EveryMonitorIsCoveredAndThePictureAndThePromptStayOnThePrima
     ASSERT_EQ(std::sscanf(moves[0].c_str(), "MoveWindow %*s %d %d %d %d", &x, &y, &cx, &cy), 4) << moves[0];
     EXPECT_NEAR(x + cx / 2, 640, 1) << moves[0];
     EXPECT_NEAR(y + cy / 2, 360, 1) << moves[0];
-    // The pointer cannot leave the primary either.
-    EXPECT_LT(PointerXAfterMovingTo(1900, 300), 1280) << "the pointer left the primary";
+    // The pointer cannot leave the primary either, not even after another
+    // program's refused grab (which the X server lets lift the confinement).
+    EXPECT_TRUE(Grabbed());
+    EXPECT_TRUE(PointerKeptLeftOf(1280, 1900, 300)) << "the pointer left the primary";
     Xdo({"type", "--delay", "20", "xdotool"});
     Xdo({"key", "Return"});
     EXPECT_EQ(saver->wait_for(kExit), 0);

@@ -6,7 +6,7 @@ namespace testsupport {
 
 std::map<std::string, std::string> run_environment(const std::filesystem::path& dir, const std::string& x_display) {
     bool headless = x_display.empty();
-    return {{"ZEMBRAST_BACKEND", headless ? "headless" : "sdl"},
+    return {{"ZEMBRAST_BACKEND", headless ? "headless" : "x11"},
             {"ZEMBRAST_WINDIR", (dir / "windows").string()},
             {"XDG_RUNTIME_DIR", dir.string()},
             {"ZEMBRAST_SCRIPT", ""},

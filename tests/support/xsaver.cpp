@@ -70,12 +70,13 @@ void XSaverTest::TypeAWrongPassword(const std::string& text, int prompt) {
     ASSERT_TRUE(TraceHas("DialogBox", 2 * prompt)) << "no notice of the wrong password";
 }
 
-int XSaverTest::PointerXAfterMovingTo(int x, int y) {
+bool XSaverTest::PointerKeptLeftOf(int limit, int x, int y) {
     Xdo({"mousemove", std::to_string(x), std::to_string(y)});
-    ProcessResult where = x_->client({"xdotool", "getmouselocation"});
-    int px = -1;
-    EXPECT_EQ(std::sscanf(where.out.c_str(), "x:%d", &px), 1) << where.out;
-    return px;
+    return eventually([&] {
+        ProcessResult where = x_->client({"xdotool", "getmouselocation"});
+        int px = -1;
+        return std::sscanf(where.out.c_str(), "x:%d", &px) == 1 && px >= 0 && px < limit;
+    });
 }
 
 bool XSaverTest::TraceHas(const std::string& text, int times) {

@@ -44,8 +44,9 @@ protected:
     // Brings a prompt (the n-th of the run) with a key, types the text and
     // Enter, and closes the notice of a wrong password with Enter.
     void TypeAWrongPassword(const std::string& text, int prompt = 1);
-    // Moves the pointer to (x, y), and says where it came to: its x.
-    int PointerXAfterMovingTo(int x, int y);
+    // Moves the pointer to (x, y): whether it comes to stay left of x = limit
+    // (put back there at once, if it went beyond).
+    bool PointerKeptLeftOf(int limit, int x, int y);
     // Whether the trace comes to hold the text so many times.
     bool TraceHas(const std::string& text, int times);
     // A screenshot of the window (or of the whole screen).

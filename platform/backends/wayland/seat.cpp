@@ -33,7 +33,7 @@ struct Seat::Events {
     }
     static void modifiers(void* self, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
                           std::uint32_t locked, std::uint32_t group) {
-        of(self).keys_.update(depressed, latched, locked, group);
+        of(self).keys_.update(depressed, latched, locked, 0, 0, group);
     }
     static void repeat_info(void* self, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
         Seat& s = of(self);

@@ -49,8 +49,10 @@ void Keyboard::use(xkb_keymap* keymap, xkb_state* state) {
     state_ = state;
 }
 
-void Keyboard::update(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
-    if (state_) xkb_state_update_mask(state_, depressed, latched, locked, 0, 0, group);
+void Keyboard::update(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
+                      std::uint32_t depressed_layout, std::uint32_t latched_layout, std::uint32_t locked_layout) {
+    if (state_)
+        xkb_state_update_mask(state_, depressed, latched, locked, depressed_layout, latched_layout, locked_layout);
 }
 
 bool Keyboard::repeats(std::uint32_t code) const {

@@ -31,8 +31,9 @@ public:
     // A new keymap and its state, taken over (null ones are refused).
     void use(xkb_keymap* keymap, xkb_state* state);
     bool ready() const { return state_ != nullptr; }
-    // The modifiers and group as the display tells them.
-    void update(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group);
+    // The modifiers and the layout (group) as the display tells them.
+    void update(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t depressed_layout,
+                std::uint32_t latched_layout, std::uint32_t locked_layout);
     // Whether the key (an evdev code) repeats while held, by the keymap.
     bool repeats(std::uint32_t code) const;
 

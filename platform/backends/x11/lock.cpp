@@ -1,0 +1,382 @@
+// A saver's full screen on X11, and its lock.  One window over every monitor
+// that no window manager moves, shrinks or puts anything above; the keyboard
+// and the pointer grabbed on the root window, which no program can unmap,
+// so that every key and button comes to this connection whatever is done to
+// the window -- the pointer held on the primary monitor.  What other programs
+// do to the window is undone as soon as it is heard of: moved, resized or
+// reparented, it is put back; made see-through, opaque again; a window put
+// inside it is put out; unmapped, it is mapped again; destroyed, it is made
+// again.  It follows the monitors as they change, and once a second (every
+// 50 ms while a grab is lost) it asks, in one round trip, whether it is on
+// top, has the focus, holds both grabs and still covers the monitors.
+#include "backends/x11/mode.h"
+
+#include <xcb/randr.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace platform::x11 {
+
+namespace {
+
+constexpr DWORD kCheckInterval = 1000;  // ms between looks at a lock that holds
+constexpr DWORD kRetryInterval = 50;    // and at one that lost a grab
+constexpr auto kGrabPatience = std::chrono::seconds(3);
+constexpr std::uint16_t kPointerEvents =
+    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
+
+template <typename Reply>
+std::unique_ptr<Reply, decltype(&std::free)> own(Reply* r) {
+    return {r, &std::free};
+}
+
+Layout covering(const Monitors& m, int scale) {
+    Layout l;
+    l.scale = scale;
+    l.window = m.all;
+    l.origin = {m.primary.left - m.all.left, m.primary.top - m.all.top};
+    l.screen = {std::max(1, m.primary.width() / scale), std::max(1, m.primary.height() / scale)};
+    return l;
+}
+
+class Lock : public Mode {
+public:
+    using Mode::Mode;
+
+    ~Lock() override {
+        xcb_connection_t* c = connection_.c();
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+        if (window_) xcb_destroy_window(c, window_);
+        if (confine_) xcb_destroy_window(c, confine_);
+        xcb_flush(c);
+    }
+
+    bool open(std::string&) override {
+        screens_ = connection_.screen_count();
+        // Xwayland grants grabs over its own windows only: the Wayland
+        // clients beside it go on getting every key.
+        xwayland_ = connection_.is_xwayland();
+        if (xwayland_)
+            why_ = "the X server is Xwayland, whose grabs keep nothing from the Wayland clients "
+                   "(ZEMBRAST_BACKEND=wayland locks on the compositor itself)";
+        else if (screens_ > 1)
+            why_ = "the display has " + std::to_string(screens_) + " X screens and the lock covers the first only";
+        listen_to_monitors();
+        make_window();
+        make_confine();
+        // Another program may hold a grab for a moment (an open menu):
+        // lockers ask again for a few seconds before they give up.
+        auto give_up = std::chrono::steady_clock::now() + kGrabPatience;
+        while (!grab() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!held_) why_ = "another program holds the keyboard or the pointer";
+        focus();
+        return true;
+    }
+
+    bool lock_held() const override { return held_ && screens_ == 1 && !xwayland_; }
+    std::string why_unlocked() const override { return why_; }
+    bool tells_focus() const override { return false; }
+
+    std::optional<Point> start_cursor() const override {
+        auto p = own(xcb_query_pointer_reply(connection_.c(), xcb_query_pointer(connection_.c(), connection_.root()),
+                                             nullptr));
+        if (!p) return std::nullopt;
+        return layout_.to_screen(p->root_x - layout_.window.left, p->root_y - layout_.window.top);
+    }
+
+    void show_cursor(bool visible) override {
+        Mode::show_cursor(visible);
+        // The grab's picture is the one shown while it is held: the grab
+        // taken again with it (a change of the grab's picture alone lets
+        // the pointer off the primary monitor).
+        if (held_) grab();
+    }
+
+    void on_event(const xcb_generic_event_t& e) override {
+        std::uint8_t type = e.response_type & 0x7F;
+        if (connection_.randr_events() &&
+            (type == *connection_.randr_events() + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+             type == *connection_.randr_events() + XCB_RANDR_NOTIFY)) {
+            follow_monitors(connection_.monitors());
+            return;
+        }
+        switch (type) {
+            case XCB_MOTION_NOTIFY: {
+                // Off the primary monitor: the X server lets another
+                // program's grab, refused, lift the pointer's confinement.
+                // Taken again, the grab puts the pointer back.
+                auto& m = reinterpret_cast<const xcb_motion_notify_event_t&>(e);
+                Rect r = confine_rect();
+                if (m.root_x < r.left || m.root_x >= r.right || m.root_y < r.top || m.root_y >= r.bottom) grab();
+                break;
+            }
+            case XCB_VISIBILITY_NOTIFY: {
+                auto& v = reinterpret_cast<const xcb_visibility_notify_event_t&>(e);
+                if (v.window == window_ && v.state != XCB_VISIBILITY_UNOBSCURED) raise();
+                break;
+            }
+            case XCB_UNMAP_NOTIFY: {
+                auto& u = reinterpret_cast<const xcb_unmap_notify_event_t&>(e);
+                if (u.window == window_) raise();
+                if (u.window == confine_) {
+                    xcb_map_window(connection_.c(), confine_);
+                    grab();
+                }
+                break;
+            }
+            case XCB_CONFIGURE_NOTIFY: {
+                auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
+                if (c.window == connection_.root()) {
+                    follow_monitors(connection_.monitors());
+                } else if (c.window == window_) {
+                    const Rect& r = layout_.window;
+                    if (c.x != r.left || c.y != r.top || c.width != r.width() || c.height != r.height()) {
+                        place(window_, r);
+                        repaint();
+                    }
+                    raise();
+                }
+                break;
+            }
+            case XCB_REPARENT_NOTIFY: {
+                auto& r = reinterpret_cast<const xcb_reparent_notify_event_t&>(e);
+                // Taken into another window: back to the root.  A window put
+                // into this one: out again, to the root.
+                if (r.window == window_ && r.parent != connection_.root()) {
+                    back_to_root();
+                } else if (r.window == window_) {
+                    raise();
+                    repaint();
+                } else if (r.parent == window_) {
+                    xcb_reparent_window(connection_.c(), r.window, connection_.root(), 0, 0);
+                }
+                break;
+            }
+            case XCB_CREATE_NOTIFY: {
+                auto& c = reinterpret_cast<const xcb_create_notify_event_t&>(e);
+                if (c.parent == window_) xcb_reparent_window(connection_.c(), c.window, connection_.root(), 0, 0);
+                break;
+            }
+            case XCB_PROPERTY_NOTIFY: {
+                auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+                if (p.window != window_) break;
+                if (p.atom == connection_.net_wm_opacity && p.state == XCB_PROPERTY_NEW_VALUE) keep_opaque();
+                if (p.atom == connection_.net_wm_bypass_compositor) ask_no_compositing();
+                break;
+            }
+            case XCB_DESTROY_NOTIFY: {
+                auto& d = reinterpret_cast<const xcb_destroy_notify_event_t&>(e);
+                // Destroyed by another program: made again, grabs and all.
+                if (d.window == window_) {
+                    connection_.forget(window_);
+                    make_window();
+                    grab();
+                    focus();
+                } else if (d.window == confine_) {
+                    connection_.forget(confine_);
+                    make_confine();
+                    grab();
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    std::optional<InputEvent> update() override {
+        if (!layout_changed_) return std::nullopt;
+        layout_changed_ = false;
+        InputEvent e;
+        e.type = InputEvent::Type::ScreenResized;
+        return e;
+    }
+
+    std::optional<DWORD> check_interval() const override { return held_ ? kCheckInterval : kRetryInterval; }
+
+    // The five questions at once: one round trip.
+    void check() override {
+        xcb_connection_t* c = connection_.c();
+        auto tree = xcb_query_tree(c, connection_.root());
+        auto focused = xcb_get_input_focus(c);
+        auto keyboard = xcb_grab_keyboard(c, 0, connection_.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                          XCB_GRAB_MODE_ASYNC);
+        auto pointer = xcb_grab_pointer(c, 0, connection_.root(), kPointerEvents, XCB_GRAB_MODE_ASYNC,
+                                        XCB_GRAB_MODE_ASYNC, confine_, cursor(), XCB_CURRENT_TIME);
+        MonitorsAsked monitors = connection_.ask_monitors();
+        // Above every other child of the root, or raised again; at the root,
+        // or put back (its notice missed, or the put-back undone).
+        bool covered = false, away = false;
+        if (auto r = own(xcb_query_tree_reply(c, tree, nullptr))) {
+            int count = xcb_query_tree_children_length(r.get());
+            const xcb_window_t* children = xcb_query_tree_children(r.get());
+            covered = count > 0 && children[count - 1] != window_;
+            away = std::find(children, children + count, window_) == children + count;
+        }
+        bool unfocused = false;
+        if (auto r = own(xcb_get_input_focus_reply(c, focused, nullptr))) unfocused = r->focus != window_;
+        bool keyboard_held = false, pointer_held = false;
+        if (auto r = own(xcb_grab_keyboard_reply(c, keyboard, nullptr)))
+            keyboard_held = r->status == XCB_GRAB_STATUS_SUCCESS;
+        if (auto r = own(xcb_grab_pointer_reply(c, pointer, nullptr))) pointer_held = r->status == XCB_GRAB_STATUS_SUCCESS;
+        held_ = keyboard_held && pointer_held;
+        if (away) back_to_root();
+        else if (covered) raise();
+        if (unfocused) focus();
+        // A change of the monitors that leaves the root's size as it was (a
+        // new primary, one monitor for another).
+        follow_monitors(connection_.monitors(monitors));
+    }
+
+private:
+    std::uint32_t cursor() const { return cursor_visible_ ? connection_.arrow_cursor() : connection_.hidden_cursor(); }
+
+    void make_window() {
+        xcb_connection_t* c = connection_.c();
+        const Rect& r = layout_.window;
+        window_ = xcb_generate_id(c);
+        std::uint32_t values[] = {
+            connection_.screen().black_pixel, 1,
+            XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE,
+            cursor()};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, connection_.root(), static_cast<std::int16_t>(r.left),
+                          static_cast<std::int16_t>(r.top), static_cast<std::uint16_t>(r.width()),
+                          static_cast<std::uint16_t>(r.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          connection_.screen().root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_CURSOR, values);
+        connection_.watch(window_);
+        const char title[] = "Zembrast";
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            sizeof title - 1, title);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, connection_.net_wm_name, connection_.utf8_string, 8,
+                            sizeof title - 1, title);
+        ask_no_compositing();
+        raise();
+    }
+
+    // Where the pointer stays: an input-only window on the primary monitor,
+    // at the bottom of the stack.
+    void make_confine() {
+        xcb_connection_t* c = connection_.c();
+        Rect r = confine_rect();
+        confine_ = xcb_generate_id(c);
+        std::uint32_t values[] = {1, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_create_window(c, 0, confine_, connection_.root(), static_cast<std::int16_t>(r.left),
+                          static_cast<std::int16_t>(r.top), static_cast<std::uint16_t>(r.width()),
+                          static_cast<std::uint16_t>(r.height()), 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                          XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        connection_.watch(confine_);
+        xcb_map_window(c, confine_);
+        std::uint32_t below = XCB_STACK_MODE_BELOW;
+        xcb_configure_window(c, confine_, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+    }
+
+    Rect confine_rect() const {
+        const Layout& l = layout_;
+        int left = l.window.left + l.origin.x, top = l.window.top + l.origin.y;
+        return {left, top, left + l.screen.cx * l.scale, top + l.screen.cy * l.scale};
+    }
+
+    // Both grabs on the root, owner events off: every key and button is
+    // this connection's, whichever window the pointer or the focus is in.
+    bool grab() {
+        xcb_connection_t* c = connection_.c();
+        auto keyboard = xcb_grab_keyboard(c, 0, connection_.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                          XCB_GRAB_MODE_ASYNC);
+        auto pointer = xcb_grab_pointer(c, 0, connection_.root(), kPointerEvents, XCB_GRAB_MODE_ASYNC,
+                                        XCB_GRAB_MODE_ASYNC, confine_, cursor(), XCB_CURRENT_TIME);
+        auto k = own(xcb_grab_keyboard_reply(c, keyboard, nullptr));
+        auto p = own(xcb_grab_pointer_reply(c, pointer, nullptr));
+        held_ = k && p && k->status == XCB_GRAB_STATUS_SUCCESS && p->status == XCB_GRAB_STATUS_SUCCESS;
+        return held_;
+    }
+
+    void focus() { xcb_set_input_focus(connection_.c(), XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME); }
+
+    void raise() {
+        xcb_connection_t* c = connection_.c();
+        xcb_map_window(c, window_);
+        std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    }
+
+    void place(xcb_window_t w, const Rect& r) {
+        std::uint32_t values[] = {static_cast<std::uint32_t>(r.left), static_cast<std::uint32_t>(r.top),
+                                  static_cast<std::uint32_t>(r.width()), static_cast<std::uint32_t>(r.height())};
+        xcb_configure_window(connection_.c(), w,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+    }
+
+    void back_to_root() {
+        const Rect& r = layout_.window;
+        xcb_reparent_window(connection_.c(), window_, connection_.root(), static_cast<std::int16_t>(r.left),
+                            static_cast<std::int16_t>(r.top));
+        raise();
+        repaint();
+    }
+
+    // What the window showed may be lost as it is put back: it is all drawn
+    // again (the exposure reaches the backend).
+    void repaint() { xcb_clear_area(connection_.c(), 1, window_, 0, 0, 0, 0); }
+
+    // Drawn as it is, never see-through: an opacity set on it goes, and a
+    // compositor is asked to leave it alone.
+    void keep_opaque() { xcb_delete_property(connection_.c(), window_, connection_.net_wm_opacity); }
+    void ask_no_compositing() {
+        xcb_connection_t* c = connection_.c();
+        auto asked = own(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window_, connection_.net_wm_bypass_compositor, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+        if (asked && asked->format == 32 && xcb_get_property_value_length(asked.get()) == 4 &&
+            *static_cast<const std::uint32_t*>(xcb_get_property_value(asked.get())) == 1)
+            return;
+        std::uint32_t one = 1;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, connection_.net_wm_bypass_compositor, XCB_ATOM_CARDINAL,
+                            32, 1, &one);
+    }
+
+    // The root's changes of size and RandR's own, as they come.
+    void listen_to_monitors() {
+        std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_.c(), connection_.root(), XCB_CW_EVENT_MASK, &mask);
+        if (connection_.randr_events())
+            xcb_randr_select_input(connection_.c(), connection_.root(),
+                                   XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                                       XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    }
+
+    // The window over the monitors as they are now, the platform's screen
+    // the primary one.
+    void follow_monitors(const Monitors& now) {
+        Layout l = covering(now, layout_.scale);
+        if (l == layout_) return;
+        layout_ = l;
+        layout_changed_ = true;
+        place(window_, l.window);
+        place(confine_, confine_rect());
+        raise();
+        grab();
+    }
+
+    xcb_window_t confine_ = 0;  // an input-only window the pointer stays in
+    std::string why_;
+    int screens_ = 1;
+    bool xwayland_ = false;
+    bool held_ = false;
+    bool layout_changed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Mode> lock(Connection& connection, int scale, std::string&) {
+    return std::make_unique<Lock>(connection, covering(connection.monitors(), scale));
+}
+
+}  // namespace platform::x11

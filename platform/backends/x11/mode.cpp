@@ -1,0 +1,33 @@
+#include "backends/x11/mode.h"
+
+namespace platform::x11 {
+
+namespace {
+
+// Division that rounds toward minus infinity, for places left of the screen.
+int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+}  // namespace
+
+Point Layout::to_screen(int x, int y) const {
+    return {floor_div(x - origin.x, scale), floor_div(y - origin.y, scale)};
+}
+
+void Mode::show_cursor(bool visible) {
+    cursor_visible_ = visible;
+    if (!window_) return;
+    std::uint32_t cursor = visible ? connection_.arrow_cursor() : connection_.hidden_cursor();
+    xcb_change_window_attributes(connection_.c(), window_, XCB_CW_CURSOR, &cursor);
+}
+
+void Mode::warp_cursor(Point pos) {
+    if (!window_) return;
+    int s = layout_.scale;
+    xcb_warp_pointer(connection_.c(), XCB_NONE, window_, 0, 0, 0, 0,
+                     static_cast<std::int16_t>(layout_.origin.x + pos.x * s + s / 2),
+                     static_cast<std::int16_t>(layout_.origin.y + pos.y * s + s / 2));
+}
+
+bool Mode::on_resized(int, int) { return false; }
+
+}  // namespace platform::x11

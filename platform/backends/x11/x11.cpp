@@ -1,0 +1,479 @@
+#include "backends/x11/x11.h"
+
+#include "backends/sdl/audio.h"
+#include "backends/x11/connection.h"
+#include "backends/x11/mode.h"
+#include "backends/x11/picture.h"
+#include "backends/xkb/keyboard.h"
+#include "base/ending_signals.h"
+#include "gdi/surface.h"
+
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <SDL.h>
+#include <time.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+namespace platform::x11 {
+
+namespace {
+
+constexpr Millis kReadInterval = 10;  // ms a busy platform goes without reading the server
+
+Millis monotonic_ms() {
+    timespec t;
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<Millis>(t.tv_sec) * 1000 + static_cast<Millis>(t.tv_nsec / 1000000);
+}
+
+InputEvent event(InputEvent::Type type) {
+    InputEvent e;
+    e.type = type;
+    return e;
+}
+
+// The keyboard of the X server, as xkbcommon reads it from the server: its
+// keymap again whenever the server's changes (a layout switched, xdotool
+// putting a character on a spare key), its state as the server tells it.
+class ServerKeyboard {
+public:
+    ServerKeyboard(xcb_connection_t* c, const std::string& locale) : c_(c), keys_(locale) {
+        std::uint16_t major = 0, minor = 0;
+        if (!keys_.context() ||
+            !xkb_x11_setup_xkb_extension(c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                         XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, &major, &minor, &events_, nullptr))
+            return;
+        device_ = xkb_x11_get_core_keyboard_device_id(c);
+        if (device_ < 0) return;
+        constexpr std::uint16_t kEvents = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
+                                          XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+        constexpr std::uint16_t kMapParts =
+            XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
+            XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
+            XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+        xcb_xkb_select_events(c, static_cast<xcb_xkb_device_spec_t>(device_), kEvents, 0, kEvents, kMapParts,
+                              kMapParts, nullptr);
+        // A key held down repeats as presses alone, as the platform's keys do.
+        xcb_discard_reply(c, xcb_xkb_per_client_flags(c, static_cast<xcb_xkb_device_spec_t>(device_),
+                                                      XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                                      XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0)
+                                 .sequence);
+        load();
+    }
+
+    // Whether the event was the keyboard's own (and taken).
+    bool on_event(const xcb_generic_event_t& e) {
+        if (device_ < 0 || e.response_type != events_) return false;
+        // Every XKB event has its kind in the second byte.
+        switch (e.pad0) {
+            case XCB_XKB_NEW_KEYBOARD_NOTIFY:
+            case XCB_XKB_MAP_NOTIFY: load(); break;
+            case XCB_XKB_STATE_NOTIFY: {
+                auto& s = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(e);
+                keys_.update(s.baseMods, s.latchedMods, s.lockedMods, static_cast<std::uint32_t>(s.baseGroup),
+                             static_cast<std::uint32_t>(s.latchedGroup), s.lockedGroup);
+                break;
+            }
+            default: break;
+        }
+        return true;
+    }
+
+    // An X key code is an evdev code, 8 on.
+    void key(std::uint8_t code, bool down, std::vector<InputEvent>& out) {
+        if (code >= 8) keys_.key(code - 8u, down, out);
+    }
+
+private:
+    void load() {
+        xkb_keymap* keymap = xkb_x11_keymap_new_from_device(keys_.context(), c_, device_, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (keymap) keys_.use(keymap, xkb_x11_state_new_from_device(keymap, c_, device_));
+    }
+
+    xcb_connection_t* c_;
+    xkb::Keyboard keys_;
+    std::uint8_t events_ = 0;
+    std::int32_t device_ = -1;
+};
+
+class X11Backend : public Backend {
+public:
+    X11Backend(std::unique_ptr<Connection> connection, std::unique_ptr<Mode> mode, const Options& options)
+        : connection_(std::move(connection)),
+          mode_(std::move(mode)),
+          keyboard_(connection_->c(), options.locale),
+          must_lock_(options.must_lock),
+          signals_(!options.must_lock),
+          start_(monotonic_ms()) {
+        xcb_connection_t* c = connection_->c();
+        gc_ = xcb_generate_id(c);
+        std::uint32_t values[] = {connection_->screen().black_pixel, 0};
+        xcb_create_gc(c, gc_, connection_->root(), XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
+    }
+
+    ~X11Backend() override {
+        sound_.reset();
+        picture_.reset();
+        mode_.reset();
+        xcb_free_gc(connection_->c(), gc_);
+        xcb_flush(connection_->c());
+    }
+
+    Size screen_size() const override { return mode_->layout().screen; }
+    Millis now() override { return monotonic_ms() - start_; }
+
+    std::optional<InputEvent> poll() override {
+        if (signalled_) {
+            signalled_ = false;
+            if (signals_.caught()) return event(InputEvent::Type::Terminate);
+        }
+        open();
+        if (!pending_.empty()) return take();
+        // Only a platform too busy to wait reads the socket here, now and
+        // then; a wait reads what has come.
+        bool read = now() - last_read_ >= kReadInterval;
+        if (read) last_read_ = now();
+        take_events(read);
+        if (next_check_ && now() >= *next_check_) {
+            mode_->check();
+            schedule_check();
+            take_events(false);
+        }
+        if (auto e = mode_->update()) {
+            if (e->type == InputEvent::Type::ScreenResized) resized();
+            pending_.push_back(*e);
+        }
+        if (sound_) sound_->rest_when_done();
+        return take();
+    }
+
+    bool types_characters() const override { return true; }
+
+    void wait(std::optional<Millis> deadline) override {
+        open();
+        take_events(false);
+        if (!pending_.empty()) return;
+        if (next_check_) deadline = std::min(deadline.value_or(*next_check_), *next_check_);
+        Millis t = now();
+        int timeout = -1;
+        if (deadline) timeout = *deadline > t ? static_cast<int>(std::min<Millis>(*deadline - t, INT_MAX)) : 0;
+        if (connection_->wait(timeout, signals_.fd())) signalled_ = true;
+        last_read_ = now();
+        take_events(true);
+    }
+
+    void present(const Surface& screen, const Region& dirty) override {
+        if (!full_redraw_ && dirty.empty()) return;
+        open();
+        const Layout& l = mode_->layout();
+        if (!fit_picture()) return;
+        bool whole = full_redraw_;
+        full_redraw_ = false;
+        std::vector<Rect> rects = whole ? std::vector<Rect>{screen.bounds()} : coalesced(dirty);
+        for (Rect& r : rects) {
+            r = r.intersect(screen.bounds());
+            if (!lent_) copy(screen, r);
+        }
+        xcb_window_t w = mode_->window();
+        // What the platform's screen does not cover (the other monitors, the
+        // rest of a window not a whole number of pixels) is black.
+        if (whole) black_around(l);
+        for (const Rect& r : rects)
+            if (!r.empty())
+                picture_->put(w, gc_, {r.left * l.scale, r.top * l.scale, r.right * l.scale, r.bottom * l.scale},
+                              l.origin);
+        connection_->flush();
+    }
+
+    // At scale 1 the platform draws in the memory the server reads: no copy
+    // a frame.  Taken back by a ScreenResized.
+    std::optional<ScreenMemory> lend_screen() override {
+        if (lent_ || mode_->layout().scale != 1) return std::nullopt;
+        if (!fit_picture()) return std::nullopt;
+        lent_ = true;
+        return ScreenMemory{picture_->row(0), picture_->size().cx};
+    }
+
+    std::optional<Point> cursor_position() override { return mode_->start_cursor(); }
+    void warp_cursor(Point pos) override {
+        open();
+        mode_->warp_cursor(pos);
+    }
+    void show_cursor(bool visible) override { mode_->show_cursor(visible); }
+
+    bool play_sound(std::span<const BYTE> wave) override {
+        if (!sound_) sound_ = std::make_unique<sdl::SoundOutput>();
+        return sound_->play(wave);
+    }
+    void stop_sound() override {
+        if (sound_) sound_->stop();
+    }
+
+private:
+    std::optional<InputEvent> take() {
+        if (pending_.empty()) return std::nullopt;
+        InputEvent e = pending_.front();
+        pending_.pop_front();
+        return e;
+    }
+
+    // The window comes when the platform first shows something.  A saver
+    // that must lock does not run where its mode cannot; once it runs, it
+    // runs on whatever befalls.
+    void open() {
+        if (opened_) return;
+        opened_ = true;
+        std::string error;
+        if (!mode_->open(error)) throw RunStopped{2, "zembrast: cannot open a window on the display: " + error};
+        if (must_lock_ && !mode_->lock_held())
+            throw RunStopped{2, "zembrast: cannot lock the screen: " + mode_->why_unlocked() +
+                                    "; a password-protected saver does not run without its lock"};
+        schedule_check();
+        connection_->flush();
+    }
+
+    void schedule_check() {
+        if (auto interval = mode_->check_interval()) next_check_ = now() + *interval;
+        else next_check_.reset();
+    }
+
+    // The screen's size changed: the memory lent is given up (the platform
+    // hears of it before it draws again), and all is drawn again.
+    void resized() {
+        full_redraw_ = true;
+        lent_ = false;
+        stale_ = true;
+    }
+
+    // The picture of the platform's screen at the scale; a new one once the
+    // platform has let the old one go.
+    bool fit_picture() {
+        const Layout& l = mode_->layout();
+        Size want{l.screen.cx * l.scale, l.screen.cy * l.scale};
+        if (picture_ && (!stale_ || lent_) && picture_->size() == want) return true;
+        if (picture_ && lent_) return false;  // still the platform's until it hears of the change
+        stale_ = false;
+        picture_.reset();
+        picture_ = std::make_unique<Picture>(*connection_, want);
+        return picture_->ok();
+    }
+
+    void black_around(const Layout& l) {
+        xcb_window_t w = mode_->window();
+        int sw = l.screen.cx * l.scale, sh = l.screen.cy * l.scale;
+        int ww = l.window.width(), wh = l.window.height();
+        Rect around[] = {{0, 0, ww, l.origin.y},
+                         {0, l.origin.y + sh, ww, wh},
+                         {0, l.origin.y, l.origin.x, l.origin.y + sh},
+                         {l.origin.x + sw, l.origin.y, ww, l.origin.y + sh}};
+        std::vector<xcb_rectangle_t> rects;
+        for (const Rect& r : around)
+            if (!r.empty())
+                rects.push_back({static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(r.top),
+                                 static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height())});
+        if (!rects.empty())
+            xcb_poly_fill_rectangle(connection_->c(), w, gc_, static_cast<std::uint32_t>(rects.size()), rects.data());
+    }
+
+    // The platform's pixels of the rectangle, enlarged to the scale, into
+    // the picture.
+    void copy(const Surface& screen, const Rect& r) {
+        int s = mode_->layout().scale;
+        for (int y = r.top; y < r.bottom; ++y) {
+            const Pixel* src = screen.row(y) + r.left;
+            Pixel* dst = picture_->row(y * s) + r.left * s;
+            if (s == 1) {
+                std::copy_n(src, r.width(), dst);
+                continue;
+            }
+            for (int x = 0; x < r.width(); ++x) std::fill_n(dst + x * s, s, src[x]);
+            for (int k = 1; k < s; ++k) std::copy_n(dst, r.width() * s, picture_->row(y * s + k) + r.left * s);
+        }
+    }
+
+    // A step of the picture changes three rectangles that touch: one
+    // rectangle around them costs the server one request, not three, for a
+    // few more pixels.
+    static std::vector<Rect> coalesced(const Region& dirty) {
+        const std::vector<Rect>& rects = dirty.rects();
+        if (rects.size() < 2) return rects;
+        long area = 0;
+        for (const Rect& r : rects) area += static_cast<long>(r.width()) * r.height();
+        Rect b = dirty.bounds();
+        if (static_cast<long>(b.width()) * b.height() * 4 <= area * 5) return {b};
+        return rects;
+    }
+
+    void take_events(bool read) {
+        while (Event e = connection_->next(read)) {
+            read = false;
+            translate(*e);
+        }
+    }
+
+    Point place(xcb_window_t event_window, int x, int y, int root_x, int root_y) const {
+        const Layout& l = mode_->layout();
+        if (event_window == mode_->window()) return l.to_screen(x, y);
+        return l.to_screen(root_x - l.window.left, root_y - l.window.top);
+    }
+
+    void translate(const xcb_generic_event_t& e) {
+        if (keyboard_.on_event(e)) return;
+        mode_->on_event(e);
+        xcb_window_t w = mode_->window();
+        bool input = mode_->takes_input();
+        switch (e.response_type & 0x7F) {
+            case XCB_KEY_PRESS:
+            case XCB_KEY_RELEASE: {
+                if (!input) break;
+                auto& k = reinterpret_cast<const xcb_key_press_event_t&>(e);
+                keys_.clear();
+                keyboard_.key(k.detail, (e.response_type & 0x7F) == XCB_KEY_PRESS, keys_);
+                pending_.insert(pending_.end(), keys_.begin(), keys_.end());
+                break;
+            }
+            case XCB_BUTTON_PRESS:
+            case XCB_BUTTON_RELEASE: {
+                if (!input) break;
+                auto& b = reinterpret_cast<const xcb_button_press_event_t&>(e);
+                bool down = (e.response_type & 0x7F) == XCB_BUTTON_PRESS;
+                InputEvent ev;
+                ev.pos = place(b.event, b.event_x, b.event_y, b.root_x, b.root_y);
+                if (b.detail == 4 || b.detail == 5) {
+                    // The wheel: a notch a press, up (away from the user) positive.
+                    if (!down) break;
+                    ev.type = InputEvent::Type::Wheel;
+                    ev.wheel = b.detail == 4 ? 1 : -1;
+                } else if (b.detail >= 1 && b.detail <= 3) {
+                    ev.type = down ? InputEvent::Type::ButtonDown : InputEvent::Type::ButtonUp;
+                    ev.button = b.detail == 1   ? MouseButton::Left
+                                : b.detail == 2 ? MouseButton::Middle
+                                                : MouseButton::Right;
+                } else {
+                    break;
+                }
+                pending_.push_back(ev);
+                break;
+            }
+            case XCB_MOTION_NOTIFY: {
+                if (!input) break;
+                auto& m = reinterpret_cast<const xcb_motion_notify_event_t&>(e);
+                InputEvent ev = event(InputEvent::Type::MouseMove);
+                ev.pos = place(m.event, m.event_x, m.event_y, m.root_x, m.root_y);
+                pending_.push_back(ev);
+                break;
+            }
+            case XCB_FOCUS_IN:
+            case XCB_FOCUS_OUT: {
+                auto& f = reinterpret_cast<const xcb_focus_in_event_t&>(e);
+                // A grab's coming and going, and the focus moving within the
+                // window, are no change of the window's focus.
+                if (!mode_->tells_focus() || f.event != w || f.mode == XCB_NOTIFY_MODE_GRAB ||
+                    f.mode == XCB_NOTIFY_MODE_UNGRAB || f.detail == XCB_NOTIFY_DETAIL_INFERIOR ||
+                    f.detail == XCB_NOTIFY_DETAIL_POINTER)
+                    break;
+                pending_.push_back(event((e.response_type & 0x7F) == XCB_FOCUS_IN ? InputEvent::Type::FocusGained
+                                                                                  : InputEvent::Type::FocusLost));
+                break;
+            }
+            case XCB_EXPOSE:
+                if (reinterpret_cast<const xcb_expose_event_t&>(e).window == w) full_redraw_ = true;
+                break;
+            case XCB_CONFIGURE_NOTIFY: {
+                auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
+                if (c.window == w && mode_->on_resized(c.width, c.height)) {
+                    resized();
+                    pending_.push_back(event(InputEvent::Type::ScreenResized));
+                }
+                break;
+            }
+            case XCB_CLIENT_MESSAGE: {
+                auto& m = reinterpret_cast<const xcb_client_message_event_t&>(e);
+                if (m.window == w && m.type == connection_->wm_protocols &&
+                    m.data.data32[0] == connection_->wm_delete_window)
+                    pending_.push_back(event(InputEvent::Type::Close));
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    std::unique_ptr<Connection> connection_;
+    std::unique_ptr<Mode> mode_;
+    ServerKeyboard keyboard_;
+    bool must_lock_;
+    EndingSignals signals_;
+    Millis start_;
+    Millis last_read_ = 0;
+    xcb_gcontext_t gc_ = 0;
+    bool opened_ = false;
+    bool signalled_ = false;
+    bool full_redraw_ = true;
+    bool lent_ = false;   // the picture's memory is the platform's screen
+    bool stale_ = false;  // the picture is no longer the screen's size
+    std::optional<Millis> next_check_;
+    std::unique_ptr<Picture> picture_;
+    std::deque<InputEvent> pending_;
+    std::vector<InputEvent> keys_;  // of one key
+    std::unique_ptr<sdl::SoundOutput> sound_;
+};
+
+// ZEMBRAST_SCALE=auto: the desktop's own scale where it says one, else the
+// display's dots per inch over the platform's 96.
+int auto_scale(const Options& options, const xcb_screen_t& screen) {
+    if (options.desktop_scale) return *options.desktop_scale;
+    if (screen.width_in_millimeters == 0) return 1;
+    double dpi = screen.width_in_pixels * 25.4 / screen.width_in_millimeters;
+    return std::clamp(static_cast<int>(std::floor(dpi / 96.0)), 1, 3);
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> make_backend(const Options& options, std::string& error) {
+    if (options.display.empty()) {
+        error = "no display (DISPLAY and WAYLAND_DISPLAY are not set) to show the saver (/s) or its settings "
+                "(/c) on; ZEMBRAST_BACKEND=headless runs without one";
+        return nullptr;
+    }
+    std::unique_ptr<Connection> connection = Connection::open(options.display, error);
+    if (!connection) return nullptr;
+    int scale = options.scale ? options.scale : auto_scale(options, connection->screen());
+    std::unique_ptr<Mode> mode;
+    switch (options.mode) {
+        case DisplayMode::Windowed: mode = desktop_window(*connection, options.windowed_screen, scale, error); break;
+        case DisplayMode::Fullscreen: mode = lock(*connection, scale, error); break;
+        case DisplayMode::Hosted: {
+            auto window = static_cast<xcb_window_t>(options.host_window);
+            xcb_connection_t* c = connection->c();
+            xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+            if (!g || g->width < 1 || g->height < 1 || g->depth != 24) {
+                char id[32];
+                std::snprintf(id, sizeof id, "0x%lx", options.host_window);
+                error = g ? std::string("the window XSCREENSAVER_WINDOW names (") + id + ") is not of the 24-bit colour the saver draws"
+                          : "XSCREENSAVER_WINDOW names no window on the display " + options.display + " (" + id + ")";
+                std::free(g);
+                return nullptr;
+            }
+            mode = lent_window(*connection, window, {g->width, g->height}, scale);
+            std::free(g);
+            break;
+        }
+    }
+    if (!mode) return nullptr;
+    // Sound is SDL's, without its video or its signal handlers.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return std::make_unique<X11Backend>(std::move(connection), std::move(mode), options);
+}
+
+}  // namespace platform::x11
