@@ -1,28 +1,24 @@
-// The display the benchmarks run on: the one the environment names
-// (DISPLAY: Xvfb, say), or SDL's in-memory display without one.
+// The display the benchmarks run on: the X display the environment names
+// (Xvfb of 1920 x 1080 or more, say: xvfb-run -s "-screen 0 1920x1080x24").
 #pragma once
 
-#include "backends/sdl/sdl.h"
+#include "backends/x11/x11.h"
 #include "startup/settings.h"
 
 #include <string>
 
 namespace bench {
 
-// The backend's options for the mode, with the display of the environment's
-// settings; SDL's in-memory display where they name none.
-inline platform::sdl::Options display_options(platform::DisplayMode mode, platform::Size screen) {
-    platform::sdl::Options options;
+// The backend's options for the mode, on the display of the environment's
+// settings.
+inline platform::x11::Options display_options(platform::DisplayMode mode, platform::Size screen) {
+    platform::x11::Options options;
     options.mode = mode;
     options.windowed_screen = screen;
+    options.scale = 1;
     platform::startup::Settings settings;
     std::string error;
-    if (platform::startup::read_settings(settings, error)) {
-        options.x11_display = settings.x11_display;
-        options.wayland_display = settings.wayland_display;
-        options.video_driver = settings.video_driver;
-    }
-    if (options.x11_display.empty() && options.wayland_display.empty()) options.video_driver = "dummy";
+    if (platform::startup::read_settings(settings, error)) options.display = settings.x11_display;
     return options;
 }
 

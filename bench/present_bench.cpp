@@ -1,7 +1,7 @@
-// One presentation through the SDL backend on a 1920 x 1080 screen: the
+// One presentation through the X11 backend on a 1920 x 1080 screen: the
 // three rectangles an animation step changes (the 116 x 116 picture and the
 // two strips it uncovers) beside the whole screen.  On the display named by
-// DISPLAY (Xvfb, say), or on SDL's in-memory display without one.
+// DISPLAY (Xvfb of 1920 x 1080 or more, say).
 #include "display_options.h"
 #include "gdi/surface.h"
 
@@ -12,7 +12,7 @@ namespace {
 std::unique_ptr<platform::Backend> open_backend() {
     std::string error;
     auto backend =
-        platform::sdl::make_backend(bench::display_options(platform::DisplayMode::Windowed, {1920, 1080}), error);
+        platform::x11::make_backend(bench::display_options(platform::DisplayMode::Windowed, {1920, 1080}), error);
     if (!backend) std::fprintf(stderr, "%s\n", error.c_str());
     return backend;
 }

@@ -1,6 +1,6 @@
-// The saver's window on the SDL backend, for the benchmarks that run it: on
-// the display the environment names (DISPLAY), or on SDL's in-memory display
-// without one; sound through SDL's dummy driver.
+// The saver's window on the X11 backend, for the benchmarks that run it: on
+// the X display the environment names (DISPLAY); sound through SDL's dummy
+// driver.
 #pragma once
 
 #include "display_options.h"
@@ -24,7 +24,7 @@ inline std::unique_ptr<platform::Session> saver_on_display(platform::DisplayMode
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "zembrast-bench";
     std::filesystem::create_directories(dir / "windows");
     std::ofstream(dir / "windows" / "control.ini") << ini;
-    auto backend = platform::sdl::make_backend(display_options(mode, screen), why);
+    auto backend = platform::x11::make_backend(display_options(mode, screen), why);
     if (!backend) return nullptr;
     auto session = std::make_unique<platform::Session>(std::move(backend), platform::application_image(),
                                                        platform::SessionOptions{dir / "windows", dir / "locks", {}, {}});

@@ -4,7 +4,7 @@
 // the platform's thread spends letting it go again (the closing itself is
 // done on a thread of its own).  With SDL_AUDIODRIVER of the machine's (SDL's
 // dummy driver when it is not set).
-#include "backends/sdl/audio.h"
+#include "backends/audio/audio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +27,7 @@ std::vector<BYTE> bounce() {
 void BM_SoundStartFromRest(benchmark::State& state) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);  // unless the machine names one
     std::vector<BYTE> wave = bounce();
-    platform::sdl::SoundOutput sound;
+    platform::audio::SoundOutput sound;
     for (auto _ : state) {
         if (!sound.play(wave)) {
             state.SkipWithError("no audio device");
@@ -43,7 +43,7 @@ void BM_SoundStartFromRest(benchmark::State& state) {
 void BM_SoundBackToRest(benchmark::State& state) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);  // unless the machine names one
     std::vector<BYTE> wave = bounce();
-    platform::sdl::SoundOutput sound;
+    platform::audio::SoundOutput sound;
     for (auto _ : state) {
         state.PauseTiming();
         if (!sound.play(wave)) {

@@ -1,7 +1,7 @@
 // One animation step on a 1920 x 1080 screen: MoveImage (the motion, the
 // picture copied to its new place, the two strips painted) and the
-// presentation of what it changed, through the SDL backend -- on the
-// display named by DISPLAY, or on SDL's in-memory display without one.
+// presentation of what it changed, through the X11 backend -- on the
+// display named by DISPLAY.
 #include "saver_on_display.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,7 @@
 // One tick of the running saver, all of it: the sleep until the timer is
 // due, the wake-up and the fetching of the host's events, the tick's
 // MoveImage, and the presentation of what it changed -- the saver's own
-// message loop on the SDL backend, on the display named by DISPLAY (or SDL's
-// in-memory display without one).  The CPU column is the whole process's
+// message loop on the X11 backend, on the display named by DISPLAY.  The CPU column is the whole process's
 // CPU time a tick; the wall time is mostly the sleep (ticks of 10 ms here).
 #include "saver_on_display.h"
 

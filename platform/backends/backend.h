@@ -2,17 +2,17 @@
 // header is the same code in every run; a backend is one implementation of
 // this interface.  Who implements what:
 //
-//   hook             headless (backends/headless)       sdl (backends/sdl)
-//   screen_size      ZEMBRAST_SCREEN                     the display, the host's window, or ZEMBRAST_SCREEN windowed
-//   now              virtual clock                       SDL_GetTicks since start
-//   poll             next script event that is due       SDL event queue
-//   wait             jump the clock; take snapshots      SDL_WaitEventTimeout
-//   present          nothing (snapshots read the screen) window-surface rectangle update
-//   lend_screen      none                                the window surface, at scale 1 in its format
-//   cursor_position  none: the screen's centre           the host pointer at the start
-//   warp_cursor      nothing (the platform owns it)      SDL_WarpMouseInWindow
-//   show_cursor      nothing                             SDL_ShowCursor
-//   play_sound       records nothing, returns TRUE       SDL audio device
+//   hook             headless (backends/headless)       x11 (backends/x11)
+//   screen_size      ZEMBRAST_SCREEN                     the primary monitor, the lent window, or ZEMBRAST_SCREEN windowed
+//   now              virtual clock                       the system's monotonic clock since start
+//   poll             next script event that is due       the X events read, translated
+//   wait             jump the clock; take snapshots      a poll of the X connection (and the signals)
+//   present          nothing (snapshots read the screen) the changed rectangles put from shared memory
+//   lend_screen      none                                that shared memory, at scale 1
+//   cursor_position  none: the screen's centre           the pointer at the start
+//   warp_cursor      nothing (the platform owns it)      the X server's pointer, moved
+//   show_cursor      nothing                             the window's (and the grab's) cursor
+//   play_sound       records nothing, returns TRUE       SDL's audio (backends/audio)
 //   end_run          nothing                             nothing
 //
 // The Wayland backend (backends/wayland) implements them on the

@@ -4,7 +4,6 @@
 // joined by single blanks).  WinMain's result is the exit status.
 #include "backends/headless/headless.h"
 #include "base/say.h"
-#include "backends/sdl/sdl.h"
 #include "backends/wayland/wayland.h"
 #include "backends/x11/x11.h"
 #include "session.h"
@@ -54,20 +53,12 @@ bool read_script(const std::string& path, std::string& text, std::string& error)
     return true;
 }
 
-// Wayland's own backend where the environment names a Wayland display, or
-// the user asks for it; X11's (through SDL) where the display is X's, and
-// always for a window another program lends, which is an X window.
+// Wayland's backend where the environment names a Wayland display, or the
+// user asks for it; X11's where the display is X's, and always for a window
+// another program lends, which is an X window.
 bool uses_wayland(const Settings& settings, const RunKind& kind) {
     if (settings.backend == Settings::BackendKind::Wayland) return true;
     return settings.backend == Settings::BackendKind::Display && !settings.wayland_display.empty() && !kind.hosted();
-}
-
-// The X11 backend of the platform's own for every other display run; SDL's
-// where asked for by name.
-bool uses_x11(const Settings& settings, const RunKind& kind) {
-    if (settings.backend == Settings::BackendKind::X11) return true;
-    return settings.backend == Settings::BackendKind::Display && !uses_wayland(settings, kind) &&
-           settings.video_driver.empty();
 }
 
 std::unique_ptr<platform::Backend> make_backend(const Settings& settings, const RunKind& kind, int& status) {
@@ -109,37 +100,18 @@ std::unique_ptr<platform::Backend> make_backend(const Settings& settings, const 
         }
         return backend;
     }
-    if (uses_x11(settings, kind)) {
-        platform::x11::Options options;
-        options.mode = kind.display_mode();
-        options.windowed_screen = settings.screen.value_or(Size{640, 480});
-        options.host_window = kind.host_window.value_or(0);
-        options.scale = settings.scale;
-        options.must_lock = kind.must_lock();
-        options.display = settings.x11_display;
-        options.desktop_scale = settings.desktop_scale;
-        options.locale = settings.locale;
-        std::string error;
-        auto backend = platform::x11::make_backend(options, error);
-        if (!backend) {
-            fail(error);
-            status = 2;
-        }
-        return backend;
-    }
-    platform::sdl::Options options;
+    platform::x11::Options options;
     options.mode = kind.display_mode();
     options.windowed_screen = settings.screen.value_or(Size{640, 480});
     options.host_window = kind.host_window.value_or(0);
     options.scale = settings.scale;
     options.must_lock = kind.must_lock();
-    options.x11_display = settings.x11_display;
+    options.display = settings.x11_display;
     options.wayland_display = settings.wayland_display;
-    options.video_driver = settings.video_driver;
     options.desktop_scale = settings.desktop_scale;
-    options.acceleration = settings.acceleration;
+    options.locale = settings.locale;
     std::string error;
-    auto backend = platform::sdl::make_backend(options, error);
+    auto backend = platform::x11::make_backend(options, error);
     if (!backend) {
         fail(error);
         status = 2;
@@ -176,27 +148,16 @@ void ignore_stray_signals() {
     for (int signal : {SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM}) ::signal(signal, SIG_IGN);
 }
 
-// SIGHUP, a terminal gone, ends a run as SIGTERM does (SDL's handler ends it
-// cleanly, a write of control.ini finished first).
-extern "C" void hang_up(int) { ::kill(::getpid(), SIGTERM); }
-
 // The signals that end a run are held back from the start, so that one that
 // comes before the backend listens for it is not lost to its default action:
 // the backend hears of it once it runs.
-void hold_ending_signals(sigset_t& before) {
+void hold_ending_signals() {
     sigset_t ending;
     sigemptyset(&ending);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, signal);
-    ::sigprocmask(SIG_BLOCK, &ending, &before);
+    ::sigprocmask(SIG_BLOCK, &ending, nullptr);
     // A closed stderr or trace pipe is an error to report, not an end.
     ::signal(SIGPIPE, SIG_IGN);
-}
-
-// SDL catches SIGTERM and SIGINT itself as it starts; the signals held back
-// come to it now.
-void let_ending_signals_through(const sigset_t& before, bool hang_up_too) {
-    if (hang_up_too) ::signal(SIGHUP, hang_up);
-    ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 int run(int argc, char** argv);
@@ -218,8 +179,7 @@ namespace {
 
 int run(int argc, char** argv) {
     keep_memory_private();
-    sigset_t before;
-    hold_ending_signals(before);
+    hold_ending_signals();
     Settings settings;
     std::string error;
     if (!platform::startup::read_settings(settings, error)) {
@@ -248,8 +208,6 @@ int run(int argc, char** argv) {
     int status = 0;
     std::unique_ptr<platform::Backend> backend = make_backend(settings, *kind, status);
     if (!backend) return status;
-    if (!uses_wayland(settings, *kind) && !uses_x11(settings, *kind) && settings.backend != Settings::BackendKind::Headless)
-        let_ending_signals_through(before, !kind->must_lock());
 
     // A host that lends its windows decides itself which saver runs where
     // (one a monitor, the next while the last one ends): a hosted run takes

@@ -65,12 +65,11 @@ std::optional<unsigned long> parse_window_id(const std::string& text) {
 
 bool read_settings(Settings& out, std::string& error) {
     if (auto b = env("ZEMBRAST_BACKEND")) {
-        if (*b == "sdl") out.backend = Settings::BackendKind::Sdl;
-        else if (*b == "x11") out.backend = Settings::BackendKind::X11;
+        if (*b == "x11") out.backend = Settings::BackendKind::X11;
         else if (*b == "wayland") out.backend = Settings::BackendKind::Wayland;
         else if (*b == "headless") out.backend = Settings::BackendKind::Headless;
         else {
-            error = "ZEMBRAST_BACKEND is \"" + *b + "\"; it takes wayland, x11, sdl or headless";
+            error = "ZEMBRAST_BACKEND is \"" + *b + "\"; it takes wayland, x11 or headless";
             return false;
         }
     }
@@ -108,14 +107,12 @@ bool read_settings(Settings& out, std::string& error) {
     out.font_dir = env("ZEMBRAST_FONT_DIR").value_or("");
     out.x11_display = env("DISPLAY").value_or("");
     out.wayland_display = env("WAYLAND_DISPLAY").value_or("");
-    out.video_driver = env("SDL_VIDEODRIVER").value_or("");
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
         if (auto locale = env(name)) {
             out.locale = *locale;
             break;
         }
     out.desktop_scale = desktop_scale();
-    out.acceleration = env("ZEMBRAST_SDL_ACCELERATION").value_or("0");
     return true;
 }
 

@@ -2,8 +2,8 @@
 // settings never travel on the module's command line, and nothing but this
 // reads the environment.
 //
-//   ZEMBRAST_BACKEND   wayland, x11, sdl or headless; by default wayland
-//                      where WAYLAND_DISPLAY is set, else sdl (the X display)
+//   ZEMBRAST_BACKEND   wayland, x11 or headless; by default wayland where
+//                      WAYLAND_DISPLAY is set, else x11 (the X display)
 //   ZEMBRAST_WINDIR    the Windows directory; $XDG_CONFIG_HOME/zembrast,
 //                      else $HOME/.config/zembrast
 //   ZEMBRAST_SCREEN    WxH of a headless screen or of the windowed desktop
@@ -11,10 +11,8 @@
 //   ZEMBRAST_TRACE     file that receives the trace
 //   ZEMBRAST_SCALE     host pixels a platform pixel: 1, 2, 3 or auto
 //   ZEMBRAST_FONT_DIR  a folder of fonts looked in before the system's
-//   ZEMBRAST_SDL_ACCELERATION  1: SDL's OpenGL-backed window surface
 //   XSCREENSAVER_WINDOW  the X window xscreensaver lends a saver run
 //   DISPLAY, WAYLAND_DISPLAY  the display to show the screen on
-//   SDL_VIDEODRIVER    SDL's video driver, where one is asked for by name
 //   GDK_SCALE, QT_SCALE_FACTOR  the desktop's own scale, for auto
 //   LC_ALL, LC_CTYPE, LANG  the locale, whose compose table a Wayland
 //                      keyboard follows
@@ -32,7 +30,7 @@ namespace platform::startup {
 
 struct Settings {
     // Display: the one the environment names (Wayland's, else X's).
-    enum class BackendKind { Display, X11, Sdl, Wayland, Headless } backend = BackendKind::Display;
+    enum class BackendKind { Display, X11, Wayland, Headless } backend = BackendKind::Display;
     std::filesystem::path windows_dir;
     std::filesystem::path lock_dir;
     std::optional<Size> screen;
@@ -44,9 +42,7 @@ struct Settings {
     // The display.
     std::string x11_display;
     std::string wayland_display;
-    std::string video_driver;          // empty: the backend's choice
     std::optional<int> desktop_scale;  // from GDK_SCALE or QT_SCALE_FACTOR
-    std::string acceleration = "0";
     std::string locale = "C";
 };
 

@@ -1,7 +1,6 @@
 // The virtual keys the backends make of the host's keys: by place for the
 // keys that print, by what the layout makes them for the others; the
 // keypad as Num Lock has it, AltGr not Alt.
-#include "backends/sdl/keys.h"
 #include "backends/xkb/keys.h"
 #include "user/keyboard.h"
 
@@ -12,35 +11,7 @@
 
 namespace {
 
-TEST(SdlKeys, TheKeypadFollowsNumLockAndTheRightAltIsAltGrWhereTheLayoutSaysSo) {
-    struct Case {
-        SDL_Scancode scancode;
-        Uint16 mod;
-        bool altgr;
-        WORD vk;
-    };
-    const Case cases[] = {
-        {SDL_SCANCODE_KP_PERIOD, KMOD_NUM, false, VK_DECIMAL},
-        {SDL_SCANCODE_KP_PERIOD, KMOD_NONE, false, VK_DELETE},
-        {SDL_SCANCODE_KP_1, KMOD_NUM, false, VK_NUMPAD1},
-        {SDL_SCANCODE_KP_1, KMOD_NONE, false, VK_END},
-        {SDL_SCANCODE_KP_5, KMOD_NONE, false, VK_CLEAR},
-        {SDL_SCANCODE_KP_0, KMOD_NUM, false, VK_NUMPAD0},
-        {SDL_SCANCODE_1, KMOD_SHIFT, false, '1'},  // Shift+1 is still the key 1; '!' comes as text
-        {SDL_SCANCODE_0, KMOD_SHIFT, false, '0'},
-        {SDL_SCANCODE_RALT, KMOD_NONE, true, VK_RMENU},
-        {SDL_SCANCODE_RALT, KMOD_NONE, false, VK_MENU},
-        {SDL_SCANCODE_NONUSBACKSLASH, KMOD_NONE, false, 0xE2},
-    };
-    for (const Case& c : cases) {
-        SDL_Keysym key{};
-        key.scancode = c.scancode;
-        key.mod = c.mod;
-        EXPECT_EQ(platform::sdl::vk_of(key, c.altgr), c.vk) << SDL_GetScancodeName(c.scancode) << " mod " << c.mod;
-    }
-}
-
-TEST(WaylandKeys, PrintingKeysByPlaceTheOthersByKeysym) {
+TEST(Keys, PrintingKeysByPlaceTheOthersByKeysym) {
     struct Case {
         std::uint32_t code;
         std::uint32_t keysym;

@@ -1,6 +1,7 @@
 // sndPlaySound: WAVE images from memory; what is no playable WAVE gives
 // FALSE; a null sound stops the one that plays.
-#include "backends/sdl/sdl.h"
+#include "backends/audio/audio.h"
+#include "backends/headless/headless.h"
 #include "mmsystem/wave.h"
 #include "support/platform_test.h"
 
@@ -85,20 +86,25 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-TEST_F(Sound, TheSdlBackendPlaysFromTheCallersMemoryUntilStopped) {
+// A headless screen with the display backends' sound: SDL's audio.
+class HeadlessWithSound : public platform::headless::HeadlessBackend {
+public:
+    HeadlessWithSound() : HeadlessBackend({64, 64}, {}) {}
+    bool play_sound(std::span<const BYTE> wave) override { return sound_.play(wave); }
+    void stop_sound() override { sound_.stop(); }
+
+private:
+    platform::audio::SoundOutput sound_;
+};
+
+TEST_F(Sound, TheDisplaysSoundPlaysFromTheCallersMemoryUntilStopped) {
     // SDL's disk driver writes what it plays to a file: the samples heard.
     TempDir dir;
     Environment env;
     env.set("SDL_AUDIODRIVER", "disk");
     env.set("SDL_DISKAUDIOFILE", (dir / "played.raw").string());
     env.set("SDL_DISKAUDIODELAY", "0");
-    std::string error;
-    platform::sdl::Options options;
-    options.windowed_screen = {64, 64};
-    options.video_driver = "dummy";
-    auto backend = platform::sdl::make_backend(options, error);
-    ASSERT_TRUE(backend) << error;
-    StartWith(std::move(backend));
+    StartWith(std::make_unique<HeadlessWithSound>());
     std::string good = wave(1, 1, 8, 22050, 20000);
     std::string pattern;
     for (int i = 0; i < 20000; ++i) pattern += static_cast<char>(0x20 + (i * 7) % 0xC0);

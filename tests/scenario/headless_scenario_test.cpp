@@ -22,7 +22,7 @@ TEST(RunSettings, BadSettingsAreOneLineAndStatusTwo) {
         {"ZEMBRAST_SCREEN", "640", "zembrast: ZEMBRAST_SCREEN is \"640\"; it takes a size such as 640x480\n"},
         {"ZEMBRAST_SCREEN", "0x480", "zembrast: ZEMBRAST_SCREEN is \"0x480\"; it takes a size such as 640x480\n"},
         {"ZEMBRAST_SCREEN", "640x480x", "zembrast: ZEMBRAST_SCREEN is \"640x480x\"; it takes a size such as 640x480\n"},
-        {"ZEMBRAST_BACKEND", "vga", "zembrast: ZEMBRAST_BACKEND is \"vga\"; it takes wayland, x11, sdl or headless\n"},
+        {"ZEMBRAST_BACKEND", "vga", "zembrast: ZEMBRAST_BACKEND is \"vga\"; it takes wayland, x11 or headless\n"},
         {"ZEMBRAST_SCRIPT", "/nonexistent/script.txt", "zembrast: cannot read the script /nonexistent/script.txt\n"},
         {"ZEMBRAST_TRACE", "/nonexistent/trace.txt", "zembrast: cannot write the trace file /nonexistent/trace.txt\n"},
     };
@@ -82,14 +82,13 @@ TEST(RunSettings, ASnapshotThatCannotBeWrittenStopsTheRun) {
     EXPECT_EQ(result.err, "zembrast: cannot write the snapshot /nonexistent/dir/shot.png\n");
 }
 
-TEST(RunSettings, WithoutADisplayTheSdlBackendSaysSoInOneLine) {
+TEST(RunSettings, WithoutADisplayTheX11BackendSaysSoInOneLine) {
     // None named, and one named that is not there.
     for (const char* display : {"", ":4711"}) {
         Scenario s;
-        s.env["ZEMBRAST_BACKEND"] = "sdl";
+        s.env["ZEMBRAST_BACKEND"] = "x11";
         s.env["DISPLAY"] = display;
         s.env["WAYLAND_DISPLAY"] = "";
-        s.env["SDL_VIDEODRIVER"] = "";
         auto result = s.run({"/s"}, "");
         EXPECT_EQ(result.status, 2) << display;
         EXPECT_EQ(count_lines(result.err), 1) << result.err;
@@ -106,7 +105,6 @@ TEST(RunSettings, WithoutADisplayTheSdlBackendSaysSoInOneLine) {
         s.env["ZEMBRAST_BACKEND"] = "";
         s.env["DISPLAY"] = "";
         s.env["WAYLAND_DISPLAY"] = c.wayland;
-        s.env["SDL_VIDEODRIVER"] = "";
         auto result = s.run({"--help"}, "");
         EXPECT_EQ(result.status, 2) << c.wayland;
         EXPECT_EQ(count_lines(result.err), 1) << result.err;

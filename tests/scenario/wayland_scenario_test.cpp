@@ -270,7 +270,7 @@ TEST_F(WaylandScenario, ThroughXwaylandAProtectedSaverRefuses) {
     Protect();
     ProcessOptions o;
     o.timeout = std::chrono::seconds(20);
-    ProcessResult r = run_process(Saver({{"ZEMBRAST_BACKEND", "sdl"}, {"DISPLAY", display}}), o);
+    ProcessResult r = run_process(Saver({{"ZEMBRAST_BACKEND", "x11"}, {"DISPLAY", display}}), o);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("Xwayland"), std::string::npos) << r.err;
 }

@@ -17,11 +17,9 @@ std::map<std::string, std::string> run_environment(const std::filesystem::path& 
             {"GDK_SCALE", ""},
             {"QT_SCALE_FACTOR", ""},
             {"ZEMBRAST_FONT_DIR", pinned_font_dir()},
-            {"ZEMBRAST_SDL_ACCELERATION", ""},
             {"XSCREENSAVER_WINDOW", ""},
             {"DISPLAY", x_display},
             {"WAYLAND_DISPLAY", ""},
-            {"SDL_VIDEODRIVER", ""},
             {"SDL_AUDIODRIVER", "dummy"}};
 }
 

@@ -54,7 +54,7 @@ std::unique_ptr<XServer> XServer::launch(const std::vector<std::string>& argv, s
 std::unique_ptr<XServer> XServer::xvfb(int width, int height, std::string& why_not, int screens) {
     std::optional<std::string> program = find_program("Xvfb");
     if (!program) {
-        why_not = "Xvfb is not installed: the tests of the SDL backend skip";
+        why_not = "Xvfb is not installed: the tests on an X display skip";
         return nullptr;
     }
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -63,7 +63,7 @@ std::unique_ptr<XServer> XServer::xvfb(int width, int height, std::string& why_n
     std::vector<std::string> argv{*program, "-displayfd", "3", "-nolisten", "tcp", "-noreset"};
     for (int i = 0; i < screens; ++i) argv.insert(argv.end(), {"-screen", std::to_string(i), screen});
     auto x = launch(argv, why_not);
-    if (!x) why_not += ": the tests of the SDL backend skip";
+    if (!x) why_not += ": the tests on an X display skip";
     return x;
 }
 

@@ -1,4 +1,4 @@
-// An X server of the test's own: Xvfb, for the tests of the SDL backend;
+// An X server of the test's own: Xvfb, for the tests of the X11 backend;
 // or Xorg with its dummy driver and two monitors side by side, for the tests
 // of several monitors.  Without the server on the machine those tests skip
 // and say why.

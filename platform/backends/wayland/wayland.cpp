@@ -1,6 +1,6 @@
 #include "backends/wayland/wayland.h"
 
-#include "backends/sdl/audio.h"
+#include "backends/audio/audio.h"
 #include "backends/wayland/connection.h"
 #include "backends/wayland/panel.h"
 #include "backends/wayland/seat.h"
@@ -141,7 +141,7 @@ public:
     void show_cursor(bool visible) override { seat_->show_cursor(visible); }
 
     bool play_sound(std::span<const BYTE> wave) override {
-        if (!sound_) sound_ = std::make_unique<sdl::SoundOutput>();
+        if (!sound_) sound_ = std::make_unique<audio::SoundOutput>();
         return sound_->play(wave);
     }
     void stop_sound() override {
@@ -214,7 +214,7 @@ private:
     std::shared_ptr<Buffer> lent_;  // the panel's buffer the platform draws in
     const Panel* lent_panel_ = nullptr;
     std::deque<InputEvent> pending_;
-    std::unique_ptr<sdl::SoundOutput> sound_;
+    std::unique_ptr<audio::SoundOutput> sound_;
 };
 
 }  // namespace

@@ -1,18 +1,12 @@
 #include "backends/x11/x11.h"
 
-#include "backends/sdl/audio.h"
+#include "backends/audio/audio.h"
 #include "backends/x11/connection.h"
+#include "backends/x11/keyboard.h"
 #include "backends/x11/mode.h"
 #include "backends/x11/picture.h"
-#include "backends/xkb/keyboard.h"
 #include "base/ending_signals.h"
 #include "gdi/surface.h"
-
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
-#include <xkbcommon/xkbcommon-x11.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <SDL.h>
 #include <time.h>
@@ -41,70 +35,6 @@ InputEvent event(InputEvent::Type type) {
     e.type = type;
     return e;
 }
-
-// The keyboard of the X server, as xkbcommon reads it from the server: its
-// keymap again whenever the server's changes (a layout switched, xdotool
-// putting a character on a spare key), its state as the server tells it.
-class ServerKeyboard {
-public:
-    ServerKeyboard(xcb_connection_t* c, const std::string& locale) : c_(c), keys_(locale) {
-        std::uint16_t major = 0, minor = 0;
-        if (!keys_.context() ||
-            !xkb_x11_setup_xkb_extension(c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                         XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, &major, &minor, &events_, nullptr))
-            return;
-        device_ = xkb_x11_get_core_keyboard_device_id(c);
-        if (device_ < 0) return;
-        constexpr std::uint16_t kEvents = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
-                                          XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
-        constexpr std::uint16_t kMapParts =
-            XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
-            XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
-            XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
-        xcb_xkb_select_events(c, static_cast<xcb_xkb_device_spec_t>(device_), kEvents, 0, kEvents, kMapParts,
-                              kMapParts, nullptr);
-        // A key held down repeats as presses alone, as the platform's keys do.
-        xcb_discard_reply(c, xcb_xkb_per_client_flags(c, static_cast<xcb_xkb_device_spec_t>(device_),
-                                                      XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
-                                                      XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0)
-                                 .sequence);
-        load();
-    }
-
-    // Whether the event was the keyboard's own (and taken).
-    bool on_event(const xcb_generic_event_t& e) {
-        if (device_ < 0 || e.response_type != events_) return false;
-        // Every XKB event has its kind in the second byte.
-        switch (e.pad0) {
-            case XCB_XKB_NEW_KEYBOARD_NOTIFY:
-            case XCB_XKB_MAP_NOTIFY: load(); break;
-            case XCB_XKB_STATE_NOTIFY: {
-                auto& s = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(e);
-                keys_.update(s.baseMods, s.latchedMods, s.lockedMods, static_cast<std::uint32_t>(s.baseGroup),
-                             static_cast<std::uint32_t>(s.latchedGroup), s.lockedGroup);
-                break;
-            }
-            default: break;
-        }
-        return true;
-    }
-
-    // An X key code is an evdev code, 8 on.
-    void key(std::uint8_t code, bool down, std::vector<InputEvent>& out) {
-        if (code >= 8) keys_.key(code - 8u, down, out);
-    }
-
-private:
-    void load() {
-        xkb_keymap* keymap = xkb_x11_keymap_new_from_device(keys_.context(), c_, device_, XKB_KEYMAP_COMPILE_NO_FLAGS);
-        if (keymap) keys_.use(keymap, xkb_x11_state_new_from_device(keymap, c_, device_));
-    }
-
-    xcb_connection_t* c_;
-    xkb::Keyboard keys_;
-    std::uint8_t events_ = 0;
-    std::int32_t device_ = -1;
-};
 
 class X11Backend : public Backend {
 public:
@@ -212,7 +142,7 @@ public:
     void show_cursor(bool visible) override { mode_->show_cursor(visible); }
 
     bool play_sound(std::span<const BYTE> wave) override {
-        if (!sound_) sound_ = std::make_unique<sdl::SoundOutput>();
+        if (!sound_) sound_ = std::make_unique<audio::SoundOutput>();
         return sound_->play(wave);
     }
     void stop_sound() override {
@@ -426,7 +356,7 @@ private:
     std::unique_ptr<Picture> picture_;
     std::deque<InputEvent> pending_;
     std::vector<InputEvent> keys_;  // of one key
-    std::unique_ptr<sdl::SoundOutput> sound_;
+    std::unique_ptr<audio::SoundOutput> sound_;
 };
 
 // ZEMBRAST_SCALE=auto: the desktop's own scale where it says one, else the
@@ -442,8 +372,11 @@ int auto_scale(const Options& options, const xcb_screen_t& screen) {
 
 std::unique_ptr<Backend> make_backend(const Options& options, std::string& error) {
     if (options.display.empty()) {
-        error = "no display (DISPLAY and WAYLAND_DISPLAY are not set) to show the saver (/s) or its settings "
-                "(/c) on; ZEMBRAST_BACKEND=headless runs without one";
+        error = options.wayland_display.empty()
+                    ? "no display (DISPLAY and WAYLAND_DISPLAY are not set) to show the saver (/s) or its settings "
+                      "(/c) on; ZEMBRAST_BACKEND=headless runs without one"
+                    : "no X display (DISPLAY is not set) for ZEMBRAST_BACKEND=x11; ZEMBRAST_BACKEND=wayland shows "
+                      "on the Wayland display";
         return nullptr;
     }
     std::unique_ptr<Connection> connection = Connection::open(options.display, error);

@@ -21,6 +21,7 @@ struct Options {
     int scale = 0;                     // display pixels a platform pixel: 1, 2, 3, or 0 for the display's own
     bool must_lock = false;            // a saver that does not run without its lock
     std::string display;               // DISPLAY
+    std::string wayland_display;       // WAYLAND_DISPLAY, for the line that says there is no X display
     std::optional<int> desktop_scale;  // the desktop's own scale, where it says one
     std::string locale;                // names the compose table of the keyboard
 };

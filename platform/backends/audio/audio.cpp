@@ -1,4 +1,4 @@
-#include "backends/sdl/audio.h"
+#include "backends/audio/audio.h"
 
 #include "mmsystem/wave.h"
 
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace platform::sdl {
+namespace platform::audio {
 
 namespace {
 
@@ -126,4 +126,4 @@ void SDLCALL SoundOutput::feed(void* self, Uint8* out, int len) {
     if (n < want && ++s->silent_buffers_ >= 2) s->played_out_ = true;
 }
 
-}  // namespace platform::sdl
+}  // namespace platform::audio

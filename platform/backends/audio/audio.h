@@ -14,7 +14,7 @@
 #include <span>
 #include <thread>
 
-namespace platform::sdl {
+namespace platform::audio {
 
 class SoundOutput {
 public:
@@ -48,4 +48,4 @@ private:
     std::thread closer_;
 };
 
-}  // namespace platform::sdl
+}  // namespace platform::audio

@@ -1,4 +1,4 @@
-// The saver on a real X display (Xvfb) through the SDL backend: the full
+// The saver on a real X display (Xvfb) through the X11 backend: the full
 // screen window, the pointer hidden, real key presses and pointer movements
 // (XTest through xdotool), a screenshot, a second instance, and the signals
 // that a host sends to stop a saver.
@@ -16,12 +16,12 @@ using namespace testsupport;
 
 namespace {
 
-class SdlSaver : public XSaverTest {
+class X11Saver : public XSaverTest {
 protected:
     std::unique_ptr<XServer> StartServer(std::string& why_not) override { return XServer::xvfb(1920, 1080, why_not); }
 };
 
-TEST_F(SdlSaver, TheWindowCoversTheDisplayHidesThePointerAndAKeyPressEndsIt) {
+TEST_F(X11Saver, TheWindowCoversTheDisplayHidesThePointerAndAKeyPressEndsIt) {
     auto saver = StartSaver();
     ProcessResult info = x_->client({"xwininfo", "-name", "Zembrast"});
     EXPECT_NE(info.out.find("Width: 1920"), std::string::npos) << info.out;
@@ -34,7 +34,7 @@ TEST_F(SdlSaver, TheWindowCoversTheDisplayHidesThePointerAndAKeyPressEndsIt) {
 
 // The audio device is open while the bounce plays, and closed again once
 // it has played out: SDL's audio thread comes and goes with each bounce.
-TEST_F(SdlSaver, TheAudioDeviceIsClosedOnceTheBounceHasPlayedOut) {
+TEST_F(X11Saver, TheAudioDeviceIsClosedOnceTheBounceHasPlayedOut) {
     auto saver = StartSaver();
     auto audio_thread = [&] {
         std::error_code ec;
@@ -50,7 +50,7 @@ TEST_F(SdlSaver, TheAudioDeviceIsClosedOnceTheBounceHasPlayedOut) {
 
 // The settings' desktop is a window on the display: one larger than the
 // display is refused before its pixels are made.
-TEST_F(SdlSaver, ADesktopWindowLargerThanTheDisplayIsRefusedWithALine) {
+TEST_F(X11Saver, ADesktopWindowLargerThanTheDisplayIsRefusedWithALine) {
     struct Row {
         const char* screen;
         const char* scale;
@@ -68,7 +68,7 @@ TEST_F(SdlSaver, ADesktopWindowLargerThanTheDisplayIsRefusedWithALine) {
     }
 }
 
-TEST_F(SdlSaver, AMovementOfTwoPixelsLeavesItRunningAndOneOfMoreThanThreeEndsIt) {
+TEST_F(X11Saver, AMovementOfTwoPixelsLeavesItRunningAndOneOfMoreThanThreeEndsIt) {
     auto saver = StartSaver();
     Xdo({"mousemove", "600", "400"});  // the first movement: recorded
     Xdo({"mousemove", "602", "400"});
@@ -77,7 +77,7 @@ TEST_F(SdlSaver, AMovementOfTwoPixelsLeavesItRunningAndOneOfMoreThanThreeEndsIt)
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }
 
-TEST_F(SdlSaver, AScreenshotIsBlackWhereNothingIsDrawn) {
+TEST_F(X11Saver, AScreenshotIsBlackWhereNothingIsDrawn) {
     // A minute between ticks: the picture does not come in while the test looks.
     write_file(tmp_ / "windows" / "control.ini", "[ScreenSaver.ZEMBRAST]\nSpeed=60000\n");
     auto saver = StartSaver();
@@ -89,7 +89,7 @@ TEST_F(SdlSaver, AScreenshotIsBlackWhereNothingIsDrawn) {
     })) << "a screenshot of " << shot.width << " x " << shot.height << " is not all black";
 }
 
-TEST_F(SdlSaver, ASecondSaverEndsWithZeroAndLeavesTheFirstAlone) {
+TEST_F(X11Saver, ASecondSaverEndsWithZeroAndLeavesTheFirstAlone) {
     auto first = StartSaver();
     ProcessOptions o = Options();
     o.timeout = kExit;
@@ -100,7 +100,7 @@ TEST_F(SdlSaver, ASecondSaverEndsWithZeroAndLeavesTheFirstAlone) {
     EXPECT_EQ(first->wait_for(kExit), 0);
 }
 
-TEST_F(SdlSaver, AProtectedSaverTakesThePasswordTypedOnTheRealKeyboard) {
+TEST_F(X11Saver, AProtectedSaverTakesThePasswordTypedOnTheRealKeyboard) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     write_file(tmp_ / "windows" / "control.ini",
                std::string("[ScreenSaver]\nPassword=") + kStoredXdotool + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
@@ -122,7 +122,7 @@ TEST_F(SdlSaver, AProtectedSaverTakesThePasswordTypedOnTheRealKeyboard) {
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }
 
-TEST_F(SdlSaver, SigtermAndSigintEndTheRunCleanly) {
+TEST_F(X11Saver, SigtermAndSigintEndTheRunCleanly) {
     for (int signal : {SIGTERM, SIGINT}) {
         auto saver = StartSaver();
         saver->kill(signal);
