@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # bench/side_by_side.sh [SECONDS [ROUNDS [WxH]]] -- what the running saver
-# costs, beside what the same drawing costs a bare SDL2 loop (bare_loop) and,
-# where installed, xscreensaver's qix at the same 20 frames a second
-# (qix -root -delay 50000), all on one X server of its own (Xvfb).
+# costs, beside what the same drawing costs at the least an X11 program can
+# do (limit_loop: the picture on the server, one CopyArea and one fill a
+# tick), a bare SDL2 loop (bare_loop) and, where installed, xscreensaver's
+# qix at the same 20 frames a second (qix -root -delay 50000), all on one X
+# server of its own (Xvfb).
 #
 # The programs take turns, round after round, each for SECONDS (12) of
 # steady running after a second to start; ROUNDS (3) of them at WxH
 # (1920x1080).  For each program it prints the medians over the rounds of:
 # its CPU time per wall second (every thread, from /proc/PID/task/*/schedstat),
 # the X server's CPU time per wall second meanwhile, and its peak resident
-# size.  Needs a build with the benchmarks (build/bench/bare_loop).
+# size.  Needs a build with the benchmarks (build/bench/bare_loop, limit_loop).
 # BEFORE=path/to/another/zembrast runs that build too, as "before", to
 # compare two builds of the saver in the same run; SOUND=0 runs the savers
 # without their bounce sound, the drawing alone, as bare_loop does.
@@ -25,9 +27,10 @@ size=${3:-1920x1080}
 build=${BUILD:-build}
 saver="$build/zembrast"
 bare="$build/bench/bare_loop"
+limit="$build/bench/limit_loop"
 qix=/usr/libexec/xscreensaver/qix
 wayland=0
-[ "${COMPOSITOR:-}" = sway ] && { wayland=1; bare="$build/bench/bare_wayland"; qix=/nonexistent; }
+[ "${COMPOSITOR:-}" = sway ] && { wayland=1; bare="$build/bench/bare_wayland"; limit=/nonexistent; qix=/nonexistent; }
 for p in "$saver" "$bare"; do
     [ -x "$p" ] || { echo "side_by_side.sh: no $p (cmake --build $build)" >&2; exit 2; }
 done
@@ -94,6 +97,7 @@ measure() {  # name command...
 for round in $(seq "$rounds"); do
     [ -n "${BEFORE:-}" ] && measure before "$BEFORE" /s
     measure saver "$saver" /s
+    [ -x "$limit" ] && measure limit_loop "$limit" "$PWD/saver/resources/krelvanor.bmp"
     measure bare_loop "$bare" "$PWD/saver/resources/krelvanor.bmp"
     [ -x "$qix" ] && measure qix "$qix" -root -delay 50000
     echo "round $round of $rounds done" >&2
@@ -101,7 +105,7 @@ done
 
 echo "$size, $rounds rounds of $seconds s, medians:"
 printf '%-10s %14s %16s %14s\n' program "CPU ms/s" "$server ms/s" "peak RSS MB"
-for name in before saver bare_loop qix; do
+for name in before saver limit_loop bare_loop qix; do
     grep -q "^$name " "$work/samples" || continue
     median() { grep "^$name " "$work/samples" | awk -v c="$1" '{ print $c }' | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
     printf '%-10s %14.2f %16.2f %14.1f\n' "$name" "$(median 2)" "$(median 3)" "$(median 4)"

@@ -197,12 +197,15 @@ void Connection::take_error(const xcb_generic_error_t& e) {
             w.gone = true;
 }
 
-bool Connection::wait(int timeout_ms, int other_fd) {
+Connection::Woken Connection::wait(int timeout_ms, int other_fd) {
     flush();
     pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {other_fd, POLLIN, 0}};
     int n = ::poll(fds, other_fd >= 0 ? 2 : 1, timeout_ms);
     if (xcb_connection_has_error(c_)) lost();
-    return other_fd >= 0 && n > 0 && (fds[1].revents & POLLIN);
+    Woken woken;
+    woken.server = n > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP));
+    woken.other = other_fd >= 0 && n > 0 && (fds[1].revents & POLLIN);
+    return woken;
 }
 
 void Connection::flush() {

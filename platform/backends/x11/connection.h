@@ -72,8 +72,12 @@ public:
     // Reading the socket is the wait's business (read: false) unless told.
     Event next(bool read);
     // Sends what is queued, sleeps until the server says something, the
-    // time is out or the other descriptor is readable: whether it is.
-    bool wait(int timeout_ms, int other_fd);
+    // time is out or the other descriptor is readable; says which came.
+    struct Woken {
+        bool server = false;  // the socket has something to read
+        bool other = false;
+    };
+    Woken wait(int timeout_ms, int other_fd);
     void flush();
     // A request whose reply is awaited failed because the connection did.
     [[noreturn]] void lost() const;

@@ -97,9 +97,12 @@ public:
         Millis t = now();
         int timeout = -1;
         if (deadline) timeout = *deadline > t ? static_cast<int>(std::min<Millis>(*deadline - t, INT_MAX)) : 0;
-        if (connection_->wait(timeout, signals_.fd())) signalled_ = true;
+        Connection::Woken woken = connection_->wait(timeout, signals_.fd());
+        if (woken.other) signalled_ = true;
+        // The socket is read only when it has something: a timer's wake-up
+        // makes no empty read.
         last_read_ = now();
-        take_events(true);
+        take_events(woken.server);
     }
 
     void present(const Surface& screen, const Region& dirty) override {
