@@ -3,13 +3,15 @@
 // until SIGTERM, when it writes "keys K buttons B" to the report file.
 //
 //   x_window WxH [--at X,Y] [--parent ID] [--override] [--colour RRGGBB]
-//            [--steal | --hold | --hold-keyboard | --hold-pointer] --ready FILE [--report FILE]
+//            [--unmap ID] [--steal | --hold | --hold-keyboard | --hold-pointer] --ready FILE [--report FILE]
 //
 // --parent makes it a window inside another; --override makes a window no
 // window manager manages; the colour fills it.
 // --steal does what a program that wants the keyboard does: raises its
 // window, takes the input focus and tries to grab the keyboard and the
 // pointer (the report says "keyboard <how> pointer <how>" of the grabs).
+// --unmap ID first unmaps another client's window and steals 20 ms later,
+// in the moment before that client can map it again.
 // --hold grabs both before it says it is ready, and holds them;
 // --hold-keyboard and --hold-pointer, one of them.
 //
@@ -96,7 +98,7 @@ int main(int argc, char** argv) {
     int w = 0, h = 0, x = 0, y = 0;
     bool override_redirect = false, steal = false, hold_keyboard = false, hold_pointer = false;
     unsigned long colour = 0xFFFFFF;
-    Window parent = None;
+    Window parent = None, unmap = None;
     std::string ready, report;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
         else if (a == "--override") override_redirect = true;
         else if (a == "--parent" && i + 1 < argc) parent = std::strtoul(argv[++i], nullptr, 0);
         else if (a == "--steal") steal = true;
+        else if (a == "--unmap" && i + 1 < argc) unmap = std::strtoul(argv[++i], nullptr, 0);
         else if (a == "--hold") hold_keyboard = hold_pointer = true;
         else if (a == "--hold-keyboard") hold_keyboard = true;
         else if (a == "--hold-pointer") hold_pointer = true;
@@ -149,6 +152,11 @@ int main(int argc, char** argv) {
     };
     auto grab_both = [&] { grab(true, true); };
     if (hold_keyboard || hold_pointer) grab(hold_keyboard, hold_pointer);
+    if (unmap) {
+        XUnmapWindow(d, unmap);
+        XSync(d, False);
+        poll(nullptr, 0, 20);
+    }
     if (steal) {
         XRaiseWindow(d, win);
         XSetInputFocus(d, win, RevertToParent, CurrentTime);

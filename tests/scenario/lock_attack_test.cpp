@@ -240,6 +240,20 @@ TEST_F(LockAttack, AHolderOfTheKeyboardOrThePointerAloneKeepsAProtectedSaverFrom
     }
 }
 
+// Another program unmaps the lock's window and grabs the keyboard and the
+// pointer 20 ms later, before the window is back: the lock's grabs are on the
+// root window, which no program can unmap, so that grab is refused and no
+// key of the password reaches it.
+TEST_F(LockAttack, AGrabInTheMomentItsWindowIsUnmappedGetsNothing) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    auto saver = StartSaver();
+    ASSERT_FALSE(Other({"10x10", "--unmap", LockWindow(), "--steal"}).empty());
+    EXPECT_TRUE(Covered());
+    ExpectOnlyThePasswordEndsIt(*saver);
+    EXPECT_EQ(OtherReport(), "keys 0 buttons 0 keyboard AlreadyGrabbed pointer AlreadyGrabbed\n");
+}
+
 // With no font at all (the system's hidden in a mount namespace of the
 // run's own), the prompt could never be shown and the lock never ended: a
 // protected saver does not start; an unprotected one still runs.
