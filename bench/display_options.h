@@ -18,7 +18,10 @@ inline platform::x11::Options display_options(platform::DisplayMode mode, platfo
     options.scale = 1;
     platform::startup::Settings settings;
     std::string error;
-    if (platform::startup::read_settings(settings, error)) options.display = settings.x11_display;
+    if (platform::startup::read_settings(settings, error)) {
+        options.display = settings.x11_display;
+        options.locale = settings.locale;
+    }
     return options;
 }
 

@@ -8,13 +8,15 @@
 #include <xcb/xproto.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace platform::x11 {
 
 namespace {
 
-constexpr std::uint16_t kArrowGlyph = 68;  // the cursor font's left-pointing arrow, and its mask after it
+constexpr std::uint16_t kArrowGlyph = 68;
+constexpr int kConnectAttempts = 50;  // 10 ms apart  // the cursor font's left-pointing arrow, and its mask after it
 
 template <typename Reply>
 using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
@@ -50,9 +52,26 @@ bool draws_like_the_platform(xcb_connection_t* c, const xcb_screen_t& screen, st
 std::unique_ptr<Connection> Connection::open(const std::string& display, std::string& error) {
     std::unique_ptr<Connection> conn(new Connection);
     int screen_number = 0;
-    conn->c_ = xcb_connect(display.empty() ? nullptr : display.c_str(), &screen_number);
+    // A server busy taking other clients may turn one away for a moment
+    // (its queue of connections full, or dropped as it starts): asked
+    // again, as Xlib asks; a display with no server is not.
+    for (int attempt = 0;; ++attempt) {
+        errno = 0;
+        conn->c_ = xcb_connect(display.empty() ? nullptr : display.c_str(), &screen_number);
+        bool turned_away = errno == EAGAIN || errno == ECONNRESET || errno == EINTR;
+        if (xcb_connection_has_error(conn->c_) != XCB_CONN_ERROR || !turned_away || attempt == kConnectAttempts) break;
+        xcb_disconnect(conn->c_);
+        conn->c_ = nullptr;
+        ::poll(nullptr, 0, 10);
+    }
     if (xcb_connection_has_error(conn->c_)) {
-        error = "cannot open the display " + display + "; ZEMBRAST_BACKEND=headless runs without one";
+        int why = xcb_connection_has_error(conn->c_);
+        error = "cannot open the display " + display + " (" +
+                (why == XCB_CONN_CLOSED_PARSE_ERR  ? std::string("no display has that name")
+                 : why == XCB_CONN_CLOSED_INVALID_SCREEN ? std::string("it has no such screen")
+                 : why == XCB_CONN_ERROR            ? std::string("no X server answers there")
+                                                    : "XCB's error " + std::to_string(why)) +
+                "); ZEMBRAST_BACKEND=headless runs without one";
         return nullptr;
     }
     const xcb_setup_t* setup = xcb_get_setup(conn->c_);

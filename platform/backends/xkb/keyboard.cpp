@@ -25,6 +25,9 @@ InputEvent event(InputEvent::Type type, WORD vk, BYTE ch = 0) {
 Keyboard::Keyboard(const std::string& locale) {
     context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (!context_) return;
+    // A locale without a compose table composes nothing; xkbcommon's own
+    // lines about it are no concern of the user's terminal.
+    xkb_context_set_log_level(context_, XKB_LOG_LEVEL_CRITICAL);
     compose_table_ = xkb_compose_table_new_from_locale(context_, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
     if (compose_table_) compose_ = xkb_compose_state_new(compose_table_, XKB_COMPOSE_STATE_NO_FLAGS);
 }
