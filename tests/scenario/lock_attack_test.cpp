@@ -240,6 +240,33 @@ TEST_F(LockAttack, AHolderOfTheKeyboardOrThePointerAloneKeepsAProtectedSaverFrom
     }
 }
 
+// Under a compositing manager (picom), a see-through lock would show the
+// desktop: the opacity another program sets on its window goes at once, and
+// the screen shows black and the picture alone.
+class UnderACompositor : public LockAttack {
+protected:
+    void SetUp() override {
+        LockAttack::SetUp();
+        if (IsSkipped()) return;
+        std::optional<std::string> picom = find_program("picom");
+        if (!picom) GTEST_SKIP() << "picom is not installed: the test under a compositor skips";
+        compositor_ = std::make_unique<Child>(std::vector<std::string>{*picom, "--backend", "xrender", "--config", "/dev/null"},
+                                              Options());
+    }
+    std::unique_ptr<Child> compositor_;
+};
+
+TEST_F(UnderACompositor, ItsWindowMadeSeeThroughShowsNothingOfTheDesktop) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    auto saver = StartSaver();
+    ASSERT_TRUE(compositor_->running()) << "picom did not start";
+    Client({"xprop", "-id", LockWindow(), "-f", "_NET_WM_WINDOW_OPACITY", "32c", "-set", "_NET_WM_WINDOW_OPACITY",
+            "0x10000000"});
+    EXPECT_TRUE(Covered());
+    ExpectOnlyThePasswordEndsIt(*saver);
+}
+
 // Another program unmaps the lock's window and grabs the keyboard and the
 // pointer 20 ms later, before the window is back: the lock's grabs are on the
 // root window, which no program can unmap, so that grab is refused and no
