@@ -141,6 +141,30 @@ TEST_F(WaylandScenario, OnSwayTheSettingsOpenInAWindowOfTheDesktopsSize) {
     EXPECT_EQ(settings.wait_for(kExit), 1);
 }
 
+// A key held down repeats at the compositor's rate (wl_keyboard.repeat_info):
+// "1" held in the settings' first field types it again and again.
+TEST_F(WaylandScenario, OnSwayAKeyHeldDownRepeatsAtTheCompositorsRate) {
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    compositor_->run({*find_program("swaymsg"), "input type:keyboard repeat_delay 300 repeat_rate 5"});
+    Child settings(compositor_->as_user({zembrast_binary(), "/c"}, {{"ZEMBRAST_WINDIR", windows_.string()}}),
+                   ProcessOptions{});
+    EXPECT_TRUE(eventually([&] {
+        const Image shot = compositor_->shot("HEADLESS-1");
+        return std::count(shot.pixels.begin(), shot.pixels.end(), 0x008080u) > 640 * 480 / 2;
+    })) << "no settings";
+    compositor_->press("Delete");
+    compositor_->run({*find_program("wtype"), "-P", "1", "-s", "1500", "-p", "1"});
+    compositor_->press("Return");
+    ASSERT_EQ(settings.wait_for(kExit), 1);
+    std::string ini = read_file(windows_ / "control.ini");
+    std::size_t at = ini.find("Speed=");
+    ASSERT_NE(at, std::string::npos) << ini;
+    std::string speed = ini.substr(at + 6, ini.find('\n', at) - at - 6);
+    EXPECT_GE(speed.size(), 2u) << "the key did not repeat: Speed=" << speed;
+    EXPECT_EQ(speed.find_first_not_of('1'), std::string::npos) << speed;
+}
+
 // At the output's scale of 2, each of the platform's pixels is two by two:
 // its screen is half the output's.
 TEST_F(WaylandScenario, OnSwayTheOutputsScaleIsThePlatformsScale) {
