@@ -280,7 +280,14 @@ TEST_F(WaylandScenario, OnWestonAProtectedSaverRefusesWithALineAndAnUnprotectedO
     EXPECT_NE(refused.err.find("offers no way for a program to lock it"), std::string::npos) << refused.err;
     fs::remove(windows_ / "control.ini");
     Child saver(Saver(), ProcessOptions{});
-    EXPECT_FALSE(saver.wait_for(std::chrono::seconds(2)).has_value()) << "the unprotected saver ended";
+    // Seen: a full-screen window, black but for the emblem, over weston's
+    // desktop (which has no black of its own).
+    EXPECT_TRUE(eventually([&] {
+        const Image shot = compositor_->shot("");
+        long black = std::count(shot.pixels.begin(), shot.pixels.end(), 0u);
+        return !saver.running() || (!shot.pixels.empty() && black * 10 >= static_cast<long>(shot.pixels.size()) * 9);
+    })) << "weston does not show the saver over its desktop";
+    EXPECT_FALSE(saver.wait_for(std::chrono::seconds(1)).has_value()) << "the unprotected saver ended";
     saver.kill(SIGTERM);
     EXPECT_EQ(saver.wait_for(kExit), 0);
 }

@@ -31,6 +31,7 @@ std::unique_ptr<Compositor> Compositor::start(Kind kind, const fs::path& dir, bo
     std::optional<std::string> user = throwaway_user(why_not);
     if (!user) return nullptr;
     std::unique_ptr<Compositor> c(new Compositor);
+    c->kind_ = kind;
     c->user_ = *user;
     if (!c->user_.empty()) {
         const passwd* pw = ::getpwnam(c->user_.c_str());
@@ -59,7 +60,10 @@ std::unique_ptr<Compositor> Compositor::start(Kind kind, const fs::path& dir, bo
         argv = {*find_program("sway"), "-c", config.string()};
         env = {{"WLR_BACKENDS", "headless"}, {"WLR_RENDERER", "pixman"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}};
     } else {
-        argv = {*find_program("weston"), "--backend=headless-backend.so", "--socket=" + c->socket_, "--idle-time=0"};
+        // Drawn in pixels (pixman) and with --debug its screenshooter
+        // answers: the pictures of the tests.
+        argv = {*find_program("weston"), "--backend=headless-backend.so", "--use-pixman", "--socket=" + c->socket_,
+                "--idle-time=0", "--debug"};
     }
     ProcessOptions o;
     c->server_ = std::make_unique<Child>(c->as_user(argv, env), o);
@@ -139,6 +143,18 @@ void Compositor::press(const std::string& key) const { run({*find_program("wtype
 void Compositor::add_output() const { run({*find_program("swaymsg"), "create_output"}); }
 
 Image Compositor::shot(const std::string& output) const {
+    if (kind_ == Kind::Weston) {
+        // weston's screenshooter writes every output, side by side, into a
+        // file of its own naming in the folder it runs in.
+        fs::path dir = home_ / "weston-shots";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        give(dir);
+        run({"/bin/sh", "-c", "cd " + dir.string() + " && exec " + *find_program("weston-screenshooter")});
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().extension() == ".png") return read_png(e.path().string());
+        return {};
+    }
     fs::path file = home_ / ("shot-" + output + ".png");
     fs::remove(file);
     run({*find_program("grim"), "-o", output, file.string()});

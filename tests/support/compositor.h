@@ -40,7 +40,8 @@ public:
     // Types the text, or presses the named key (-k).
     void type(const std::string& text) const;
     void press(const std::string& key) const;
-    // sway's outputs: another one, and a picture of one by name.
+    // sway's outputs: another one; a picture of one by name (weston's: of
+    // them all).
     void add_output() const;
     Image shot(const std::string& output) const;
     // The X display sway's Xwayland answers on.
@@ -49,6 +50,7 @@ public:
 private:
     Compositor() = default;
 
+    Kind kind_ = Kind::Sway;
     std::string user_;  // empty: the tests' own
     uid_t uid_ = 0;
     gid_t gid_ = 0;
