@@ -114,6 +114,21 @@ TEST_F(WaylandScenario, OnSwayAnOutputAddedWhileTheSaverRunsIsCoveredToo) {
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }
 
+// An output that goes away (disabled) takes its overlay with it; the saver
+// runs on, on the first, and a key still ends it.
+TEST_F(WaylandScenario, OnSwayAnOutputThatGoesAwayLeavesTheSaverRunningOnTheOthers) {
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    compositor_->add_output();
+    auto saver = StartSaver();
+    EXPECT_TRUE(eventually([&] { return all_black(compositor_->shot("HEADLESS-2")); }));
+    compositor_->run({*find_program("swaymsg"), "output HEADLESS-2 disable"});
+    EXPECT_FALSE(saver->wait_for(std::chrono::seconds(1)).has_value()) << "the saver ended with the output";
+    EXPECT_TRUE(shows_something(compositor_->shot("HEADLESS-1")));
+    compositor_->type("q");
+    EXPECT_EQ(saver->wait_for(kExit), 0);
+}
+
 TEST_F(WaylandScenario, OnSwayTheSettingsOpenInAWindowOfTheDesktopsSize) {
     Start(Compositor::Kind::Sway);
     if (IsSkipped()) return;
