@@ -6,6 +6,7 @@
 // rectangles are presented; SIGTERM ends it.
 //
 //   bare_loop PICTURE.bmp
+#include "motion.h"
 #include "picture.h"
 
 #include <SDL.h>
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     SDL_FillRect(screen, nullptr, 0);
     SDL_UpdateWindowSurface(window);
 
-    int x = -110, y = 0, velocity = 0, paused = 0;
+    bench::Motion m;
     Uint64 due = SDL_GetTicks64() + 50;
     for (;;) {
         SDL_Event e;
@@ -63,23 +64,9 @@ int main(int argc, char** argv) {
             continue;
         }
         due += 50;
-        if (paused > 0) {  // ten ticks still at the bottom
-            --paused;
-            continue;
-        }
-        int old_x = x, old_y = y;
-        velocity += 3;
-        x += 5;
-        y += velocity;
-        if (y + pic.height > screen->h && velocity > 0) {
-            velocity = -velocity;
-            paused = 10;
-        }
-        if (x > screen->w || y > screen->h) {
-            velocity = 0;
-            x = -110;
-            y = 0;
-        }
+        int old_x = m.x, old_y = m.y;
+        if (!m.step(screen->w, screen->h, pic.height)) continue;
+        int x = m.x, y = m.y;
         SDL_LockSurface(screen);
         for (int row = 0; row < pic.height; ++row) {
             int sy = y + row;

@@ -9,6 +9,7 @@
 //   bare_wayland PICTURE.bmp
 #include "wlr-layer-shell-unstable-v1-client.h"
 
+#include "motion.h"
 #include "picture.h"
 
 #include <SDL.h>
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
                           b.pixels + sy * w + x + from);
         }
     };
-    int x = -110, y = 0, velocity = 0, paused = 0;
+    bench::Motion m;
     long long due = now_ms() + 50;
     for (;;) {
         wl_display_flush(display);
@@ -166,23 +167,9 @@ int main(int argc, char** argv) {
             continue;
         }
         due += 50;
-        if (paused > 0) {
-            --paused;
-            continue;
-        }
-        int old_x = x, old_y = y;
-        velocity += 3;
-        x += 5;
-        y += velocity;
-        if (y + pic.height > h && velocity > 0) {
-            velocity = -velocity;
-            paused = 10;
-        }
-        if (x > w || y > h) {
-            velocity = 0;
-            x = -110;
-            y = 0;
-        }
+        int old_x = m.x, old_y = m.y;
+        if (!m.step(w, h, pic.height)) continue;
+        int x = m.x, y = m.y;
         Buffer* b = !buffers[0].busy ? &buffers[0] : !buffers[1].busy ? &buffers[1] : nullptr;
         SDL_Rect strip = y > old_y ? SDL_Rect{old_x, old_y, pic.width, y - old_y}
                                    : SDL_Rect{old_x, y + pic.height, pic.width, old_y - y};

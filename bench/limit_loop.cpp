@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include "motion.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -95,7 +97,7 @@ int main(int argc, char** argv) {
     itimerspec every{{0, 50'000'000}, {0, 50'000'000}};
     timerfd_settime(timer, 0, &every, nullptr);
 
-    int x = -110, y = 0, velocity = 0, paused = 0;
+    bench::Motion m;
     for (;;) {
         pollfd fds[3] = {{timer, POLLIN, 0}, {signals, POLLIN, 0}, {xcb_get_file_descriptor(c), POLLIN, 0}};
         if (poll(fds, 3, -1) < 0) continue;
@@ -106,23 +108,9 @@ int main(int argc, char** argv) {
         if (!fds[0].revents) continue;
         std::uint64_t ticks = 0;
         if (read(timer, &ticks, sizeof ticks) != sizeof ticks) continue;
-        if (paused > 0) {  // ten ticks still at the bottom
-            --paused;
-            continue;
-        }
-        int old_x = x, old_y = y;
-        velocity += 3;
-        x += 5;
-        y += velocity;
-        if (y + pic.height > h && velocity > 0) {
-            velocity = -velocity;
-            paused = 10;
-        }
-        if (x > w || y > h) {
-            velocity = 0;
-            x = -110;
-            y = 0;
-        }
+        int old_x = m.x, old_y = m.y;
+        if (!m.step(w, h, pic.height)) continue;
+        int x = m.x, y = m.y;
         xcb_copy_area(c, picture, window, gc, 0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
                       static_cast<std::uint16_t>(pic.width), static_cast<std::uint16_t>(pic.height));
         xcb_rectangle_t strips[2] = {

@@ -3,6 +3,7 @@
 // no byte of the file.
 #include "backends/headless/headless.h"
 #include "fuzz_input.h"
+#include "harness.h"
 #include "session.h"
 
 #include <cstdlib>
@@ -16,19 +17,10 @@ void check(bool ok) {
     if (!ok) std::abort();
 }
 
-std::filesystem::path windows_dir() {
-    static const std::filesystem::path dir = [] {
-        std::string templ = (std::filesystem::temp_directory_path() / "zembrast-fuzz-XXXXXX").string();
-        if (!::mkdtemp(templ.data())) std::abort();
-        return std::filesystem::path(templ);
-    }();
-    return dir;
-}
-
 platform::Session& session() {
     static platform::Session s(std::make_unique<platform::headless::HeadlessBackend>(
                                    platform::Size{64, 64}, std::deque<platform::headless::ScriptEvent>{}),
-                               platform::application_image(), {windows_dir(), windows_dir() / "locks", {}, {}});
+                               platform::application_image(), {fuzz::windows_dir(), fuzz::windows_dir() / "locks", {}, {}});
     return s;
 }
 
@@ -48,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string section = fuzz::c_text(parts.next()), key = fuzz::c_text(parts.next());
     std::string value = fuzz::c_text(parts.next());
     std::string file = parts.rest();
-    std::filesystem::path ini = windows_dir() / "control.ini";
+    std::filesystem::path ini = fuzz::windows_dir() / "control.ini";
     {
         std::ofstream out(ini, std::ios::binary | std::ios::trunc);
         out << file;

@@ -6,6 +6,7 @@
 // statics fresh, as a new instance of it would.
 #include "backends/headless/headless.h"
 #include "fuzz_input.h"
+#include "harness.h"
 #include "module_segment_reset.h"
 #include "profile/store.h"
 #include "session.h"
@@ -18,20 +19,7 @@
 
 namespace {
 
-// Scripts of at most this long a run: beyond it a run is the same timer
-// ticks again and again.
-constexpr DWORD kLongest = 20000;
-
 const char* const kCommandLines[] = {"/s", "/c", "/a", "", "-c", "s", "/c:1234", "/a /s", "/x"};
-
-std::filesystem::path windows_dir() {
-    static const std::filesystem::path dir = [] {
-        std::string templ = (std::filesystem::temp_directory_path() / "zembrast-fuzz-XXXXXX").string();
-        if (!::mkdtemp(templ.data())) std::abort();
-        return std::filesystem::path(templ);
-    }();
-    return dir;
-}
 
 void write(const std::filesystem::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -49,16 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     platform::Size screen{640, 480};
     std::deque<platform::headless::ScriptEvent> events;
-    platform::headless::ScriptError error;
-    if (!platform::headless::parse_script(script, screen, events, error)) return 0;
-    for (auto& e : events) {
-        if (e.time > kLongest) return 0;
-        e.snapshot = false;  // no files of the fuzzer's own
-    }
-    std::filesystem::remove_all(windows_dir());
-    std::filesystem::create_directories(windows_dir());
-    write(windows_dir() / "control.ini", ini);
-    write(windows_dir() / "zembrast.hlp", help);
+    if (!fuzz::script_of(script, screen, events)) return 0;
+    std::filesystem::remove_all(fuzz::windows_dir());
+    std::filesystem::create_directories(fuzz::windows_dir());
+    write(fuzz::windows_dir() / "control.ini", ini);
+    write(fuzz::windows_dir() / "zembrast.hlp", help);
 
     // The first byte picks a command line, or the part is one itself.
     std::string line = how.size() == 1 ? kCommandLines[static_cast<unsigned char>(how[0]) % std::size(kCommandLines)]
@@ -66,15 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::fresh_module_data();
     {
         platform::Session session(std::make_unique<platform::headless::HeadlessBackend>(screen, std::move(events)),
-                                  platform::application_image(), {windows_dir(), windows_dir() / "locks", {}, {}});
+                                  platform::application_image(), {fuzz::windows_dir(), fuzz::windows_dir() / "locks", {}, {}});
         try {
             (void)WinMain(session.task.instance(), session.task.previous_instance(), line.data(), SW_SHOWNORMAL);
         } catch (const platform::RunStopped&) {
         }
     }
     std::string after;
-    if (std::filesystem::exists(windows_dir() / "control.ini") &&
-        platform::profile::read_file(windows_dir() / "control.ini", after))
+    if (std::filesystem::exists(fuzz::windows_dir() / "control.ini") &&
+        platform::profile::read_file(fuzz::windows_dir() / "control.ini", after))
         std::abort();  // the run left control.ini unreadable
     return 0;
 }
