@@ -20,6 +20,7 @@ static LRESULT DismissSaver(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL AppInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, INT nCmdShow, LPSTR lpszCmdLine)
 {
     WNDCLASS wc;
+    INT cxScreen, cyScreen;
 
     (void)nCmdShow;
     (void)lpszCmdLine;
@@ -39,9 +40,12 @@ BOOL AppInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, INT nCmdShow, LPSTR l
     if (!RegisterClass(&wc))
         return FALSE;
 
+    /* Asked one after the other: the order of the arguments of a call is
+       the compiler's to choose. */
+    cxScreen = GetSystemMetrics(SM_CXSCREEN);
+    cyScreen = GetSystemMetrics(SM_CYSCREEN);
     hMainWindow = CreateWindowEx(WS_EX_TOPMOST, "WindowsScreenSaverClass", "", WS_POPUP | WS_VISIBLE, 0, 0,
-                                 GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), NULL, NULL,
-                                 hInstance, NULL);
+                                 cxScreen, cyScreen, NULL, NULL, hInstance, NULL);
     return hMainWindow ? TRUE : FALSE;
 }
 

@@ -62,8 +62,11 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case STM_SETICON: {
             HICON old = data(*w).icon;
             data(*w).icon = HICON(wParam);
-            // An icon control takes the size of its icon.
-            Rect r = Rect::from_size(w->rect.left, w->rect.top, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+            // An icon control takes the size of its icon (asked width first:
+            // the trace is the same whatever the compiler's order).
+            int cx = GetSystemMetrics(SM_CXICON);
+            int cy = GetSystemMetrics(SM_CYICON);
+            Rect r = Rect::from_size(w->rect.left, w->rect.top, cx, cy);
             s.windows.set_rect(hwnd, r, true);
             InvalidateRect(hwnd, nullptr, TRUE);
             return old.value;
