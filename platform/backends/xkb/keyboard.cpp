@@ -22,14 +22,23 @@ InputEvent event(InputEvent::Type type, WORD vk, BYTE ch = 0) {
 
 }  // namespace
 
-Keyboard::Keyboard(const std::string& locale) {
+Keyboard::Keyboard(const std::string& locale) : locale_(locale) {
     context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (!context_) return;
     // A locale without a compose table composes nothing; xkbcommon's own
     // lines about it are no concern of the user's terminal.
     xkb_context_set_log_level(context_, XKB_LOG_LEVEL_CRITICAL);
-    compose_table_ = xkb_compose_table_new_from_locale(context_, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
-    if (compose_table_) compose_ = xkb_compose_state_new(compose_table_, XKB_COMPOSE_STATE_NO_FLAGS);
+}
+
+// The locale's compose table is thousands of lines to read: read when the
+// first key is typed, not before the saver is first seen.
+xkb_compose_state* Keyboard::compose() {
+    if (!compose_tried_ && context_) {
+        compose_tried_ = true;
+        compose_table_ = xkb_compose_table_new_from_locale(context_, locale_.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+        if (compose_table_) compose_ = xkb_compose_state_new(compose_table_, XKB_COMPOSE_STATE_NO_FLAGS);
+    }
+    return compose_;
 }
 
 Keyboard::~Keyboard() {
@@ -78,7 +87,7 @@ void Keyboard::typed(std::uint32_t code, std::vector<InputEvent>& out) {
         return;
     char text[64] = {};
     xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, kc);
-    if (compose_ && xkb_compose_state_feed(compose_, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
+    if (compose() && xkb_compose_state_feed(compose_, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
         switch (xkb_compose_state_get_status(compose_)) {
             case XKB_COMPOSE_COMPOSING: return;
             case XKB_COMPOSE_CANCELLED: xkb_compose_state_reset(compose_); return;

@@ -46,6 +46,10 @@ public:
 
 private:
     void typed(std::uint32_t code, std::vector<InputEvent>& out);
+    xkb_compose_state* compose();
+
+    std::string locale_;
+    bool compose_tried_ = false;  // the table is read at the first key typed, not at start
 
     xkb_context* context_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
