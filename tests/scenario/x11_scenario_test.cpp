@@ -3,6 +3,7 @@
 // (XTest through xdotool), a screenshot, a second instance, and the signals
 // that a host sends to stop a saver.
 #include "support/passwords.h"
+#include "support/picture.h"
 #include "support/scenario.h"
 #include "support/xsaver.h"
 
@@ -128,6 +129,58 @@ TEST_F(X11Saver, SigtermAndSigintEndTheRunCleanly) {
         saver->kill(signal);
         EXPECT_EQ(saver->wait_for(kExit), 0) << "signal " << signal;
     }
+}
+
+// Displays of another kind than the usual one: of 16 bits a pixel (the
+// screen converted into the display's pixels at each present), and without
+// MIT-SHM (as a remote one: the pixels sent in requests).  The picture is
+// seen all the same, where the motion puts it.
+class X11SaverAtDepth16 : public XSaverTest {
+protected:
+    std::unique_ptr<XServer> StartServer(std::string& why_not) override {
+        return XServer::xvfb(1280, 720, why_not, 1, 16);
+    }
+};
+
+// A pixel as 16 bits keep it: 5 of red, 6 of green, 5 of blue.
+std::uint32_t at_16_bits(std::uint32_t p) { return p & 0xF8FCF8; }
+
+// Whether the screenshot shows, in 16 bits, the picture at a place of the
+// motion and black around it.
+bool shows_the_picture_at_16_bits(const Image& shot) {
+    if (shot.width != 1280 || shot.height != 720) return false;
+    for (Place at : default_motion(1280, 720)) {
+        bool same = true;
+        for (int y = 0; y < shot.height && same; ++y)
+            for (int x = 0; x < shot.width && same; ++x) {
+                bool inside = x >= at.x && x < at.x + kPictureSize && y >= at.y && y < at.y + kPictureSize;
+                std::uint32_t expected = inside ? picture().at(x - at.x, y - at.y) : 0;
+                same = at_16_bits(shot.at(x, y)) == at_16_bits(expected);
+            }
+        if (same) return true;
+    }
+    return false;
+}
+
+TEST_F(X11SaverAtDepth16, ThePictureIsSeenInTheDisplaysColours) {
+    auto saver = StartSaver();
+    EXPECT_TRUE(eventually([&] { return shows_the_picture_at_16_bits(Shot()); }));
+    Xdo({"key", "a"});
+    EXPECT_EQ(saver->wait_for(kExit), 0);
+}
+
+class X11SaverWithoutSharedMemory : public XSaverTest {
+protected:
+    std::unique_ptr<XServer> StartServer(std::string& why_not) override {
+        return XServer::xvfb(1280, 720, why_not, 1, 24, {"-extension", "MIT-SHM"});
+    }
+};
+
+TEST_F(X11SaverWithoutSharedMemory, ThePictureIsSeenAsOnAnyOther) {
+    auto saver = StartSaver();
+    EXPECT_TRUE(eventually([&] { return find_picture(Shot(), default_motion(1280, 720)).has_value(); }));
+    Xdo({"key", "a"});
+    EXPECT_EQ(saver->wait_for(kExit), 0);
 }
 
 }  // namespace

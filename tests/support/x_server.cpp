@@ -51,17 +51,19 @@ std::unique_ptr<XServer> XServer::launch(const std::vector<std::string>& argv, s
     return x;
 }
 
-std::unique_ptr<XServer> XServer::xvfb(int width, int height, std::string& why_not, int screens) {
+std::unique_ptr<XServer> XServer::xvfb(int width, int height, std::string& why_not, int screens, int depth,
+                                       const std::vector<std::string>& extra) {
     std::optional<std::string> program = find_program("Xvfb");
     if (!program) {
         why_not = "Xvfb is not installed: the tests on an X display skip";
         return nullptr;
     }
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     // -noreset: the server stays up when its last client leaves, as a
     // desktop's does.
     std::vector<std::string> argv{*program, "-displayfd", "3", "-nolisten", "tcp", "-noreset"};
     for (int i = 0; i < screens; ++i) argv.insert(argv.end(), {"-screen", std::to_string(i), screen});
+    argv.insert(argv.end(), extra.begin(), extra.end());
     auto x = launch(argv, why_not);
     if (!x) why_not += ": the tests on an X display skip";
     return x;

@@ -15,8 +15,10 @@ namespace testsupport {
 class XServer {
 public:
     // None when Xvfb is not installed or does not come up.  With screens of
-    // the same size besides the first (:N.1, ...).
-    static std::unique_ptr<XServer> xvfb(int width, int height, std::string& why_not, int screens = 1);
+    // the same size besides the first (:N.1, ...), of the depth, and Xvfb's
+    // other arguments (-extension MIT-SHM, say, to go without one).
+    static std::unique_ptr<XServer> xvfb(int width, int height, std::string& why_not, int screens = 1, int depth = 24,
+                                         const std::vector<std::string>& extra = {});
     // Two monitors of 1280 x 720, the primary on the left.
     static std::unique_ptr<XServer> xorg_two_monitors(std::string& why_not);
     ~XServer();

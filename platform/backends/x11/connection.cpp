@@ -26,25 +26,30 @@ Owned<Reply> own(Reply* r) {
     return Owned<Reply>(r, &std::free);
 }
 
-// The pixels the platform draws: 24-bit colour, red in the high byte, in
-// 32 bits a pixel, least significant byte first -- the server's too, or the
-// screen would have to be converted at every present.
-bool draws_like_the_platform(xcb_connection_t* c, const xcb_screen_t& screen, std::string& why) {
+// How the server keeps a pixel of the root window: a true-colour visual of
+// 16 or 32 bits a pixel; none (with the reason) for the others.
+std::optional<PixelFormat> read_format(xcb_connection_t* c, const xcb_screen_t& screen, std::string& why) {
     const xcb_setup_t* setup = xcb_get_setup(c);
-    bool bpp32 = false;
-    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
-        if (f.data->depth == 24 && f.data->bits_per_pixel == 32) bpp32 = true;
+    PixelFormat f;
+    f.depth = screen.root_depth;
+    f.bits = 0;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
+        if (it.data->depth == screen.root_depth) f.bits = it.data->bits_per_pixel;
     const xcb_visualtype_t* visual = nullptr;
     for (auto d = xcb_screen_allowed_depths_iterator(&screen); d.rem && !visual; xcb_depth_next(&d))
         for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
             if (v.data->visual_id == screen.root_visual) visual = v.data;
-    if (bpp32 && visual && screen.root_depth == 24 && visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
-        visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF &&
-        setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST)
-        return true;
-    why = "the display's pixels (depth " + std::to_string(screen.root_depth) +
-          ") are not the 24-bit colour the saver draws";
-    return false;
+    if (!visual || (visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR && visual->_class != XCB_VISUAL_CLASS_DIRECT_COLOR) ||
+        (f.bits != 16 && f.bits != 32)) {
+        why = "the display's pixels (depth " + std::to_string(screen.root_depth) + ", " + std::to_string(f.bits) +
+              " bits) are of no kind the saver draws: it takes true colour of 16 or 32 bits a pixel";
+        return std::nullopt;
+    }
+    f.red = visual->red_mask;
+    f.green = visual->green_mask;
+    f.blue = visual->blue_mask;
+    f.msb_first = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    return f;
 }
 
 }  // namespace
@@ -83,7 +88,9 @@ std::unique_ptr<Connection> Connection::open(const std::string& display, std::st
         return nullptr;
     }
     conn->screen_ = roots.data;
-    if (!draws_like_the_platform(conn->c_, *conn->screen_, error)) return nullptr;
+    std::optional<PixelFormat> format = read_format(conn->c_, *conn->screen_, error);
+    if (!format) return nullptr;
+    conn->format_ = *format;
 
     conn->wm_protocols = conn->intern("WM_PROTOCOLS");
     conn->wm_delete_window = conn->intern("WM_DELETE_WINDOW");

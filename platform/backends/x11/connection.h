@@ -33,6 +33,19 @@ struct Monitors {
     int count = 0;
 };
 
+// How the server keeps a pixel: its depth and bits, where red, green and
+// blue lie, and the order of its bytes.
+struct PixelFormat {
+    std::uint8_t depth = 24, bits = 32;
+    std::uint32_t red = 0xFF0000, green = 0xFF00, blue = 0xFF;
+    bool msb_first = false;
+
+    // The platform's own: its screen can be the server's memory as it is.
+    bool platforms() const {
+        return depth == 24 && bits == 32 && red == 0xFF0000 && green == 0xFF00 && blue == 0xFF && !msb_first;
+    }
+};
+
 // A question of the monitors sent, its answer still to be read.
 struct MonitorsAsked {
     std::optional<unsigned int> sequence;
@@ -41,7 +54,7 @@ struct MonitorsAsked {
 class Connection {
 public:
     // None, with the reason, when the display cannot be opened or its pixels
-    // are not the 24-bit colour the platform draws.
+    // are of no kind the platform draws (true colour, 16 or 32 bits).
     static std::unique_ptr<Connection> open(const std::string& display, std::string& error);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -51,6 +64,7 @@ public:
     const xcb_screen_t& screen() const { return *screen_; }
     xcb_window_t root() const { return screen_->root; }
     int screen_count() const { return screen_count_; }
+    const PixelFormat& format() const { return format_; }
     // Whether the server is Xwayland (whose grabs keep nothing from the
     // Wayland clients beside it).
     bool is_xwayland() const;
@@ -99,6 +113,7 @@ private:
     xcb_connection_t* c_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
     int screen_count_ = 1;
+    PixelFormat format_;
     std::optional<std::uint8_t> randr_events_;
     bool shm_ = false;
     xcb_cursor_t hidden_cursor_ = 0, arrow_cursor_ = 0;

@@ -128,13 +128,14 @@ public:
         connection_->flush();
     }
 
-    // At scale 1 the platform draws in the memory the server reads: no copy
-    // a frame.  Taken back by a ScreenResized.
+    // At scale 1, where the server's pixels are the platform's, the platform
+    // draws in the memory the server reads: no copy a frame.  Taken back by
+    // a ScreenResized.
     std::optional<ScreenMemory> lend_screen() override {
-        if (lent_ || mode_->layout().scale != 1) return std::nullopt;
+        if (lent_ || mode_->layout().scale != 1 || !connection_->format().platforms()) return std::nullopt;
         if (!fit_picture()) return std::nullopt;
         lent_ = true;
-        return ScreenMemory{picture_->row(0), picture_->size().cx};
+        return ScreenMemory{picture_->row(0), picture_->stride_pixels()};
     }
 
     std::optional<Point> cursor_position() override { return mode_->start_cursor(); }
@@ -223,14 +224,8 @@ private:
     void copy(const Surface& screen, const Rect& r) {
         int s = mode_->layout().scale;
         for (int y = r.top; y < r.bottom; ++y) {
-            const Pixel* src = screen.row(y) + r.left;
-            Pixel* dst = picture_->row(y * s) + r.left * s;
-            if (s == 1) {
-                std::copy_n(src, r.width(), dst);
-                continue;
-            }
-            for (int x = 0; x < r.width(); ++x) std::fill_n(dst + x * s, s, src[x]);
-            for (int k = 1; k < s; ++k) std::copy_n(dst, r.width() * s, picture_->row(y * s + k) + r.left * s);
+            picture_->set(r.left * s, y * s, screen.row(y) + r.left, r.width(), s);
+            if (s > 1) picture_->repeat_row(r.left * s, y * s, r.width() * s, s - 1);
         }
     }
 
@@ -393,10 +388,10 @@ std::unique_ptr<Backend> make_backend(const Options& options, std::string& error
             auto window = static_cast<xcb_window_t>(options.host_window);
             xcb_connection_t* c = connection->c();
             xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-            if (!g || g->width < 1 || g->height < 1 || g->depth != 24) {
+            if (!g || g->width < 1 || g->height < 1 || g->depth != connection->format().depth) {
                 char id[32];
                 std::snprintf(id, sizeof id, "0x%lx", options.host_window);
-                error = g ? std::string("the window XSCREENSAVER_WINDOW names (") + id + ") is not of the 24-bit colour the saver draws"
+                error = g ? std::string("the window XSCREENSAVER_WINDOW names (") + id + ") is not of the display's depth"
                           : "XSCREENSAVER_WINDOW names no window on the display " + options.display + " (" + id + ")";
                 std::free(g);
                 return nullptr;
