@@ -69,6 +69,20 @@ TEST_F(X11Saver, ADesktopWindowLargerThanTheDisplayIsRefusedWithALine) {
     }
 }
 
+// The settings' window destroyed by another program ends the run as a
+// close does, with 1: it does not run on with no window to be seen.
+TEST_F(X11Saver, TheSettingsWindowDestroyedByAnotherProgramEndsTheRun) {
+    Child settings({zembrast_binary(), "/c"}, Options());
+    std::string id;
+    ASSERT_TRUE(eventually([&] {
+        ProcessResult r = x_->client({"xdotool", "search", "--onlyvisible", "--name", "^Zembrast$"});
+        id = r.out.substr(0, r.out.find('\n'));
+        return !id.empty();
+    })) << "no settings window";
+    Xdo({"windowclose", id});
+    EXPECT_EQ(settings.wait_for(kExit), 1);
+}
+
 TEST_F(X11Saver, AMovementOfTwoPixelsLeavesItRunningAndOneOfMoreThanThreeEndsIt) {
     auto saver = StartSaver();
     Xdo({"mousemove", "600", "400"});  // the first movement: recorded

@@ -43,10 +43,29 @@ public:
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                             hints);
         xcb_map_window(c, window_);
+        connection_.watch(window_);
         return true;
     }
 
+    // Destroyed by another program (xdotool windowclose, say): the run ends
+    // as when the window is closed, not on in a window nobody sees.
+    void on_event(const xcb_generic_event_t& e) override {
+        if ((e.response_type & 0x7F) == XCB_DESTROY_NOTIFY &&
+            reinterpret_cast<const xcb_destroy_notify_event_t&>(e).window == window_)
+            destroyed_ = true;
+    }
+    std::optional<InputEvent> update() override {
+        if (told_ || !window_ || !(destroyed_ || connection_.gone(window_))) return std::nullopt;
+        told_ = true;
+        InputEvent e;
+        e.type = InputEvent::Type::Close;
+        return e;
+    }
+
 private:
+    bool destroyed_ = false;
+    bool told_ = false;
+
     void name(const char* title) {
         auto n = static_cast<std::uint32_t>(std::strlen(title));
         xcb_connection_t* c = connection_.c();
