@@ -83,6 +83,13 @@ TEST_F(X11Saver, TheSettingsWindowDestroyedByAnotherProgramEndsTheRun) {
     EXPECT_EQ(settings.wait_for(kExit), 1);
 }
 
+// An X server that goes away ends the saver with 2 (and a line), not a crash.
+TEST_F(X11Saver, AnXServerThatGoesAwayEndsTheSaverWith2) {
+    auto saver = StartSaver();
+    x_.reset();
+    EXPECT_EQ(saver->wait_for(kExit), 2);
+}
+
 TEST_F(X11Saver, AMovementOfTwoPixelsLeavesItRunningAndOneOfMoreThanThreeEndsIt) {
     auto saver = StartSaver();
     Xdo({"mousemove", "600", "400"});  // the first movement: recorded
