@@ -1,5 +1,7 @@
 #include "backends/audio/audio.h"
 
+#include "backends/audio/sdl_library.h"
+
 #include "mmsystem/wave.h"
 
 #include <fcntl.h>
@@ -49,13 +51,13 @@ bool SoundOutput::play(std::span<const BYTE> image) {
     if (!wave) return false;
     SDL_AudioFormat format = wave->bits_per_sample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
     if (!open_for(static_cast<int>(wave->samples_per_second), format, wave->channels)) return false;
-    SDL_LockAudioDevice(device_);
+    sdl_audio()->lock_device(device_);
     samples_ = wave->samples;
     position_ = 0;
     silent_buffers_ = 0;
     played_out_ = false;
-    SDL_UnlockAudioDevice(device_);
-    SDL_PauseAudioDevice(device_, 0);
+    sdl_audio()->unlock_device(device_);
+    sdl_audio()->pause_device(device_, 0);
     return true;
 }
 
@@ -69,14 +71,14 @@ void SoundOutput::close() {
     if (!device_) return;
     // From here the callback plays silence: nothing reads the caller's
     // memory any more.  The device and SDL's audio go on a thread of ours.
-    SDL_LockAudioDevice(device_);
+    sdl_audio()->lock_device(device_);
     samples_ = {};
     position_ = 0;
-    SDL_UnlockAudioDevice(device_);
+    sdl_audio()->unlock_device(device_);
     closed();
     closer_ = std::thread([device = device_] {
-        SDL_CloseAudioDevice(device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl_audio()->close_device(device);
+        sdl_audio()->quit_subsystem(SDL_INIT_AUDIO);
     });
     device_ = 0;
 }
@@ -91,7 +93,7 @@ bool SoundOutput::open_for(int rate, SDL_AudioFormat format, int channels) {
     close();
     closed();  // SDL's audio is brought up again only once it has gone
     QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!sdl_audio() || sdl_audio()->init_subsystem(SDL_INIT_AUDIO) != 0) {
         failed_ = true;  // no audio: sounds fail quietly from now on
         return false;
     }
@@ -102,12 +104,12 @@ bool SoundOutput::open_for(int rate, SDL_AudioFormat format, int channels) {
     want.samples = 1024;
     want.callback = &SoundOutput::feed;
     want.userdata = this;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have_, 0);
+    device_ = sdl_audio()->open_device(nullptr, 0, &want, &have_, 0);
     if (!device_) {
         // Nothing to play on: SDL's audio (and the threads it keeps to watch
         // for devices) goes now, and is not asked again.
         failed_ = true;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl_audio()->quit_subsystem(SDL_INIT_AUDIO);
         return false;
     }
     return true;

@@ -241,8 +241,6 @@ std::unique_ptr<Backend> make_backend(const Options& options, std::string& error
     } else {
         cover = window(c, options.scale, std::nullopt);
     }
-    // Sound is SDL's, without its video or its signal handlers.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     return std::make_unique<WaylandBackend>(std::move(connection), std::move(cover), options);
 }
 

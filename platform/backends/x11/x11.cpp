@@ -8,7 +8,6 @@
 #include "base/ending_signals.h"
 #include "gdi/surface.h"
 
-#include <SDL.h>
 #include <time.h>
 
 #include <algorithm>
@@ -402,8 +401,6 @@ std::unique_ptr<Backend> make_backend(const Options& options, std::string& error
         }
     }
     if (!mode) return nullptr;
-    // Sound is SDL's, without its video or its signal handlers.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     return std::make_unique<X11Backend>(std::move(connection), std::move(mode), options);
 }
 
