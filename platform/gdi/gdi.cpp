@@ -47,8 +47,11 @@ void Gdi::present() {
     screen_->clear_dirty();
     // Where the host lends its memory of the screen (whole now that it has
     // been presented), GDI draws into it from now on: one screen, not two.
+    // A screen still all black stays known so: black is not written again,
+    // and the host's pages no one wrote to cost nothing.
     if (std::optional<ScreenMemory> m = backend.lend_screen()) {
-        screen_ = std::make_unique<Surface>(screen_->width(), screen_->height(), m->pixels, m->stride);
+        screen_ = std::make_unique<Surface>(screen_->width(), screen_->height(), m->pixels, m->stride,
+                                            screen_->all_black());
         screen_->clear_dirty();
     }
 }

@@ -18,8 +18,8 @@ Surface::Surface(int width, int height, Pixel fill)
     mark_dirty(bounds());
 }
 
-Surface::Surface(int width, int height, Pixel* memory, int stride)
-    : width_(width), height_(height), stride_(stride), pixels_(memory) {
+Surface::Surface(int width, int height, Pixel* memory, int stride, bool black)
+    : width_(width), height_(height), stride_(stride), all_black_(black), pixels_(memory) {
     mark_dirty(bounds());
 }
 

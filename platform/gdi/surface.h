@@ -22,7 +22,8 @@ public:
     // Memory of its own, filled with the colour.
     Surface(int width, int height, Pixel fill = 0);
     // Memory lent, rows `stride` pixels apart; it must outlive the surface.
-    Surface(int width, int height, Pixel* memory, int stride);
+    // `black`: the memory is known to be all black (nothing drawn in it yet).
+    Surface(int width, int height, Pixel* memory, int stride, bool black = false);
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
 
@@ -36,6 +37,8 @@ public:
         return pixels_ + static_cast<std::size_t>(y) * stride_;
     }
     Pixel at(int x, int y) const { return row(y)[x]; }
+    // Nothing but black drawn yet.
+    bool all_black() const { return all_black_; }
 
     // Every write goes through these, clipped to the screen, so that the
     // dirty region is always exact.

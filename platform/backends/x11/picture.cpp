@@ -79,6 +79,7 @@ std::uint32_t Picture::server_pixel(Pixel p) const {
 }
 
 void Picture::set(int x, int y, const Pixel* from, int count, int scale) {
+    fresh_ = false;
     std::uint8_t* out = data_ + static_cast<std::size_t>(y) * stride_ + static_cast<std::size_t>(x) * bytes_per_pixel_;
     if (platforms()) {
         Pixel* dst = reinterpret_cast<Pixel*>(out);
@@ -99,6 +100,7 @@ void Picture::set(int x, int y, const Pixel* from, int count, int scale) {
 }
 
 void Picture::repeat_row(int x, int y, int width, int times) {
+    fresh_ = false;
     const std::uint8_t* src = data_ + static_cast<std::size_t>(y) * stride_ + static_cast<std::size_t>(x) * bytes_per_pixel_;
     std::size_t n = static_cast<std::size_t>(width) * bytes_per_pixel_;
     for (int k = 1; k <= times; ++k) std::memcpy(const_cast<std::uint8_t*>(src) + static_cast<std::size_t>(k) * stride_, src, n);

@@ -29,6 +29,8 @@ public:
     Pixel* row(int y) { return reinterpret_cast<Pixel*>(data_ + static_cast<std::size_t>(y) * stride_); }
     int stride_pixels() const { return static_cast<int>(stride_ / sizeof(Pixel)); }
 
+    // Nothing written in it yet: all black, and none of its pages touched.
+    bool fresh() const { return fresh_; }
     // The platform's pixels from `from`, `count` of them, each `scale` wide,
     // into row y from x on, in the server's format.
     void set(int x, int y, const Pixel* from, int count, int scale);
@@ -52,6 +54,7 @@ private:
     std::size_t bytes_ = 0;
     std::uint32_t segment_ = 0;  // the server's name of the shared memory; 0 for none
     bool mapped_ = false;        // data_ is a mapping (else new[])
+    bool fresh_ = true;
     std::array<std::array<std::uint32_t, 256>, 3> channel_{};  // red, green, blue: an 8-bit value in the server's bits
 };
 

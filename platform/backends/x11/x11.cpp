@@ -112,9 +112,12 @@ public:
         bool whole = full_redraw_;
         full_redraw_ = false;
         std::vector<Rect> rects = whole ? std::vector<Rect>{screen.bounds()} : coalesced(dirty);
+        // A screen still all black need not be copied into a picture that is
+        // black too: its pages stay untouched (and cost nothing) until drawn.
+        bool black = screen.all_black() && picture_->fresh();
         for (Rect& r : rects) {
             r = r.intersect(screen.bounds());
-            if (!lent_) copy(screen, r);
+            if (!lent_ && !black) copy(screen, r);
         }
         xcb_window_t w = mode_->window();
         // What the platform's screen does not cover (the other monitors, the
