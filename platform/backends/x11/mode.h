@@ -5,11 +5,11 @@
 // backend around it reads and translates the events, presents the screen
 // and plays the sound the same way in every mode.
 //
-//   mode            its window                                    input      its lock
-//   desktop_window  an ordinary window on the pointer's monitor    the user's none
-//   lock            over every monitor, out of the window manager's the user's keyboard and pointer grabbed
-//                   hands, following the monitors                            on the root (x11/lock.cpp)
-//   lent_window     xscreensaver's, at its size as it changes      none       xscreensaver's
+//   mode            its window                                      input       its lock
+//   desktop_window  an ordinary window on the pointer's monitor      the user's  none
+//   lock            over every monitor, out of the window manager's  the user's  keyboard and pointer grabbed
+//                   hands, following the monitors                                on the root (x11/lock.cpp)
+//   lent_window     xscreensaver's, at its size as it changes        none        xscreensaver's
 //
 // At a scale above 1 each platform pixel is a square of the display's, and
 // the platform's screen is the window's size (the primary monitor's, for
