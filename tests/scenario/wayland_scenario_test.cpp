@@ -206,6 +206,29 @@ TEST_F(WaylandScenario, ACompositorThatGoesAwayEndsTheSaverWith2) {
     EXPECT_EQ(saver->wait_for(kExit), 2);
 }
 
+// The lock keeps the compositor's own key bindings from firing (the input
+// inhibitor's part: an overlay alone has the keyboard, but sway still runs a
+// binding), and the password typed after one still ends the run.
+TEST_F(WaylandScenario, OnSwayTheLockKeepsTheCompositorsKeyBindingsFromFiring) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    fs::path fired = tmp_ / "home" / "fired";
+    compositor_->run({*find_program("swaymsg"), "bindsym Ctrl+Alt+t exec touch " + fired.string()});
+    auto chord = [&] { compositor_->run({*find_program("wtype"), "-M", "ctrl", "-M", "alt", "t", "-m", "alt", "-m", "ctrl"}); };
+    chord();
+    ASSERT_TRUE(eventually([&] { return fs::exists(fired); })) << "the binding does not fire to begin with";
+    fs::remove(fired);
+    Protect();
+    auto saver = StartSaver();
+    chord();  // brings the prompt, and types nothing: Ctrl and Alt are down
+    compositor_->type("secret");
+    compositor_->press("Return");
+    EXPECT_EQ(saver->wait_for(kExit), 0);
+    // The keys came in order: the binding, had it fired, would have by now.
+    EXPECT_FALSE(fs::exists(fired)) << "the compositor ran its binding while the screen was locked";
+}
+
 // The lock: another program focused by any client of the user's gets no key
 // (nor one started while locked), and the right password ends the run.
 TEST_F(WaylandScenario, OnSwayTheLockKeepsEveryKeyFromTheOtherProgramsAndEndsWithThePassword) {
