@@ -12,7 +12,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Parts parts(data, size);
@@ -23,10 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::Size screen{640, 480};
     std::deque<platform::headless::ScriptEvent> events;
     if (!fuzz::script_of(script, screen, events)) return 0;
-    {
-        std::ofstream out(fuzz::windows_dir() / "zembrast.hlp", std::ios::binary | std::ios::trunc);
-        out << help;
-    }
+    fuzz::write_file(fuzz::windows_dir() / "zembrast.hlp", help);
     DWORD context = 0;
     std::from_chars(context_text.data(), context_text.data() + context_text.size(), context);
 

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -29,5 +31,11 @@ private:
 // A C string of the part: it ends at its first zero byte, as the
 // platform's callers' texts do.
 inline std::string c_text(const std::string& s) { return s.substr(0, s.find('\0')); }
+
+// A part as the whole of a file, for the code under test to read.
+inline void write_file(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
 
 }  // namespace fuzz

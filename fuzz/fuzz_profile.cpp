@@ -41,10 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string value = fuzz::c_text(parts.next());
     std::string file = parts.rest();
     std::filesystem::path ini = fuzz::windows_dir() / "control.ini";
-    {
-        std::ofstream out(ini, std::ios::binary | std::ios::trunc);
-        out << file;
-    }
+    fuzz::write_file(ini, file);
     // The first byte says which of the arguments are null.
     unsigned flags = how.empty() ? 0 : static_cast<unsigned char>(how[0]);
     const char* k = (flags & 1) ? nullptr : key.c_str();

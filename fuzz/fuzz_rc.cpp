@@ -24,19 +24,14 @@ std::filesystem::path dir() {
     return d;
 }
 
-void write(const std::filesystem::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Parts parts(data, size);
     std::string rc = parts.next();
     std::string def = parts.rest();
-    write(dir() / "m.rc", rc);
-    write(dir() / "m.def", def);
+    fuzz::write_file(dir() / "m.rc", rc);
+    fuzz::write_file(dir() / "m.def", def);
     for (int which = 0; which < 2; ++which) {
         zrc::Module module;
         try {

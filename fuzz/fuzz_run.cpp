@@ -15,16 +15,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
 const char* const kCommandLines[] = {"/s", "/c", "/a", "", "-c", "s", "/c:1234", "/a /s", "/x"};
-
-void write(const std::filesystem::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 }  // namespace
 
@@ -40,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fuzz::script_of(script, screen, events)) return 0;
     std::filesystem::remove_all(fuzz::windows_dir());
     std::filesystem::create_directories(fuzz::windows_dir());
-    write(fuzz::windows_dir() / "control.ini", ini);
-    write(fuzz::windows_dir() / "zembrast.hlp", help);
+    fuzz::write_file(fuzz::windows_dir() / "control.ini", ini);
+    fuzz::write_file(fuzz::windows_dir() / "zembrast.hlp", help);
 
     // The first byte picks a command line, or the part is one itself.
     std::string line = how.size() == 1 ? kCommandLines[static_cast<unsigned char>(how[0]) % std::size(kCommandLines)]

@@ -40,7 +40,6 @@ public:
     }
 
     ~WaylandBackend() override {
-        sound_.reset();
         seat_.reset();
         cover_.reset();
     }
@@ -94,7 +93,7 @@ public:
         }
         // A picture the compositor held back goes once it lets a buffer go.
         if (screen_surface_) present(*screen_surface_, Region());
-        if (sound_) sound_->rest_when_done();
+        sound_.rest_when_done();
         return take();
     }
 
@@ -141,11 +140,10 @@ public:
     void show_cursor(bool visible) override { seat_->show_cursor(visible); }
 
     bool play_sound(std::span<const BYTE> wave) override {
-        if (!sound_) sound_ = std::make_unique<audio::SoundOutput>();
-        return sound_->play(wave);
+        return sound_.play(wave);
     }
     void stop_sound() override {
-        if (sound_) sound_->stop();
+        sound_.stop();
     }
 
     std::string end_run() override {
@@ -214,7 +212,7 @@ private:
     std::shared_ptr<Buffer> lent_;  // the panel's buffer the platform draws in
     const Panel* lent_panel_ = nullptr;
     std::deque<InputEvent> pending_;
-    std::unique_ptr<audio::SoundOutput> sound_;
+    audio::SoundOutput sound_;  // loads SDL at its first sound
 };
 
 }  // namespace

@@ -18,14 +18,6 @@ namespace {
 constexpr std::uint16_t kArrowGlyph = 68;
 constexpr int kConnectAttempts = 50;  // 10 ms apart  // the cursor font's left-pointing arrow, and its mask after it
 
-template <typename Reply>
-using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply>
-Owned<Reply> own(Reply* r) {
-    return Owned<Reply>(r, &std::free);
-}
-
 // How the server keeps a pixel of the root window: a true-colour visual of
 // 16 or 32 bits a pixel; none (with the reason) for the others.
 std::optional<PixelFormat> read_format(xcb_connection_t* c, const xcb_screen_t& screen, std::string& why) {
@@ -92,24 +84,25 @@ std::unique_ptr<Connection> Connection::open(const std::string& display, std::st
     if (!format) return nullptr;
     conn->format_ = *format;
 
-    conn->wm_protocols = conn->intern("WM_PROTOCOLS");
-    conn->wm_delete_window = conn->intern("WM_DELETE_WINDOW");
-    conn->net_wm_name = conn->intern("_NET_WM_NAME");
-    conn->utf8_string = conn->intern("UTF8_STRING");
-    conn->net_wm_opacity = conn->intern("_NET_WM_WINDOW_OPACITY");
-    conn->net_wm_bypass_compositor = conn->intern("_NET_WM_BYPASS_COMPOSITOR");
+    conn->intern_atoms();
 
-    // RandR 1.5 has the monitors as the desktop sees them.
+    // RandR 1.5 has the monitors as the desktop sees them; MIT-SHM 1.2 takes
+    // shared memory handed over as a descriptor (local servers).  Both asked
+    // at once.
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(conn->c_, &xcb_randr_id);
-    if (randr && randr->present) {
-        auto version = own(xcb_randr_query_version_reply(conn->c_, xcb_randr_query_version(conn->c_, 1, 5), nullptr));
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(conn->c_, &xcb_shm_id);
+    bool has_randr = randr && randr->present, has_shm = shm && shm->present;
+    xcb_randr_query_version_cookie_t randr_asked{};
+    xcb_shm_query_version_cookie_t shm_asked{};
+    if (has_randr) randr_asked = xcb_randr_query_version(conn->c_, 1, 5);
+    if (has_shm) shm_asked = xcb_shm_query_version(conn->c_);
+    if (has_randr) {
+        auto version = own(xcb_randr_query_version_reply(conn->c_, randr_asked, nullptr));
         if (version && (version->major_version > 1 || version->minor_version >= 5))
             conn->randr_events_ = randr->first_event;
     }
-    // Shared memory handed over as a descriptor: local servers.
-    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(conn->c_, &xcb_shm_id);
-    if (shm && shm->present) {
-        auto version = own(xcb_shm_query_version_reply(conn->c_, xcb_shm_query_version(conn->c_), nullptr));
+    if (has_shm) {
+        auto version = own(xcb_shm_query_version_reply(conn->c_, shm_asked, nullptr));
         conn->shm_ = version && (version->major_version > 1 || version->minor_version >= 2);
     }
     conn->make_cursors();
@@ -120,10 +113,23 @@ Connection::~Connection() {
     if (c_) xcb_disconnect(c_);
 }
 
-xcb_atom_t Connection::intern(const char* name) {
-    auto r = own(xcb_intern_atom_reply(
-        c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+// Asked all at once, answered in one round trip.
+void Connection::intern_atoms() {
+    struct Asked {
+        const char* name;
+        xcb_atom_t* atom;
+        xcb_intern_atom_cookie_t cookie;
+    } asked[] = {{"WM_PROTOCOLS", &wm_protocols, {}},
+                 {"WM_DELETE_WINDOW", &wm_delete_window, {}},
+                 {"_NET_WM_NAME", &net_wm_name, {}},
+                 {"UTF8_STRING", &utf8_string, {}},
+                 {"_NET_WM_WINDOW_OPACITY", &net_wm_opacity, {}},
+                 {"_NET_WM_BYPASS_COMPOSITOR", &net_wm_bypass_compositor, {}}};
+    for (Asked& a : asked) a.cookie = xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(a.name)), a.name);
+    for (Asked& a : asked) {
+        auto r = own(xcb_intern_atom_reply(c_, a.cookie, nullptr));
+        *a.atom = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
 }
 
 // No pixel shown (a 1 x 1 picture whose mask is empty), and the arrow of the

@@ -20,10 +20,18 @@
 
 namespace platform::x11 {
 
-struct FreeEvent {
-    void operator()(xcb_generic_event_t* e) const { std::free(e); }
+// What XCB hands over (events, replies) is the caller's to free.
+struct FreeReply {
+    void operator()(void* p) const { std::free(p); }
 };
-using Event = std::unique_ptr<xcb_generic_event_t, FreeEvent>;
+template <typename Reply>
+using Owned = std::unique_ptr<Reply, FreeReply>;
+using Event = Owned<xcb_generic_event_t>;
+
+template <typename Reply>
+Owned<Reply> own(Reply* r) {
+    return Owned<Reply>(r);
+}
 
 // The monitors as RandR has them, in the root's coordinates.
 struct Monitors {
@@ -106,7 +114,7 @@ public:
 
 private:
     Connection() = default;
-    xcb_atom_t intern(const char* name);
+    void intern_atoms();
     void make_cursors();
     void take_error(const xcb_generic_error_t& e);
 

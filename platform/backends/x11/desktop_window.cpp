@@ -90,14 +90,12 @@ std::unique_ptr<Mode> desktop_window(Connection& connection, Size screen, int sc
     }
     // On the monitor under the pointer, in its middle.
     Rect on = monitors.primary;
-    auto pointer = xcb_query_pointer_reply(connection.c(), xcb_query_pointer(connection.c(), connection.root()), nullptr);
-    if (pointer) {
+    if (auto pointer =
+            own(xcb_query_pointer_reply(connection.c(), xcb_query_pointer(connection.c(), connection.root()), nullptr)))
         for (const Rect& m : monitors.each)
             if (pointer->root_x >= m.left && pointer->root_x < m.right && pointer->root_y >= m.top &&
                 pointer->root_y < m.bottom)
                 on = m;
-        std::free(pointer);
-    }
     Layout layout;
     layout.scale = scale;
     layout.screen = screen;

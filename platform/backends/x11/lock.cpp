@@ -28,11 +28,6 @@ constexpr auto kGrabPatience = std::chrono::seconds(3);
 constexpr std::uint16_t kPointerEvents =
     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
 
-template <typename Reply>
-std::unique_ptr<Reply, decltype(&std::free)> own(Reply* r) {
-    return {r, &std::free};
-}
-
 Layout covering(const Monitors& m, int scale) {
     Layout l;
     l.scale = scale;
@@ -204,10 +199,7 @@ public:
         xcb_connection_t* c = connection_.c();
         auto tree = xcb_query_tree(c, connection_.root());
         auto focused = xcb_get_input_focus(c);
-        auto keyboard = xcb_grab_keyboard(c, 0, connection_.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                                          XCB_GRAB_MODE_ASYNC);
-        auto pointer = xcb_grab_pointer(c, 0, connection_.root(), kPointerEvents, XCB_GRAB_MODE_ASYNC,
-                                        XCB_GRAB_MODE_ASYNC, confine_, cursor(), XCB_CURRENT_TIME);
+        GrabsAsked grabs = ask_grabs();
         MonitorsAsked monitors = connection_.ask_monitors();
         // Above every other child of the root, or raised again; at the root,
         // or put back (its notice missed, or the put-back undone).
@@ -220,11 +212,7 @@ public:
         }
         bool unfocused = false;
         if (auto r = own(xcb_get_input_focus_reply(c, focused, nullptr))) unfocused = r->focus != window_;
-        bool keyboard_held = false, pointer_held = false;
-        if (auto r = own(xcb_grab_keyboard_reply(c, keyboard, nullptr)))
-            keyboard_held = r->status == XCB_GRAB_STATUS_SUCCESS;
-        if (auto r = own(xcb_grab_pointer_reply(c, pointer, nullptr))) pointer_held = r->status == XCB_GRAB_STATUS_SUCCESS;
-        held_ = keyboard_held && pointer_held;
+        held_ = held(grabs);
         if (away) back_to_root();
         else if (covered) raise();
         if (unfocused) focus();
@@ -285,15 +273,24 @@ private:
 
     // Both grabs on the root, owner events off: every key and button is
     // this connection's, whichever window the pointer or the focus is in.
-    bool grab() {
+    // Asked again while held, a grab stays this connection's.
+    struct GrabsAsked {
+        xcb_grab_keyboard_cookie_t keyboard;
+        xcb_grab_pointer_cookie_t pointer;
+    };
+    GrabsAsked ask_grabs() {
         xcb_connection_t* c = connection_.c();
-        auto keyboard = xcb_grab_keyboard(c, 0, connection_.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                                          XCB_GRAB_MODE_ASYNC);
-        auto pointer = xcb_grab_pointer(c, 0, connection_.root(), kPointerEvents, XCB_GRAB_MODE_ASYNC,
-                                        XCB_GRAB_MODE_ASYNC, confine_, cursor(), XCB_CURRENT_TIME);
-        auto k = own(xcb_grab_keyboard_reply(c, keyboard, nullptr));
-        auto p = own(xcb_grab_pointer_reply(c, pointer, nullptr));
-        held_ = k && p && k->status == XCB_GRAB_STATUS_SUCCESS && p->status == XCB_GRAB_STATUS_SUCCESS;
+        return {xcb_grab_keyboard(c, 0, connection_.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                xcb_grab_pointer(c, 0, connection_.root(), kPointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                 confine_, cursor(), XCB_CURRENT_TIME)};
+    }
+    bool held(GrabsAsked asked) {
+        auto k = own(xcb_grab_keyboard_reply(connection_.c(), asked.keyboard, nullptr));
+        auto p = own(xcb_grab_pointer_reply(connection_.c(), asked.pointer, nullptr));
+        return k && p && k->status == XCB_GRAB_STATUS_SUCCESS && p->status == XCB_GRAB_STATUS_SUCCESS;
+    }
+    bool grab() {
+        held_ = held(ask_grabs());
         return held_;
     }
 

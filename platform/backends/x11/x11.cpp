@@ -51,7 +51,6 @@ public:
     }
 
     ~X11Backend() override {
-        sound_.reset();
         picture_.reset();
         mode_.reset();
         xcb_free_gc(connection_->c(), gc_);
@@ -82,7 +81,7 @@ public:
             if (e->type == InputEvent::Type::ScreenResized) resized();
             pending_.push_back(*e);
         }
-        if (sound_) sound_->rest_when_done();
+        sound_.rest_when_done();
         return take();
     }
 
@@ -109,6 +108,9 @@ public:
         open();
         const Layout& l = mode_->layout();
         if (!fit_picture()) return;
+        // A screen of the size before a change the platform has not heard of
+        // yet is not shown (it would not fit the picture): all is, after.
+        if (Size{screen.width() * l.scale, screen.height() * l.scale} != picture_->size()) return;
         bool whole = full_redraw_;
         full_redraw_ = false;
         std::vector<Rect> rects = whole ? std::vector<Rect>{screen.bounds()} : coalesced(dirty);
@@ -148,11 +150,10 @@ public:
     void show_cursor(bool visible) override { mode_->show_cursor(visible); }
 
     bool play_sound(std::span<const BYTE> wave) override {
-        if (!sound_) sound_ = std::make_unique<audio::SoundOutput>();
-        return sound_->play(wave);
+        return sound_.play(wave);
     }
     void stop_sound() override {
-        if (sound_) sound_->stop();
+        sound_.stop();
     }
 
 private:
@@ -160,6 +161,9 @@ private:
         if (pending_.empty()) return std::nullopt;
         InputEvent e = pending_.front();
         pending_.pop_front();
+        // The platform hears of the new size now: the memory it drew in is
+        // its own no longer, and may go.
+        if (e.type == InputEvent::Type::ScreenResized) lent_ = false;
         return e;
     }
 
@@ -183,22 +187,17 @@ private:
         else next_check_.reset();
     }
 
-    // The screen's size changed: the memory lent is given up (the platform
-    // hears of it before it draws again), and all is drawn again.
-    void resized() {
-        full_redraw_ = true;
-        lent_ = false;
-        stale_ = true;
-    }
+    // The screen's size changed: all is drawn again, once the platform has
+    // heard of it (take()).
+    void resized() { full_redraw_ = true; }
 
     // The picture of the platform's screen at the scale; a new one once the
     // platform has let the old one go.
     bool fit_picture() {
         const Layout& l = mode_->layout();
         Size want{l.screen.cx * l.scale, l.screen.cy * l.scale};
-        if (picture_ && (!stale_ || lent_) && picture_->size() == want) return true;
-        if (picture_ && lent_) return false;  // still the platform's until it hears of the change
-        stale_ = false;
+        if (picture_ && picture_->size() == want) return true;
+        if (picture_ && lent_) return false;  // still the platform's screen
         picture_.reset();
         picture_ = std::make_unique<Picture>(*connection_, want);
         return picture_->ok();
@@ -350,13 +349,12 @@ private:
     bool opened_ = false;
     bool signalled_ = false;
     bool full_redraw_ = true;
-    bool lent_ = false;   // the picture's memory is the platform's screen
-    bool stale_ = false;  // the picture is no longer the screen's size
+    bool lent_ = false;  // the picture's memory is the platform's screen
     std::optional<Millis> next_check_;
     std::unique_ptr<Picture> picture_;
     std::deque<InputEvent> pending_;
     std::vector<InputEvent> keys_;  // of one key
-    std::unique_ptr<audio::SoundOutput> sound_;
+    audio::SoundOutput sound_;  // loads SDL at its first sound
 };
 
 // ZEMBRAST_SCALE=auto: the desktop's own scale where it says one, else the
@@ -389,17 +387,15 @@ std::unique_ptr<Backend> make_backend(const Options& options, std::string& error
         case DisplayMode::Hosted: {
             auto window = static_cast<xcb_window_t>(options.host_window);
             xcb_connection_t* c = connection->c();
-            xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+            auto g = own(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
             if (!g || g->width < 1 || g->height < 1 || g->depth != connection->format().depth) {
                 char id[32];
                 std::snprintf(id, sizeof id, "0x%lx", options.host_window);
                 error = g ? std::string("the window XSCREENSAVER_WINDOW names (") + id + ") is not of the display's depth"
                           : "XSCREENSAVER_WINDOW names no window on the display " + options.display + " (" + id + ")";
-                std::free(g);
                 return nullptr;
             }
             mode = lent_window(*connection, window, {g->width, g->height}, scale);
-            std::free(g);
             break;
         }
     }
