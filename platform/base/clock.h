@@ -3,10 +3,20 @@
 // time) is its low 32 bits, wrapping after 49.7 days as the platform's does.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 
 namespace platform {
 
 typedef std::uint64_t Millis;
+
+// The system's monotonic clock, in milliseconds: what the display backends
+// count the run's time from.
+inline Millis monotonic_ms() {
+    timespec t;
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<Millis>(t.tv_sec) * 1000 + static_cast<Millis>(t.tv_nsec / 1000000);
+}
 
 }  // namespace platform

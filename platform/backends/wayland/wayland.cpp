@@ -6,7 +6,6 @@
 #include "backends/wayland/seat.h"
 #include "base/ending_signals.h"
 
-#include <time.h>
 
 #include <algorithm>
 #include <climits>
@@ -17,12 +16,6 @@ namespace platform::wayland {
 namespace {
 
 constexpr Millis kReadInterval = 10;  // ms a busy platform goes without reading the compositor
-
-Millis monotonic_ms() {
-    timespec t;
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<Millis>(t.tv_sec) * 1000 + static_cast<Millis>(t.tv_nsec / 1000000);
-}
 
 class WaylandBackend : public Backend {
 public:

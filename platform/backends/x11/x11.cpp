@@ -8,7 +8,6 @@
 #include "base/ending_signals.h"
 #include "gdi/surface.h"
 
-#include <time.h>
 
 #include <algorithm>
 #include <climits>
@@ -22,12 +21,6 @@ namespace platform::x11 {
 namespace {
 
 constexpr Millis kReadInterval = 10;  // ms a busy platform goes without reading the server
-
-Millis monotonic_ms() {
-    timespec t;
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<Millis>(t.tv_sec) * 1000 + static_cast<Millis>(t.tv_nsec / 1000000);
-}
 
 InputEvent event(InputEvent::Type type) {
     InputEvent e;
