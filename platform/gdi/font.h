@@ -1,7 +1,8 @@
 // Fonts: the platform's typefaces drawn through FreeType, crisp one-bit
 // glyphs as the platform's own screen fonts are.  A font is named by its
 // face ("MS Sans Serif", "Helv", "System") and point size; every face of the
-// platform is served by the DejaVu Sans files of the host.
+// platform is served by the host's Liberation Sans (else DejaVu Sans) files,
+// or, in the web build, by a table of their glyphs made at those sizes.
 #pragma once
 
 #include "base/geometry.h"
@@ -37,16 +38,18 @@ public:
     // Draws the text with its top-left at (x, y) of the DC, clipped to it.
     void draw(Gdi& gdi, DeviceContext& dc, int x, int y, std::string_view text, Pixel colour) const;
 
-private:
-    friend class Fonts;
     struct Glyph {
         int advance = 0;
         int left = 0, top = 0;  // from the pen position on the baseline
         int width = 0, height = 0;
-        std::vector<BYTE> ink;  // width x height, 1 where inked
+        std::vector<BYTE> ink;  // width x height, the ink's cover of each pixel (0-255)
     };
-    Font() = default;
+    // The glyph of an ANSI character; an empty one where the font has none.
     const Glyph& glyph(BYTE c) const;
+
+private:
+    friend class Fonts;
+    Font() = default;
 
     struct Face;
     struct FaceSize;

@@ -2,11 +2,9 @@
 // backend and the platform, and calls the module's WinMain once with the
 // command line as the host gave it (the arguments after the program's name,
 // joined by single blanks).  WinMain's result is the exit status.
-#include "backends/headless/headless.h"
 #include "base/say.h"
-#include "backends/wayland/wayland.h"
-#include "backends/x11/x11.h"
 #include "session.h"
+#include "startup/make_backend.h"
 #include "startup/run_kind.h"
 #include "startup/settings.h"
 #include "trace/trace.h"
@@ -16,8 +14,6 @@
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -25,99 +21,6 @@ using platform::startup::RunKind;
 using platform::startup::Settings;
 
 void fail(const std::string& message) { platform::say(message); }
-
-
-// No sensible script comes near this; /dev/zero would never end.
-constexpr std::size_t kMaxScript = 16 << 20;
-
-// The script's text, read to its end or to the limit; a pipe will do.
-bool read_script(const std::string& path, std::string& text, std::string& error) {
-    std::error_code ec;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path, ec)) {
-        error = "cannot read the script " + path;
-        return false;
-    }
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        text.append(buf, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kMaxScript) {
-            error = "the script " + path + " is longer than 16 MB: no script is";
-            return false;
-        }
-    }
-    if (in.bad()) {
-        error = "cannot read the script " + path;
-        return false;
-    }
-    return true;
-}
-
-// Wayland's backend where the environment names a Wayland display, or the
-// user asks for it; X11's where the display is X's, and always for a window
-// another program lends, which is an X window.
-bool uses_wayland(const Settings& settings, const RunKind& kind) {
-    if (settings.backend == Settings::BackendKind::Wayland) return true;
-    return settings.backend == Settings::BackendKind::Display && !settings.wayland_display.empty() && !kind.hosted();
-}
-
-std::unique_ptr<platform::Backend> make_backend(const Settings& settings, const RunKind& kind, int& status) {
-    using platform::Size;
-    if (settings.backend == Settings::BackendKind::Headless) {
-        Size screen = settings.screen.value_or(Size{640, 480});
-        std::deque<platform::headless::ScriptEvent> script;
-        if (settings.script) {
-            std::string text, why;
-            if (!read_script(*settings.script, text, why)) {
-                fail(why);
-                status = 2;
-                return nullptr;
-            }
-            platform::headless::ScriptError error;
-            if (!platform::headless::parse_script(text, screen, script, error)) {
-                fail(*settings.script + ":" + std::to_string(error.line) + ": " + error.message);
-                status = 2;
-                return nullptr;
-            }
-        }
-        // SIGTERM and SIGINT end a headless run as they end one on a display.
-        return std::make_unique<platform::headless::HeadlessBackend>(screen, std::move(script),
-                                                                     platform::headless::Termination::Caught);
-    }
-    if (uses_wayland(settings, kind)) {
-        platform::wayland::Options options;
-        options.mode = kind.display_mode();
-        options.windowed_screen = settings.screen.value_or(Size{640, 480});
-        options.scale = settings.scale;
-        options.must_lock = kind.must_lock();
-        options.display = settings.wayland_display;
-        options.locale = settings.locale;
-        std::string error;
-        auto backend = platform::wayland::make_backend(options, error);
-        if (!backend) {
-            fail(error);
-            status = 2;
-        }
-        return backend;
-    }
-    platform::x11::Options options;
-    options.mode = kind.display_mode();
-    options.windowed_screen = settings.screen.value_or(Size{640, 480});
-    options.host_window = kind.host_window.value_or(0);
-    options.scale = settings.scale;
-    options.must_lock = kind.must_lock();
-    options.display = settings.x11_display;
-    options.wayland_display = settings.wayland_display;
-    options.desktop_scale = settings.desktop_scale;
-    options.locale = settings.locale;
-    std::string error;
-    auto backend = platform::x11::make_backend(options, error);
-    if (!backend) {
-        fail(error);
-        status = 2;
-    }
-    return backend;
-}
 
 // The display a run covers, for its instance lock: one saver a display.
 // Headless runs have none; the screen of an X display is no other display.
@@ -136,7 +39,9 @@ std::string display_of(const Settings& settings) {
 // other process of the user's may read its memory (ptrace, /proc/PID/mem)
 // and no core file is written of it.
 void keep_memory_private() {
+#ifndef __EMSCRIPTEN__  // a page's memory is the browser's to keep from other pages
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
     struct rlimit none{0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
 }
@@ -206,7 +111,7 @@ int run(int argc, char** argv) {
     }
     if (kind->must_lock()) ignore_stray_signals();
     int status = 0;
-    std::unique_ptr<platform::Backend> backend = make_backend(settings, *kind, status);
+    std::unique_ptr<platform::Backend> backend = platform::startup::make_backend(settings, *kind, status);
     if (!backend) return status;
 
     // A host that lends its windows decides itself which saver runs where

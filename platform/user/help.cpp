@@ -48,6 +48,10 @@ std::vector<std::filesystem::path> places(const std::string& file) {
         out.push_back(bin / file);
         out.push_back(bin / ZEMBRAST_DATA_FROM_BIN / file);
     }
+#ifdef ZEMBRAST_DATA_DIR
+    // A build whose program has no folder of its own keeps them in one.
+    out.push_back(std::filesystem::path(ZEMBRAST_DATA_DIR) / file);
+#endif
     return out;
 }
 

@@ -33,14 +33,14 @@ bool is_punct(const Token& t, const char* p) { return t.kind == Token::Kind::Pun
 
 // One value of an expression: a number, a name of the platform's, or a
 // parenthesised expression, with a sign.
-long value(Lexer& lex, int depth);
+std::int64_t value(Lexer& lex, int depth);
 
 // Deeper than this no style is written; the limit keeps a hostile file from
 // taking the whole stack.
 constexpr int kMaxNesting = 100;
 
-long expression(Lexer& lex, long defaults = 0, int depth = 0) {
-    long result = 0;
+std::int64_t expression(Lexer& lex, std::int64_t defaults = 0, int depth = 0) {
+    std::int64_t result = 0;
     char op = '|';
     for (;;) {
         if (is_name(lex.peek(), "NOT")) {
@@ -48,9 +48,9 @@ long expression(Lexer& lex, long defaults = 0, int depth = 0) {
             defaults &= ~value(lex, depth);
         } else {
             Token at = lex.peek();
-            long v = value(lex, depth);
+            std::int64_t v = value(lex, depth);
             result = op == '+' ? result + v : result | v;
-            if (result > 0xFFFFFFFFl || result < -0xFFFFFFFFl) lex.fail(at, "a value past 32 bits");
+            if (result > 0xFFFFFFFFll || result < -0xFFFFFFFFll) lex.fail(at, "a value past 32 bits");
         }
         if (!is_punct(lex.peek(), "|") && !is_punct(lex.peek(), "+")) break;
         op = lex.next().text[0];
@@ -58,12 +58,12 @@ long expression(Lexer& lex, long defaults = 0, int depth = 0) {
     return result | defaults;
 }
 
-long value(Lexer& lex, int depth) {
+std::int64_t value(Lexer& lex, int depth) {
     Token t = lex.next();
     if (depth > kMaxNesting) lex.fail(t, "an expression nested more than " + std::to_string(kMaxNesting) + " deep");
     if (is_punct(t, "-")) return -value(lex, depth + 1);
     if (is_punct(t, "(")) {
-        long v = expression(lex, 0, depth + 1);
+        std::int64_t v = expression(lex, 0, depth + 1);
         if (!is_punct(lex.next(), ")")) lex.fail(t, "a ( without its )");
         return v;
     }
@@ -82,7 +82,7 @@ void comma(Lexer& lex) {
 
 std::int16_t coordinate(Lexer& lex) {
     Token at = lex.peek();
-    long v = expression(lex);
+    std::int64_t v = expression(lex);
     if (v < -32768 || v > 32767) lex.fail(at, "a coordinate goes from -32768 to 32767");
     return static_cast<std::int16_t>(v);
 }
@@ -103,7 +103,7 @@ struct Item {
 
 std::uint16_t control_id(Lexer& lex) {
     Token at = lex.peek();
-    long v = expression(lex);
+    std::int64_t v = expression(lex);
     if (v < -32768 || v > 65535) lex.fail(at, "a control id goes from -1 to 65535");
     return static_cast<std::uint16_t>(v);
 }
@@ -112,11 +112,11 @@ std::uint16_t control_id(Lexer& lex) {
 struct Shorthand {
     const char* keyword;
     const char* cls;
-    long style;
+    std::int64_t style;
     bool has_text;
 };
 
-constexpr long WS_TABSTOP_ = 0x00010000, WS_GROUP_ = 0x00020000, WS_BORDER_ = 0x00800000;
+constexpr std::int64_t WS_TABSTOP_ = 0x00010000, WS_GROUP_ = 0x00020000, WS_BORDER_ = 0x00800000;
 const Shorthand kShorthands[] = {
     {"LTEXT", "static", 0x0000 | WS_GROUP_, true},
     {"CTEXT", "static", 0x0001 | WS_GROUP_, true},
@@ -132,7 +132,7 @@ const Shorthand kShorthands[] = {
     {"GROUPBOX", "button", 0x0007, true},
 };
 
-constexpr long kChildVisible = 0x40000000 | 0x10000000;
+constexpr std::int64_t kChildVisible = 0x40000000 | 0x10000000;
 
 Item control(Lexer& lex, const Token& keyword) {
     Item item;
@@ -164,7 +164,7 @@ Item control(Lexer& lex, const Token& keyword) {
             comma(lex);
             item.cx = coordinate(lex), comma(lex), item.cy = coordinate(lex);
         }
-        long style = s.style;
+        std::int64_t style = s.style;
         if (is_punct(lex.peek(), ",")) {
             lex.next();
             style = expression(lex, style);
@@ -202,7 +202,7 @@ std::vector<std::uint8_t> read_dialog(Lexer& lex) {
 
     std::uint32_t style = 0x80000000 | 0x00800000 | 0x00080000;  // WS_POPUP | WS_BORDER | WS_SYSMENU
     std::string caption, face, cls;
-    long points = 0;
+    std::int64_t points = 0;
     bool has_font = false;
     for (;;) {
         const Token& t = lex.peek();

@@ -166,7 +166,7 @@ void Lexer::tokenize_line(const std::string& file, int line, const std::string& 
                 i += 2;
             }
             std::size_t start = i;
-            unsigned long v = 0;
+            std::uint64_t v = 0;
             while (i < text.size() && digit_value(text[i]) < base) {
                 v = v * static_cast<unsigned>(base) + static_cast<unsigned>(digit_value(text[i]));
                 if (v > 0xFFFFFFFFul) throw Error(file, line, "number too large");
@@ -176,7 +176,7 @@ void Lexer::tokenize_line(const std::string& file, int line, const std::string& 
             if (i < text.size() && (text[i] == 'L' || text[i] == 'l')) ++i;
             if (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
                 throw Error(file, line, "malformed number");
-            t.number = static_cast<long>(v);
+            t.number = static_cast<std::int64_t>(v);
             push(t);
         } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             std::size_t start = i;

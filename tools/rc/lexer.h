@@ -3,6 +3,8 @@
 // comments.  Names defined with #define stand for their values.
 #pragma once
 
+#include <cstdint>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -12,7 +14,7 @@ namespace zrc {
 struct Token {
     enum class Kind { Name, Number, String, Punct, End } kind = Kind::End;
     std::string text;  // a name or punctuation; a string's decoded bytes
-    long number = 0;
+    std::int64_t number = 0;
     std::string file;
     int line = 0;
 };

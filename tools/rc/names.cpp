@@ -4,8 +4,8 @@
 
 namespace zrc {
 
-std::optional<long> platform_name(const std::string& name) {
-    static const std::map<std::string, long> kNames = {
+std::optional<std::int64_t> platform_name(const std::string& name) {
+    static const std::map<std::string, std::int64_t> kNames = {
         {"WS_OVERLAPPED", 0x00000000L}, {"WS_POPUP", 0x80000000L},    {"WS_CHILD", 0x40000000L},
         {"WS_MINIMIZE", 0x20000000L},   {"WS_VISIBLE", 0x10000000L},  {"WS_DISABLED", 0x08000000L},
         {"WS_CLIPSIBLINGS", 0x04000000L}, {"WS_CLIPCHILDREN", 0x02000000L}, {"WS_MAXIMIZE", 0x01000000L},

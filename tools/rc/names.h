@@ -3,11 +3,13 @@
 // knows them from windows.h.
 #pragma once
 
+#include <cstdint>
+
 #include <optional>
 #include <string>
 
 namespace zrc {
 
-std::optional<long> platform_name(const std::string& name);
+std::optional<std::int64_t> platform_name(const std::string& name);
 
 }  // namespace zrc

@@ -34,7 +34,7 @@ bool is_begin(const Token& t) { return is_name(t, "BEGIN") || is_punct(t, "{"); 
 bool is_end(const Token& t) { return is_name(t, "END") || is_punct(t, "}"); }
 
 // A number, with an optional sign; names must have been defined.
-long number(Lexer& lex, const char* what) {
+std::int64_t number(Lexer& lex, const char* what) {
     Token t = lex.next();
     bool negative = false;
     if (is_punct(t, "-")) {
@@ -50,7 +50,7 @@ long number(Lexer& lex, const char* what) {
 
 std::uint16_t id16(Lexer& lex, const char* what) {
     Token at = lex.peek();
-    long v = number(lex, what);
+    std::int64_t v = number(lex, what);
     if (v < 0 || v > 0xFFFF) lex.fail(at, std::string(what) + " out of range 0-65535");
     return static_cast<std::uint16_t>(v);
 }

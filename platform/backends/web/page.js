@@ -1,0 +1,272 @@
+// The page's side of the web backend (web.cpp): the canvas, the DOM's
+// events, Web Audio, and the Windows directory kept in IndexedDB.  The page
+// that runs the module (web/) hands it, in the module's options:
+//   canvas     the <canvas> the screen is drawn on
+//   audio      an AudioContext made on the user's click, or none
+//   onKeepFailed(reason)  told when the Windows directory cannot be kept
+// and the backend covers the canvas in a full-screen (saver) run itself.
+
+mergeInto(LibraryManager.library, {
+  $ZembrastPage: {
+    canvas: null,
+    context: null,
+    fullscreen: false,
+    events: [],
+    wake: null,       // the waiting module's wake-up, while it waits
+    timer: null,
+    listeners: [],
+    sound: null,      // the AudioBufferSourceNode that plays
+
+    push: function(fields, code, key) {
+      var P = ZembrastPage;
+      P.events.push({fields: fields, code: code || '', key: key || ''});
+      if (P.wake) {
+        var wake = P.wake;
+        P.wake = null;
+        clearTimeout(P.timer);
+        wake();
+      }
+    },
+    // The canvas's pixel of an event of the page.
+    at: function(e) {
+      var c = ZembrastPage.canvas, r = c.getBoundingClientRect();
+      var x = r.width ? Math.floor((e.clientX - r.left) * c.width / r.width) : 0;
+      var y = r.height ? Math.floor((e.clientY - r.top) * c.height / r.height) : 0;
+      return [Math.max(0, Math.min(c.width - 1, x)), Math.max(0, Math.min(c.height - 1, y))];
+    },
+    listen: function(target, type, handler) {
+      target.addEventListener(type, handler, {passive: false});
+      ZembrastPage.listeners.push([target, type, handler]);
+    },
+    // The viewport's size in CSS pixels: a full-screen run's screen.
+    viewport: function() {
+      return [Math.max(1, Math.floor(window.innerWidth)), Math.max(1, Math.floor(window.innerHeight))];
+    },
+  },
+
+  // The Windows directory (ZEMBRAST_WINDIR): in the tab's memory while a
+  // run lasts, read from IndexedDB before it starts and written back, whole
+  // files in one transaction each time the module has changed one.
+  $ZembrastFiles__deps: ['$FS', '$ENV'],
+  $ZembrastFiles__postset: 'ZembrastFiles.start();',
+  $ZembrastFiles: {
+    dir: '/windows',
+    kept: {},   // name -> the mtime and size last kept
+    db: null,
+    start: function() {
+      if (typeof indexedDB === 'undefined' || typeof document === 'undefined') return;
+      addOnPreRun(function() {
+        var F = ZembrastFiles;
+        ENV['ZEMBRAST_WINDIR'] = F.dir;
+        FS.mkdirTree(F.dir);
+        addRunDependency('zembrast-files');
+        var done = function() { removeRunDependency('zembrast-files'); };
+        var open = indexedDB.open('zembrast', 1);
+        open.onupgradeneeded = function() { open.result.createObjectStore('files'); };
+        open.onerror = function() { F.failed('IndexedDB cannot be opened: ' + open.error); done(); };
+        open.onsuccess = function() {
+          F.db = open.result;
+          var store = F.db.transaction('files', 'readonly').objectStore('files');
+          var all = store.openCursor();
+          all.onsuccess = function() {
+            var cursor = all.result;
+            if (!cursor) {
+              done();
+              return;
+            }
+            FS.writeFile(F.dir + '/' + cursor.key, new Uint8Array(cursor.value));
+            F.kept[cursor.key] = F.stamp(cursor.key);
+            cursor.continue();
+          };
+          all.onerror = function() { F.failed('IndexedDB cannot be read: ' + all.error); done(); };
+        };
+      });
+    },
+    stamp: function(name) {
+      var st = FS.stat(ZembrastFiles.dir + '/' + name);
+      return st.mtime.getTime() + '/' + st.size;
+    },
+    failed: function(reason) {
+      if (Module['onKeepFailed']) Module['onKeepFailed'](reason);
+      else err('zembrast: the Windows directory is not kept: ' + reason);
+    },
+    // The files that changed since last kept, in one transaction: another
+    // tab, or the next run, reads each either as it was or as it is now.
+    keep: function() {
+      var F = ZembrastFiles;
+      if (!F.db) return;
+      var names;
+      try {
+        names = FS.readdir(F.dir);
+      } catch (e) {
+        return;
+      }
+      var changed = [], seen = {};
+      names.forEach(function(name) {
+        // The lock files and the half-written files are the tab's own.
+        if (name.charAt(0) === '.') return;
+        var path = F.dir + '/' + name;
+        if (!FS.isFile(FS.stat(path).mode)) return;
+        seen[name] = true;
+        var stamp = F.stamp(name);
+        if (F.kept[name] !== stamp) changed.push([name, stamp]);
+      });
+      var gone = Object.keys(F.kept).filter(function(name) { return !seen[name]; });
+      if (!changed.length && !gone.length) return;
+      var t;
+      try {
+        t = F.db.transaction('files', 'readwrite');
+      } catch (e) {
+        F.failed(String(e));
+        return;
+      }
+      var store = t.objectStore('files');
+      changed.forEach(function(c) {
+        store.put(FS.readFile(F.dir + '/' + c[0]).slice().buffer, c[0]);
+        F.kept[c[0]] = c[1];
+      });
+      gone.forEach(function(name) {
+        store.delete(name);
+        delete F.kept[name];
+      });
+      t.onerror = function() { F.failed('IndexedDB cannot be written: ' + t.error); };
+      t.oncomplete = function() { if (Module['onKept']) Module['onKept'](); };
+    },
+  },
+
+  zembrast_page_open__deps: ['$ZembrastPage', '$ZembrastFiles'],
+  zembrast_page_open: function(fullscreen, width, height) {
+    var P = ZembrastPage, c = Module['canvas'];
+    if (typeof document === 'undefined' || !c) return 0;
+    P.canvas = c;
+    P.fullscreen = !!fullscreen;
+    if (P.fullscreen) {
+      var v = P.viewport();
+      width = v[0];
+      height = v[1];
+      c.classList.add('zembrast-fullscreen');
+    }
+    c.width = width;
+    c.height = height;
+    P.context = c.getContext('2d', {alpha: false});
+    c.tabIndex = 0;
+    c.focus();
+    var button = function(e) { return e.button === 1 ? 1 : e.button === 2 ? 2 : 0; };
+    var mouse = function(kind) {
+      return function(e) {
+        var p = P.at(e);
+        e.preventDefault();
+        P.push([kind, p[0], p[1], button(e), 0, 0, 0]);
+      };
+    };
+    P.listen(c, 'mousemove', mouse(1));
+    P.listen(c, 'mousedown', function(e) { c.focus(); mouse(2)(e); });
+    P.listen(window, 'mouseup', mouse(3));
+    P.listen(c, 'contextmenu', function(e) { e.preventDefault(); });
+    P.listen(c, 'wheel', function(e) {
+      var p = P.at(e);
+      e.preventDefault();
+      var notches = e.deltaY < 0 ? 1 : e.deltaY > 0 ? -1 : 0;
+      if (notches) P.push([9, p[0], p[1], 0, 0, 0, notches]);
+    });
+    var key = function(kind) {
+      return function(e) {
+        // The page's own shortcuts (Tab out, F1, Backspace) are the module's.
+        e.preventDefault();
+        P.push([kind, 0, 0, 0, e.ctrlKey ? 1 : 0, e.altKey ? 1 : 0, 0], e.code, e.key);
+      };
+    };
+    P.listen(c, 'keydown', key(4));
+    P.listen(c, 'keyup', key(5));
+    P.listen(c, 'blur', function() { P.push([6, 0, 0, 0, 0, 0, 0]); });
+    P.listen(c, 'focus', function() { P.push([7, 0, 0, 0, 0, 0, 0]); });
+    P.listen(window, 'resize', function() { P.push([8, 0, 0, 0, 0, 0, 0]); });
+    return 1;
+  },
+
+  zembrast_page_size__deps: ['$ZembrastPage'],
+  zembrast_page_size: function(width, height) {
+    var P = ZembrastPage, v = P.viewport();
+    if (P.fullscreen && (P.canvas.width !== v[0] || P.canvas.height !== v[1])) {
+      // A new size clears the canvas: the platform draws it whole again.
+      P.canvas.width = v[0];
+      P.canvas.height = v[1];
+    }
+    HEAP32[width >> 2] = P.canvas.width;
+    HEAP32[height >> 2] = P.canvas.height;
+  },
+
+  zembrast_page_next__deps: ['$ZembrastPage'],
+  zembrast_page_next: function(fields, code, codeSize, key, keySize) {
+    var e = ZembrastPage.events.shift();
+    if (!e) return 0;
+    for (var i = 0; i < e.fields.length; ++i) HEAP32[(fields >> 2) + i] = e.fields[i];
+    stringToUTF8(e.code, code, codeSize);
+    stringToUTF8(e.key, key, keySize);
+    return 1;
+  },
+
+  zembrast_page_wait__deps: ['$ZembrastPage', '$Asyncify'],
+  zembrast_page_wait: function(ms) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      var P = ZembrastPage;
+      if (P.events.length) {
+        setTimeout(wakeUp, 0);
+        return;
+      }
+      P.wake = wakeUp;
+      if (ms >= 0) P.timer = setTimeout(function() {
+        P.wake = null;
+        wakeUp();
+      }, ms);
+    });
+  },
+
+  zembrast_page_put__deps: ['$ZembrastPage'],
+  zembrast_page_put: function(rgba, x, y, width, height) {
+    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    ZembrastPage.context.putImageData(new ImageData(pixels, width, height), x, y);
+  },
+
+  zembrast_page_cursor__deps: ['$ZembrastPage'],
+  zembrast_page_cursor: function(visible) {
+    ZembrastPage.canvas.style.cursor = visible ? 'default' : 'none';
+  },
+
+  zembrast_page_play__deps: ['$ZembrastPage'],
+  zembrast_page_play: function(samples, frames, channels, rate) {
+    var P = ZembrastPage, audio = Module['audio'];
+    // Web Audio starts only after the user has clicked the page.
+    if (!audio || audio.state !== 'running' || frames <= 0) return 0;
+    var buffer = audio.createBuffer(channels, frames, rate);
+    for (var c = 0; c < channels; ++c)
+      buffer.copyToChannel(new Float32Array(HEAPF32.buffer, samples + c * frames * 4, frames), c);
+    if (P.sound) P.sound.stop();
+    P.sound = audio.createBufferSource();
+    P.sound.buffer = buffer;
+    P.sound.connect(audio.destination);
+    P.sound.start();
+    if (Module['onSound']) Module['onSound']();
+    return 1;
+  },
+
+  zembrast_page_stop_sound__deps: ['$ZembrastPage'],
+  zembrast_page_stop_sound: function() {
+    var P = ZembrastPage;
+    if (P.sound) P.sound.stop();
+    P.sound = null;
+  },
+
+  zembrast_page_keep_files__deps: ['$ZembrastFiles'],
+  zembrast_page_keep_files: function() { ZembrastFiles.keep(); },
+
+  zembrast_page_close__deps: ['$ZembrastPage'],
+  zembrast_page_close: function() {
+    var P = ZembrastPage;
+    P.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2]); });
+    P.listeners = [];
+    if (P.canvas) P.canvas.classList.remove('zembrast-fullscreen');
+    if (P.sound) P.sound.stop();
+    P.sound = null;
+  },
+});

@@ -1,0 +1,190 @@
+#include "backends/web/web.h"
+
+#include "backends/web/keys.h"
+#include "gdi/surface.h"
+#include "mmsystem/wave.h"
+
+#include <emscripten.h>
+
+#include <climits>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+// The page's side (page.js).
+extern "C" {
+int zembrast_page_open(int fullscreen, int width, int height);
+void zembrast_page_size(int* width, int* height);
+int zembrast_page_next(int* fields, char* code, int code_size, char* key, int key_size);
+void zembrast_page_wait(int ms);
+void zembrast_page_put(const std::uint8_t* rgba, int x, int y, int width, int height);
+void zembrast_page_cursor(int visible);
+int zembrast_page_play(const float* samples, int frames, int channels, int rate);
+void zembrast_page_stop_sound();
+void zembrast_page_keep_files();
+void zembrast_page_close();
+}
+
+namespace platform::web {
+
+namespace {
+
+// What the page tells of an event, in the order of its fields.
+enum PageEvent { Move = 1, Down, Up, KeyDown, KeyUp, Blur, Focus, Resized, Wheel };
+enum Field { Kind, X, Y, Button, Ctrl, Alt, Notches, FieldCount };
+
+InputEvent event(InputEvent::Type type) {
+    InputEvent e;
+    e.type = type;
+    return e;
+}
+
+class WebBackend : public Backend {
+public:
+    WebBackend(const Options& options, Size screen) : options_(options), screen_(screen), start_(emscripten_get_now()) {}
+    ~WebBackend() override {
+        zembrast_page_keep_files();
+        zembrast_page_close();
+    }
+    WebBackend(const WebBackend&) = delete;
+    WebBackend& operator=(const WebBackend&) = delete;
+
+    Size screen_size() const override { return screen_; }
+    Millis now() override { return static_cast<Millis>(emscripten_get_now() - start_); }
+    bool types_characters() const override { return true; }
+
+    std::optional<InputEvent> poll() override {
+        while (pending_.empty() && read()) {
+        }
+        if (pending_.empty()) return std::nullopt;
+        InputEvent e = pending_.front();
+        pending_.pop_front();
+        return e;
+    }
+
+    void wait(std::optional<Millis> deadline) override {
+        // What the module wrote to the Windows directory is kept before the
+        // page is given its turn, in which it may be closed.
+        zembrast_page_keep_files();
+        if (!pending_.empty()) return;
+        int ms = -1;
+        if (deadline) {
+            Millis t = now();
+            ms = *deadline > t ? static_cast<int>(std::min<Millis>(*deadline - t, INT_MAX)) : 0;
+        }
+        zembrast_page_wait(ms);
+    }
+
+    void present(const Surface& screen, const Region& dirty) override {
+        for (const Rect& r : dirty.rects()) {
+            Rect part = r.intersect(screen.bounds());
+            if (part.empty()) continue;
+            rgba_.resize(static_cast<std::size_t>(part.width()) * part.height() * 4);
+            std::uint8_t* out = rgba_.data();
+            for (int y = part.top; y < part.bottom; ++y) {
+                const Pixel* row = screen.row(y);
+                for (int x = part.left; x < part.right; ++x) {
+                    Pixel p = row[x];
+                    *out++ = static_cast<std::uint8_t>(p >> 16);
+                    *out++ = static_cast<std::uint8_t>(p >> 8);
+                    *out++ = static_cast<std::uint8_t>(p);
+                    *out++ = 0xFF;
+                }
+            }
+            zembrast_page_put(rgba_.data(), part.left, part.top, part.width(), part.height());
+        }
+    }
+
+    void warp_cursor(Point) override {}
+    void show_cursor(bool visible) override { zembrast_page_cursor(visible ? 1 : 0); }
+
+    bool play_sound(std::span<const BYTE> image) override {
+        std::optional<mmsystem::Wave> wave = mmsystem::parse_wave(image);
+        if (!wave) return false;
+        int bytes = wave->bits_per_sample / 8;
+        int frames = static_cast<int>(wave->samples.size() / (static_cast<std::size_t>(bytes) * wave->channels));
+        // Web Audio takes each channel apart, as floats.
+        std::vector<float> samples(static_cast<std::size_t>(frames) * wave->channels);
+        const BYTE* in = wave->samples.data();
+        for (int f = 0; f < frames; ++f)
+            for (int c = 0; c < wave->channels; ++c, in += bytes) {
+                float v = bytes == 1 ? (static_cast<int>(in[0]) - 128) / 128.0f
+                                     : static_cast<std::int16_t>(in[0] | (in[1] << 8)) / 32768.0f;
+                samples[static_cast<std::size_t>(c) * frames + f] = v;
+            }
+        return zembrast_page_play(samples.data(), frames, wave->channels,
+                                  static_cast<int>(wave->samples_per_second)) != 0;
+    }
+    void stop_sound() override { zembrast_page_stop_sound(); }
+
+private:
+    // One event of the page's, as the platform's events; false when there
+    // is none.
+    bool read() {
+        int f[FieldCount] = {};
+        char code[32] = {}, key[32] = {};
+        if (!zembrast_page_next(f, code, sizeof code, key, sizeof key)) return false;
+        InputEvent e;
+        e.pos = {f[X], f[Y]};
+        e.button = f[Button] == 2 ? MouseButton::Right : f[Button] == 1 ? MouseButton::Middle : MouseButton::Left;
+        switch (f[Kind]) {
+            case Move: e.type = InputEvent::Type::MouseMove; break;
+            case Down: e.type = InputEvent::Type::ButtonDown; break;
+            case Up: e.type = InputEvent::Type::ButtonUp; break;
+            case Wheel:
+                e.type = InputEvent::Type::Wheel;
+                e.wheel = f[Notches];
+                break;
+            case Blur: e.type = InputEvent::Type::FocusLost; break;
+            case Focus: e.type = InputEvent::Type::FocusGained; break;
+            case Resized: {
+                Size size;
+                zembrast_page_size(&size.cx, &size.cy);
+                if (options_.mode != DisplayMode::Fullscreen || size == screen_ || size.cx < 1 || size.cy < 1)
+                    return true;
+                screen_ = size;
+                e.type = InputEvent::Type::ScreenResized;
+                break;
+            }
+            case KeyDown:
+            case KeyUp: {
+                bool down = f[Kind] == KeyDown;
+                if (WORD vk = vk_of(code, key)) {
+                    InputEvent k = event(down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp);
+                    k.vk = vk;
+                    pending_.push_back(k);
+                }
+                if (BYTE ch = down ? typed_of(key, f[Ctrl] != 0, f[Alt] != 0) : 0) {
+                    InputEvent t = event(InputEvent::Type::KeyDown);
+                    t.ch = ch;
+                    pending_.push_back(t);
+                }
+                return true;
+            }
+            default: return true;
+        }
+        pending_.push_back(e);
+        return true;
+    }
+
+    Options options_;
+    Size screen_;
+    double start_;
+    std::deque<InputEvent> pending_;
+    std::vector<std::uint8_t> rgba_;  // a changed rectangle on its way to the canvas
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_backend(const Options& options, std::string& error) {
+    bool fullscreen = options.mode == DisplayMode::Fullscreen;
+    if (!zembrast_page_open(fullscreen ? 1 : 0, options.windowed_screen.cx, options.windowed_screen.cy)) {
+        error = "there is no page to show the screen on (the web build runs in a browser, or headless)";
+        return nullptr;
+    }
+    Size screen = options.windowed_screen;
+    if (fullscreen) zembrast_page_size(&screen.cx, &screen.cy);
+    return std::make_unique<WebBackend>(options, screen);
+}
+
+}  // namespace platform::web

@@ -1,0 +1,32 @@
+// The web backend: the platform's screen on a page's <canvas>, input from
+// the page's DOM events, sound through Web Audio, and the Windows directory
+// kept in the browser's IndexedDB.  The page's part is page.js (the calls
+// below it, and the page's files); the module's blocking loops give the
+// browser its turn in `wait`, which Asyncify unwinds to the browser's
+// event loop and back.
+//
+// Implements: screen_size (the windowed desktop's, or the canvas the page
+// shows full screen), now (the page's monotonic clock), poll and wait (the
+// page's events), present (the changed rectangles put on the canvas),
+// show_cursor (the canvas's CSS cursor), warp_cursor (nothing: a page moves
+// no pointer), play_sound and stop_sound (Web Audio, once the page has had a
+// click), end_run (nothing: a page locks nothing).
+#pragma once
+
+#include "backends/backend.h"
+
+#include <memory>
+#include <string>
+
+namespace platform::web {
+
+struct Options {
+    DisplayMode mode = DisplayMode::Windowed;  // Windowed or Fullscreen
+    Size windowed_screen{640, 480};
+};
+
+// None, with a one-line reason, where there is no page to show on (a run
+// under node, say).
+std::unique_ptr<Backend> make_backend(const Options& options, std::string& error);
+
+}  // namespace platform::web

@@ -1,0 +1,55 @@
+// The native build's backends: headless, Wayland's or X11's.
+#include "startup/make_backend.h"
+
+#include "backends/wayland/wayland.h"
+#include "backends/x11/x11.h"
+#include "base/say.h"
+
+namespace platform::startup {
+
+namespace {
+
+// Wayland's backend where the environment names a Wayland display, or the
+// user asks for it; X11's where the display is X's, and always for a window
+// another program lends, which is an X window.
+bool uses_wayland(const Settings& settings, const RunKind& kind) {
+    if (settings.backend == Settings::BackendKind::Wayland) return true;
+    return settings.backend == Settings::BackendKind::Display && !settings.wayland_display.empty() && !kind.hosted();
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind& kind, int& status) {
+    if (settings.backend == Settings::BackendKind::Headless) return make_headless(settings, status);
+    std::string error;
+    std::unique_ptr<Backend> backend;
+    if (uses_wayland(settings, kind)) {
+        wayland::Options options;
+        options.mode = kind.display_mode();
+        options.windowed_screen = settings.screen.value_or(Size{640, 480});
+        options.scale = settings.scale;
+        options.must_lock = kind.must_lock();
+        options.display = settings.wayland_display;
+        options.locale = settings.locale;
+        backend = wayland::make_backend(options, error);
+    } else {
+        x11::Options options;
+        options.mode = kind.display_mode();
+        options.windowed_screen = settings.screen.value_or(Size{640, 480});
+        options.host_window = kind.host_window.value_or(0);
+        options.scale = settings.scale;
+        options.must_lock = kind.must_lock();
+        options.display = settings.x11_display;
+        options.wayland_display = settings.wayland_display;
+        options.desktop_scale = settings.desktop_scale;
+        options.locale = settings.locale;
+        backend = x11::make_backend(options, error);
+    }
+    if (!backend) {
+        say(error);
+        status = 2;
+    }
+    return backend;
+}
+
+}  // namespace platform::startup

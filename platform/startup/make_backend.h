@@ -1,0 +1,21 @@
+// The backend a run is shown on, chosen from the settings and the kind of
+// run: the one choice that differs between the native and the web build.
+#pragma once
+
+#include "backends/backend.h"
+#include "startup/run_kind.h"
+#include "startup/settings.h"
+
+#include <memory>
+
+namespace platform::startup {
+
+// None, with the reason said on stderr and `status` set, where the run
+// cannot be shown.
+std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind& kind, int& status);
+
+// The headless backend of the settings (ZEMBRAST_SCREEN, ZEMBRAST_SCRIPT),
+// in both builds; none, as above, for a script that cannot be read.
+std::unique_ptr<Backend> make_headless(const Settings& settings, int& status);
+
+}  // namespace platform::startup

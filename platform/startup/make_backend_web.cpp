@@ -1,0 +1,32 @@
+// The web build's backends: the page's, or headless (a run under node).
+#include "startup/make_backend.h"
+
+#include "backends/web/web.h"
+#include "base/say.h"
+
+namespace platform::startup {
+
+std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind& kind, int& status) {
+    if (settings.backend == Settings::BackendKind::Headless) return make_headless(settings, status);
+    // A page lends no window.  A protected saver runs, its prompt keeping it
+    // on the page until the password is typed: the page says that this locks
+    // no computer (the tab can be closed).
+    if (kind.hosted() || settings.backend != Settings::BackendKind::Display) {
+        say(kind.hosted() ? "a page lends no window: a hosted saver does not run in the web build"
+                          : "the web build shows the page, or runs headless: ZEMBRAST_BACKEND takes headless");
+        status = 2;
+        return nullptr;
+    }
+    web::Options options;
+    options.mode = kind.display_mode();
+    options.windowed_screen = settings.screen.value_or(Size{640, 480});
+    std::string error;
+    std::unique_ptr<Backend> backend = web::make_backend(options, error);
+    if (!backend) {
+        say(error);
+        status = 2;
+    }
+    return backend;
+}
+
+}  // namespace platform::startup

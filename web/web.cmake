@@ -1,0 +1,29 @@
+# The web build (emcmake cmake -S . -B build-web): the platform and the
+# module compiled to WebAssembly by emscripten, shown by the web backend on
+# a page of its own (web/), or run headless under node for the tests.
+set(ZEMBRAST_WEB_PLATFORM_SOURCES
+  platform/base/ending_signals_none.cpp
+  platform/gdi/font_web.cpp
+  platform/gdi/font_table.cpp
+  platform/backends/headless/png_stored.cpp
+  platform/backends/web/web.cpp
+  platform/backends/web/keys.cpp
+  platform/startup/make_backend_web.cpp
+)
+# The run's errors are the platform's exceptions (RunStopped among them).
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions
+  # Resource numbers are the pointers below 64 KiB: no datum of the
+  # program's lies there.
+  -sGLOBAL_BASE=65536
+  -sALLOW_MEMORY_GROWTH=1
+  -sEXIT_RUNTIME=1)
+# The module's loops block (GetMessage, the modal dialogs): Asyncify
+# unwinds them to the browser at each wait and rewinds them after.
+set(ZEMBRAST_WEB_ASYNC -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['zembrast_page_wait']")
+# Programs of the build that run under node (zrc at build time, the tests):
+# the host's files as they are, the program compiled before it starts.
+set(ZEMBRAST_NODE_LINK -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0)
+# emcmake names node with an option that node 20 no longer takes: the
+# build's node programs are run by node as it is.
+find_program(ZEMBRAST_NODE NAMES node nodejs REQUIRED)
