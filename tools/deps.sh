@@ -33,5 +33,7 @@ TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotoo
                xscreensaver xautolock dpkg-dev groff-base
                xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-xkb-utils xkb-data
                sway weston xwayland wtype grim foot swayidle desktop-file-utils lintian picom)
+# And what the web build and its browser tests need.
+WEB_PACKAGES=(emscripten chromium)
 # And what the fuzzers need.
 FUZZ_PACKAGES=(clang libclang-rt-dev)

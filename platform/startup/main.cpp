@@ -9,6 +9,9 @@
 #include "startup/settings.h"
 #include "trace/trace.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -69,15 +72,28 @@ int run(int argc, char** argv);
 
 }  // namespace
 
+namespace {
+
+// The status a run ends with.  A page's run has given the browser its turn
+// at every wait, so that its main returns to nobody: it ends itself.
+int ended(int status) {
+#ifdef __EMSCRIPTEN__
+    emscripten_force_exit(status);
+#endif
+    return status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // No exception leaves the program: a fault of the system's it did not
     // foresee is one line and status 2 all the same.
     try {
-        return run(argc, argv);
+        return ended(run(argc, argv));
     } catch (const std::exception& e) {
         fail(e.what());
     }
-    return 2;
+    return ended(2);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 // and the backend covers the canvas in a full-screen (saver) run itself.
 
 mergeInto(LibraryManager.library, {
+  $ZembrastPage__deps: ['$callUserCallback'],
   $ZembrastPage: {
     canvas: null,
     context: null,
@@ -24,7 +25,8 @@ mergeInto(LibraryManager.library, {
         var wake = P.wake;
         P.wake = null;
         clearTimeout(P.timer);
-        wake();
+        // The run may end in it: emscripten's own wrapper takes its end.
+        callUserCallback(wake);
       }
     },
     // The canvas's pixel of an event of the page.
@@ -206,16 +208,16 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  zembrast_page_wait__deps: ['$ZembrastPage', '$Asyncify'],
+  zembrast_page_wait__deps: ['$ZembrastPage', '$Asyncify', '$safeSetTimeout'],
   zembrast_page_wait: function(ms) {
     return Asyncify.handleSleep(function(wakeUp) {
       var P = ZembrastPage;
       if (P.events.length) {
-        setTimeout(wakeUp, 0);
+        safeSetTimeout(wakeUp, 0);
         return;
       }
       P.wake = wakeUp;
-      if (ms >= 0) P.timer = setTimeout(function() {
+      if (ms >= 0) P.timer = safeSetTimeout(function() {
         P.wake = null;
         wakeUp();
       }, ms);

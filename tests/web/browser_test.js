@@ -1,0 +1,267 @@
+// The page in a real browser (Debian's Chromium, driven by puppeteer-core)
+// beside the native program run headless: the same keys give the same
+// pictures, the same control.ini and the same exit status.
+//
+//   ZEMBRAST_PAGE    the built page (build-web/page)
+//   ZEMBRAST_NATIVE  the native program, for the snapshots to compare with
+//   CHROMIUM         the browser (else chromium on PATH)
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const child = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+const {readPng} = require('./png');
+
+const PAGE = process.env.ZEMBRAST_PAGE;
+const NATIVE = process.env.ZEMBRAST_NATIVE;
+
+function chromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    const file = path.join(dir, 'chromium');
+    if (fs.existsSync(file)) return file;
+  }
+  return null;
+}
+
+const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+
+// The page's folder on 127.0.0.1, at a port of the system's choosing.
+function serve(dir) {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+    const file = path.join(dir, path.normalize(name));
+    if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'});
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+function tempDir() { return fs.mkdtempSync(path.join(os.tmpdir(), 'zembrast-web-')); }
+
+// The native program run headless with a script: its status, and the
+// snapshots asked for, read back, by time.
+function native(args, lines, {windir = tempDir(), screen = '640x480', snapshots = []} = {}) {
+  const dir = tempDir();
+  // The script's times never go back: its lines and the snapshots in time order.
+  const time = line => Number(line.split(' ')[1]);
+  const script = lines.concat(snapshots.map(t => `at ${t} snapshot ${dir}/${t}.png`)).sort((a, b) => time(a) - time(b));
+  fs.writeFileSync(path.join(dir, 'script'), script.join('\n') + '\n');
+  const r = child.spawnSync(NATIVE, args, {env: {...process.env, ZEMBRAST_BACKEND: 'headless', ZEMBRAST_WINDIR: windir,
+    ZEMBRAST_SCRIPT: path.join(dir, 'script'), ZEMBRAST_SCREEN: screen}, encoding: 'utf8'});
+  const pictures = new Map(snapshots.filter(t => fs.existsSync(`${dir}/${t}.png`)).map(t => [t, readPng(`${dir}/${t}.png`)]));
+  return {status: r.status, stderr: r.stderr, windir, pictures};
+}
+
+function controlIni(windir) {
+  const file = path.join(windir, 'control.ini');
+  return fs.existsSync(file) ? fs.readFileSync(file, 'latin1') : '';
+}
+
+// The canvas as RGB, read between two of the module's turns.
+async function canvas(page) {
+  const b64 = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+    return {width: c.width, height: c.height, rgb: btoa(s)};
+  });
+  return {width: b64.width, height: b64.height, rgb: Buffer.from(b64.rgb, 'base64')};
+}
+
+function same(a, b) { return a.width === b.width && a.height === b.height && a.rgb.equals(b.rgb); }
+
+// Where pictures of the same thing at different times agree and are not
+// black: the windows that stand still over a saver whose picture moves.
+function stillParts(...pictures) {
+  const [a] = pictures, mask = new Uint8Array(a.width * a.height);
+  for (let i = 0; i < mask.length; ++i) {
+    const at = p => p.rgb[i * 3] << 16 | p.rgb[i * 3 + 1] << 8 | p.rgb[i * 3 + 2];
+    mask[i] = at(a) !== 0 && pictures.every(p => at(p) === at(a));
+  }
+  return mask;
+}
+
+// The pixels of the mask where the two pictures differ.
+function differences(a, b, mask) {
+  let n = 0;
+  for (let i = 0; i < mask.length; ++i)
+    if (mask[i] && (a.rgb[i * 3] !== b.rgb[i * 3] || a.rgb[i * 3 + 1] !== b.rgb[i * 3 + 1] || a.rgb[i * 3 + 2] !== b.rgb[i * 3 + 2])) ++n;
+  return n;
+}
+
+const sleep = ms => new Promise(r => setTimeout(r, ms));
+const untilRunning = page => page.waitForFunction(() => window.zembrast.running, {timeout: 10000});
+const untilEnded = (page, runs) => page.waitForFunction(n => !window.zembrast.running && window.zembrast.runs >= n,
+  {timeout: 10000}, runs);
+const lastStatus = page => page.evaluate(() => window.zembrast.lastStatus);
+async function shiftTab(page) {
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+}
+
+const skip = !PAGE || !fs.existsSync(path.join(PAGE || '', 'zembrast.wasm')) ? 'the page is not built (web/build.sh)'
+           : !NATIVE ? 'ZEMBRAST_NATIVE names no native program' : !chromium() ? 'no chromium on PATH' : false;
+if (skip) console.log('SKIPPED: ' + skip);
+
+test.describe('the page in Chromium', {skip}, () => {
+  let server, browser, url;
+  test.before(async () => {
+    server = await serve(path.resolve(PAGE));
+    url = `http://127.0.0.1:${server.address().port}/`;
+    const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                  '--disable-component-update', '--disable-sync'];
+    // Chromium does not start as root with its sandbox.
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    browser = await puppeteer.launch({executablePath: chromium(), headless: true, args,
+      userDataDir: tempDir(), defaultViewport: {width: 640, height: 480}});
+  });
+  test.after(async () => {
+    if (browser) await browser.close();
+    if (server) server.close();
+  });
+  // Each test in a browser context of its own: its own IndexedDB.
+  async function open() {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', e => errors.push(e.message));
+    await page.goto(url);
+    return {page, context, errors};
+  }
+
+  test('the saver bounces, each frame the native snapshot of a tick, with its sound; a move ends it with 0',
+       async () => {
+    const {page, context, errors} = await open();
+    await page.click('#saver');
+    await untilRunning(page);
+    await sleep(600);
+    const first = await canvas(page);
+    await sleep(500);
+    const second = await canvas(page);
+    const ticks = Array.from({length: 200}, (_, k) => 50 * k + 1);
+    const ref = native(['/s'], [], {screen: `${first.width}x${first.height}`, snapshots: ticks});
+    const tickOf = picture => ticks.find(t => same(picture, ref.pictures.get(t)));
+    const a = tickOf(first), b = tickOf(second);
+    assert.ok(a !== undefined, 'the first frame is a native snapshot');
+    assert.ok(b !== undefined, 'the second frame is a native snapshot');
+    assert.ok(b > a, `the picture moved on (ticks ${a} and ${b})`);
+    await page.waitForFunction(() => window.zembrast.sounds > 0, {timeout: 5000});
+    assert.strictEqual(await page.evaluate(() => window.zembrast.audioState()), 'running');
+    await page.mouse.move(100, 100);
+    await page.mouse.move(200, 150);
+    await untilEnded(page, 1);
+    assert.strictEqual(await lastStatus(page), 0);
+    assert.deepStrictEqual(errors, []);
+    await context.close();
+  });
+
+  test('settings typed and confirmed are kept across a reload, and shown as the native program shows them',
+       async () => {
+    const {page, context} = await open();
+    await page.click('#settings');
+    await untilRunning(page);
+    await sleep(300);
+    await page.keyboard.type('120');
+    await page.keyboard.press('Enter');
+    await untilEnded(page, 1);
+    const ref = native(['/c'], ['at 100 type 120', 'at 200 key Enter']);
+    assert.strictEqual(await lastStatus(page), ref.status);
+    await page.waitForFunction(() => window.zembrast.kept > 0, {timeout: 5000});
+    await page.reload();
+    const kept = await page.evaluate(() => new Promise((resolve, reject) => {
+      const open = indexedDB.open('zembrast', 1);
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const get = open.result.transaction('files').objectStore('files').get('control.ini');
+        get.onsuccess = () => resolve(get.result ? new TextDecoder('latin1').decode(get.result) : null);
+      };
+    }));
+    assert.strictEqual(kept, controlIni(ref.windir));
+    assert.match(kept, /120/);
+    await page.click('#settings');
+    await untilRunning(page);
+    await sleep(300);
+    const shown = native(['/c'], [], {windir: ref.windir, snapshots: [300]}).pictures.get(300);
+    assert.ok(same(await canvas(page), shown), 'the dialog shows the kept settings as the native one does');
+    await page.keyboard.press('Escape');
+    await untilEnded(page, 1);  // the first run of the page as reloaded
+    await context.close();
+  });
+
+  test('a password set through the nested dialog: a wrong one brings the notice, the right one ends the saver',
+       async () => {
+    const {page, context} = await open();
+    await page.click('#settings');
+    await untilRunning(page);
+    await sleep(300);
+    await shiftTab(page);
+    await page.keyboard.press('Space');
+    await shiftTab(page);
+    await page.keyboard.press('Enter');
+    await sleep(300);
+    await page.keyboard.type('Zorro9');
+    await page.keyboard.press('Tab');
+    await page.keyboard.type('zorro9');
+    await page.keyboard.press('Enter');
+    await sleep(200);
+    await page.keyboard.press('Enter');
+    await untilEnded(page, 1);
+    const ref = native(['/c'], ['at 100 key Shift+Tab', 'at 110 key Space', 'at 120 key Shift+Tab', 'at 130 key Enter',
+                                'at 200 type Zorro9', 'at 210 key Tab', 'at 220 type zorro9', 'at 230 key Enter',
+                                'at 300 key Enter']);
+    assert.strictEqual(await lastStatus(page), ref.status);
+
+    await page.click('#saver');
+    await untilRunning(page);
+    await sleep(300);
+    await page.keyboard.press('KeyA');
+    await sleep(300);
+    await page.keyboard.type('wrong');
+    await page.keyboard.press('Enter');
+    await sleep(400);
+    const notice = await canvas(page);
+    assert.strictEqual(await page.evaluate(() => window.zembrast.running), true, 'a wrong password ends nothing');
+    const size = `${notice.width}x${notice.height}`;
+    const saver = ['at 1000 key A', 'at 1200 type wrong', 'at 1300 key Enter'];
+    const seen = native(['/s'], saver, {windir: ref.windir, screen: size, snapshots: [1250, 1700, 2300, 2900]});
+    const still = stillParts(...[1700, 2300, 2900].map(t => seen.pictures.get(t)));
+    assert.ok(differences(seen.pictures.get(1700), seen.pictures.get(1250), still) > 500, 'the notice stands still');
+    assert.strictEqual(differences(notice, seen.pictures.get(1700), still), 0, 'the notice as the native one shows it');
+    await page.keyboard.press('Enter');
+    await sleep(200);
+    await page.keyboard.press('KeyA');
+    await sleep(300);
+    await page.keyboard.type('zORRO9');
+    await page.keyboard.press('Enter');
+    await untilEnded(page, 2);
+    assert.strictEqual(await lastStatus(page), 0);
+    await context.close();
+  });
+
+  test('F1 in the settings opens the help, from the files built into the page', async () => {
+    const {page, context} = await open();
+    await page.click('#settings');
+    await untilRunning(page);
+    await sleep(300);
+    await page.keyboard.press('F1');
+    await sleep(500);
+    const help = await canvas(page);
+    const ref = native(['/c'], ['at 100 key F1'], {snapshots: [400, 900]});
+    const still = stillParts(ref.pictures.get(400), ref.pictures.get(900));
+    const before = native(['/c'], [], {snapshots: [400]}).pictures.get(400);
+    assert.ok(differences(ref.pictures.get(400), before, still) > 1000, 'the help viewer shows');
+    assert.strictEqual(differences(help, ref.pictures.get(400), still), 0, 'the help as the native one shows it');
+    await context.close();
+  });
+});

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# web/serve.sh [PORT] -- builds the page and serves it on 127.0.0.1 (port
+# 8080 unless told), printing its address; Ctrl+C stops it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+port=${1:-8080}
+web/build.sh build-web >/dev/null
+echo "Zembrast is served at http://127.0.0.1:$port/"
+exec python3 -m http.server --bind 127.0.0.1 --directory build-web/page "$port"
