@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # ./test.sh -- installs what is missing, builds, and runs every test twice:
 # in the normal build and in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer; then builds the fuzzers with Clang and runs
-# each for a fixed number of runs.
+# UndefinedBehaviorSanitizer; builds the web page with emscripten, runs its
+# tests under node and the page in Chromium (among the normal build's
+# tests); then builds the fuzzers with Clang and runs each for a fixed
+# number of runs.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
 
 jobs=$(nproc)
+# The page first: the normal build's browser test shows it in Chromium.
+web/build.sh build-web
+ctest --test-dir build-web --output-on-failure -j"$jobs"
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBRAST_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"

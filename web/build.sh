@@ -9,5 +9,5 @@ dir=${1:-build-web}
 # Debian's emscripten runs its JavaScript optimizer with Debian's node
 # modules; its cache of system libraries is the package's, as it is.
 export NODE_PATH=/usr/share/nodejs
-emcmake cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DZEMBRAST_WERROR=ON >/dev/null
+emcmake cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DZEMBRAST_TESTS=ON -DZEMBRAST_WERROR=ON >/dev/null
 cmake --build "$dir" -j"$(nproc)"

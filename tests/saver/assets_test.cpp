@@ -131,4 +131,14 @@ TEST(Assets, TheGeneratorsMakeTheCommittedFilesAgain) {
     }
 }
 
+// The web build draws its text from this table: it must be the glyphs the
+// native build draws with FreeType, or the two builds show different pixels.
+TEST(Assets, TheFontTableIsTheGlyphsFreeTypeDrawsNow) {
+    testsupport::TempDir dir;
+    auto r = testsupport::run_process({MAKE_FONT_TABLE, (dir / "font_table.cpp").string()}, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(read_file(dir / "font_table.cpp") == read_file(SOURCE_DIR "/platform/gdi/font_table.cpp"))
+        << "platform/gdi/font_table.cpp differs from what make_font_table makes: cmake --build build --target assets";
+}
+
 }  // namespace

@@ -13,7 +13,12 @@ const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
+let puppeteer = null;
+try {
+  puppeteer = require('puppeteer-core');
+} catch (e) {
+  // Said below as the reason the tests do not run.
+}
 const {readPng} = require('./png');
 
 const PAGE = process.env.ZEMBRAST_PAGE;
@@ -111,7 +116,8 @@ async function shiftTab(page) {
 }
 
 const skip = !PAGE || !fs.existsSync(path.join(PAGE || '', 'zembrast.wasm')) ? 'the page is not built (web/build.sh)'
-           : !NATIVE ? 'ZEMBRAST_NATIVE names no native program' : !chromium() ? 'no chromium on PATH' : false;
+           : !NATIVE ? 'ZEMBRAST_NATIVE names no native program' : !chromium() ? 'no chromium on PATH'
+           : !puppeteer ? 'puppeteer-core is not installed (npm ci in tests/web)' : false;
 if (skip) console.log('SKIPPED: ' + skip);
 
 test.describe('the page in Chromium', {skip}, () => {

@@ -136,6 +136,22 @@ mergeInto(LibraryManager.library, {
     },
   },
 
+  // fsync, without giving the browser its turn in the middle of a write (as
+  // emscripten's own does, built for file systems that sync later): the
+  // page's files are in memory until kept, a file under node (a test's) is
+  // the host's, synced as the native program syncs it.
+  fd_sync__deps: ['$ERRNO_CODES', '$FS'],
+  fd_sync: function(fd) {
+    try {
+      var stream = SYSCALLS.getStreamFromFD(fd);
+      if (stream.nfd !== undefined) require('fs').fsyncSync(stream.nfd);
+    } catch (e) {
+      if (e instanceof FS.ErrnoError) return e.errno;
+      return ERRNO_CODES[e.code] || ERRNO_CODES.EIO;
+    }
+    return 0;
+  },
+
   zembrast_page_open__deps: ['$ZembrastPage', '$ZembrastFiles'],
   zembrast_page_open: function(fullscreen, width, height) {
     var P = ZembrastPage, c = Module['canvas'];
