@@ -8,10 +8,13 @@ set(ZEMBRAST_WEB_PLATFORM_SOURCES
   platform/backends/headless/png_stored.cpp
   platform/backends/web/web.cpp
   platform/backends/web/keys.cpp
-  platform/startup/make_backend_web.cpp
 )
 # The run's errors are the platform's exceptions (RunStopped among them).
 add_compile_options(-fexceptions)
+# What the page loads is its size: optimized for it.
+set(ZEMBRAST_WEB_OPT -Oz CACHE STRING "The web build's optimization (its code's size and speed)")
+add_compile_options($<$<CONFIG:Release>:${ZEMBRAST_WEB_OPT}>)
+add_link_options($<$<CONFIG:Release>:${ZEMBRAST_WEB_OPT}>)
 add_link_options(-fexceptions
   # Resource numbers are the pointers below 64 KiB: no datum of the
   # program's lies there.

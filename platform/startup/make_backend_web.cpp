@@ -1,4 +1,5 @@
-// The web build's backends: the page's, or headless (a run under node).
+// The web build's page: the web backend, and only it (a page has no
+// script to run headless, nor a window to be lent).
 #include "startup/make_backend.h"
 
 #include "backends/web/web.h"
@@ -7,13 +8,12 @@
 namespace platform::startup {
 
 std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind& kind, int& status) {
-    if (settings.backend == Settings::BackendKind::Headless) return make_headless(settings, status);
-    // A page lends no window.  A protected saver runs, its prompt keeping it
-    // on the page until the password is typed: the page says that this locks
-    // no computer (the tab can be closed).
+    // A protected saver runs, its prompt keeping it on the page until the
+    // password is typed: the page says that this locks no computer (the tab
+    // can be closed).
     if (kind.hosted() || settings.backend != Settings::BackendKind::Display) {
         say(kind.hosted() ? "a page lends no window: a hosted saver does not run in the web build"
-                          : "the web build shows the page, or runs headless: ZEMBRAST_BACKEND takes headless");
+                          : "a page shows its screen on itself: ZEMBRAST_BACKEND is not for it");
         status = 2;
         return nullptr;
     }

@@ -25,7 +25,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <sstream>
 
 namespace platform::user {
 
@@ -61,7 +60,6 @@ std::optional<HelpTopic> find_topic(const std::string& file, DWORD context) {
     for (const auto& path : places(file)) {
         std::string text;
         if (read_whole_file(path, kMaxHelpFile, text) != ReadError::None) continue;
-        std::istringstream in(text);
         HelpTopic topic;
         topic.file = file;
         bool inside = false;
@@ -70,7 +68,10 @@ std::optional<HelpTopic> find_topic(const std::string& file, DWORD context) {
             if (inside && !paragraph.empty()) topic.paragraphs.push_back(paragraph);
             paragraph.clear();
         };
-        while (std::getline(in, line)) {
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = std::min(text.find('\n', at), text.size());
+            line = text.substr(at, end - at);
+            at = end + 1;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (!line.empty() && line[0] == '#') continue;
             if (!line.empty() && line[0] == '[') {
