@@ -4,6 +4,8 @@
 //   canvas     the <canvas> the screen is drawn on
 //   audio      an AudioContext made on the user's click, or none
 //   onKeepFailed(reason)  told when the Windows directory cannot be kept
+//   onKept, onSound, onFrame  told when it was, when a sound starts, and
+//              when a frame has been put on the canvas
 // and the backend covers the canvas in a full-screen (saver) run itself.
 
 mergeInto(LibraryManager.library, {
@@ -244,6 +246,11 @@ mergeInto(LibraryManager.library, {
   zembrast_page_put: function(rgba, x, y, width, height) {
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     ZembrastPage.context.putImageData(new ImageData(pixels, width, height), x, y);
+  },
+
+  // A frame shown: the page may count them.
+  zembrast_page_presented: function() {
+    if (Module['onFrame']) Module['onFrame']();
   },
 
   zembrast_page_cursor__deps: ['$ZembrastPage'],

@@ -18,6 +18,7 @@ void zembrast_page_size(int* width, int* height);
 int zembrast_page_next(int* fields, char* code, int code_size, char* key, int key_size);
 void zembrast_page_wait(int ms);
 void zembrast_page_put(const std::uint8_t* rgba, int x, int y, int width, int height);
+void zembrast_page_presented();
 void zembrast_page_cursor(int visible);
 int zembrast_page_play(const float* samples, int frames, int channels, int rate);
 void zembrast_page_stop_sound();
@@ -93,6 +94,7 @@ public:
             }
             zembrast_page_put(rgba_.data(), part.left, part.top, part.width(), part.height());
         }
+        if (!dirty.empty()) zembrast_page_presented();
     }
 
     void warp_cursor(Point) override {}

@@ -1,0 +1,130 @@
+// node bench/web_page.js [SECONDS [ROUNDS [WxH]]] -- the page in headless
+// Chromium beside the least a page does for the same drawing
+// (bench/bare_page.html) and beside the native saver on an X server of its
+// own (Xvfb), at the same screen size (1280x720), taking turns round after
+// round (3), each for SECONDS (10) of steady running after two to start.
+// Prints the
+// medians of: for the page, the time from navigation to its first frame
+// (the saver started by the link ?start=saver), frames a second (with the
+// pauses the saver makes at the bottom of each bounce) and the time between
+// two frames (the timer's period, outside those pauses), and the main
+// thread's busy time per wall second (Chromium's TaskDuration); for the
+// native saver, its CPU per wall second (utime + stime).  And the page's
+// sizes, raw and gzipped.
+//
+//   PAGE (build-web/page), NATIVE (build/zembrast), CHROMIUM (chromium on PATH)
+// Needs the page built (web/build.sh) and tests/web's node modules (npm ci).
+'use strict';
+const child = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const root = path.resolve(__dirname, '..');
+const puppeteer = require(path.join(root, 'tests/web/node_modules/puppeteer-core'));
+
+const seconds = Number(process.argv[2] || 10), rounds = Number(process.argv[3] || 3);
+const [width, height] = (process.argv[4] || '1280x720').split('x').map(Number);
+const page = path.resolve(process.env.PAGE || path.join(root, 'build-web/page'));
+const native = process.env.NATIVE || path.join(root, 'build/zembrast');
+const chromium = process.env.CHROMIUM ||
+  (process.env.PATH || '').split(':').map(d => path.join(d, 'chromium')).find(f => fs.existsSync(f));
+const sleep = ms => new Promise(r => setTimeout(r, ms));
+const median = xs => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+// Every thread's time on a CPU, in ms.
+function cpuMs(pid) {
+  return fs.readdirSync(`/proc/${pid}/task`).reduce((sum, t) => {
+    try {
+      return sum + Number(fs.readFileSync(`/proc/${pid}/task/${t}/schedstat`, 'utf8').split(' ')[0]) / 1e6;
+    } catch (e) {
+      return sum;  // a thread that ended meanwhile
+    }
+  }, 0);
+}
+
+function serve() {
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+  const server = http.createServer((req, res) => {
+    const name = new URL(req.url, 'http://x').pathname.slice(1) || 'index.html';
+    const file = name === 'bare.html' ? path.join(__dirname, 'bare_page.html') : path.join(page, path.normalize(name));
+    if (!fs.existsSync(file)) return res.writeHead(404).end();
+    res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+async function pageRound(browser, url, wait = 10000) {
+  const context = await browser.createBrowserContext();
+  const tab = await context.newPage();
+  await tab.setViewport({width, height});
+  const cdp = await tab.createCDPSession();
+  await cdp.send('Performance.enable');
+  await tab.goto(url);
+  await tab.waitForFunction(() => window.zembrast.firstFrame !== null, {timeout: wait});
+  const first = await tab.evaluate(() => window.zembrast.firstFrame);
+  await sleep(2000);
+  const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map(m => [m.name, m.value]));
+  const m0 = await metric(), f0 = await tab.evaluate(() => window.zembrast.frames), t0 = Date.now();
+  await sleep(seconds * 1000);
+  const m1 = await metric(), f1 = await tab.evaluate(() => window.zembrast.frames), wall = (Date.now() - t0) / 1000;
+  const times = await tab.evaluate(() => window.zembrast.frameTimes);
+  await context.close();
+  const period = median(times.slice(1).map((t, i) => t - times[i]));
+  return {first, fps: (f1 - f0) / wall, period, main: (m1.TaskDuration - m0.TaskDuration) * 1000 / wall};
+}
+
+async function nativeRound(display) {
+  const windir = fs.mkdtempSync(path.join(os.tmpdir(), 'zembrast-bench-'));
+  const saver = child.spawn(native, ['/s'], {env: {...process.env, DISPLAY: display, ZEMBRAST_BACKEND: 'x11',
+    ZEMBRAST_WINDIR: windir, WAYLAND_DISPLAY: ''}, stdio: 'ignore'});
+  await sleep(2000);
+  const c0 = cpuMs(saver.pid), t0 = Date.now();
+  await sleep(seconds * 1000);
+  const c1 = cpuMs(saver.pid), wall = (Date.now() - t0) / 1000;
+  saver.kill('SIGTERM');
+  await new Promise(r => saver.on('exit', r));
+  return {cpu: (c1 - c0) / wall};
+}
+
+(async () => {
+  const display = ':' + (90 + Math.floor(Math.random() * 9));
+  const xvfb = child.spawn('Xvfb', [display, '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {stdio: 'ignore'});
+  await sleep(1000);
+  const server = await serve();
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({executablePath: chromium, headless: true, args,
+                                          userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'zembrast-chromium-'))});
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const pages = [], bares = [], natives = [];
+  try {
+    for (let r = 0; r < rounds; ++r) {
+      pages.push(await pageRound(browser, url + '?start=saver'));
+      bares.push(await pageRound(browser, url + 'bare.html'));
+      natives.push(await nativeRound(display));
+    }
+  } finally {
+    await browser.close();
+    server.close();
+    xvfb.kill();
+  }
+  const m = key => median(pages.map(p => p[key]));
+  console.log(`page at ${width}x${height}, ${rounds} rounds of ${seconds} s, medians:`);
+  console.log(`  first frame after load      ${m('first').toFixed(0)} ms`);
+  console.log(`  frames a second             ${m('fps').toFixed(1)}`);
+  console.log(`  main thread busy            ${m('main').toFixed(2)} ms/s`);
+  console.log(`  the bare page's, beside it  ${median(bares.map(b => b.main)).toFixed(2)} ms/s (${median(bares.map(b => b.fps)).toFixed(1)} frames a second)`);
+  console.log(`  time between frames         ${m('period').toFixed(1)} ms`);
+  console.log(`  native saver (X11, Xvfb) CPU ${median(natives.map(n => n.cpu)).toFixed(2)} ms/s`);
+  for (const f of ['zembrast.wasm', 'zembrast.js']) {
+    const d = fs.readFileSync(path.join(page, f));
+    console.log(`  ${f.padEnd(14)} ${(d.length / 1024).toFixed(0)} KB, gzip -9 ${(zlib.gzipSync(d, {level: 9}).length / 1024).toFixed(0)} KB`);
+  }
+})().catch(e => {
+  console.error('web_page.js: ' + e.message);
+  process.exit(1);
+});
