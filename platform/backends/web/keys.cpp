@@ -35,7 +35,8 @@ constexpr Name kKeys[] = {
     {"Delete", VK_DELETE},      {"End", VK_END},           {"PageDown", VK_NEXT},      {"ArrowRight", VK_RIGHT},
     {"ArrowLeft", VK_LEFT},     {"ArrowDown", VK_DOWN},    {"ArrowUp", VK_UP},         {"Clear", VK_CLEAR},
     // The third-level shift is not the platform's Alt.
-    {"AltGraph", VK_RMENU},     {"AudioVolumeMute", VK_VOLUME_MUTE}, {"AudioVolumeDown", VK_VOLUME_DOWN},
+    {"AltGraph", VK_RMENU},     {"Alt", VK_MENU},          {"AudioVolumeMute", VK_VOLUME_MUTE},
+    {"AudioVolumeDown", VK_VOLUME_DOWN},
     {"AudioVolumeUp", VK_VOLUME_UP}, {"MediaTrackNext", VK_MEDIA_NEXT_TRACK},
     {"MediaTrackPrevious", VK_MEDIA_PREV_TRACK}, {"MediaStop", VK_MEDIA_STOP}, {"MediaPlayPause", VK_MEDIA_PLAY_PAUSE},
 };
