@@ -17,12 +17,12 @@
 'use strict';
 const child = require('child_process');
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const root = path.resolve(__dirname, '..');
 const puppeteer = require(path.join(root, 'tests/web/node_modules/puppeteer-core'));
+const {serve} = require(path.join(root, 'web/serve'));
 
 const seconds = Number(process.argv[2] || 10), rounds = Number(process.argv[3] || 3);
 const [width, height] = (process.argv[4] || '1280x720').split('x').map(Number);
@@ -42,18 +42,6 @@ function cpuMs(pid) {
       return sum;  // a thread that ended meanwhile
     }
   }, 0);
-}
-
-function serve() {
-  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
-  const server = http.createServer((req, res) => {
-    const name = new URL(req.url, 'http://x').pathname.slice(1) || 'index.html';
-    const file = name === 'bare.html' ? path.join(__dirname, 'bare_page.html') : path.join(page, path.normalize(name));
-    if (!fs.existsSync(file)) return res.writeHead(404).end();
-    res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
 async function pageRound(browser, url, wait = 10000) {
@@ -93,7 +81,7 @@ async function nativeRound(display) {
   const display = ':' + (90 + Math.floor(Math.random() * 9));
   const xvfb = child.spawn('Xvfb', [display, '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {stdio: 'ignore'});
   await sleep(1000);
-  const server = await serve();
+  const server = await serve(page, 0, {'bare.html': path.join(__dirname, 'bare_page.html')});
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');

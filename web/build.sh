@@ -9,5 +9,11 @@ dir=${1:-build-web}
 # Debian's emscripten runs its JavaScript optimizer with Debian's node
 # modules; its cache of system libraries is the package's, as it is.
 export NODE_PATH=/usr/share/nodejs
-emcmake cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DZEMBRAST_TESTS=ON -DZEMBRAST_WERROR=ON >/dev/null
+log=$(mktemp)
+if ! emcmake cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DZEMBRAST_TESTS=ON -DZEMBRAST_WERROR=ON >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    exit 1
+fi
+rm -f "$log"
 cmake --build "$dir" -j"$(nproc)"

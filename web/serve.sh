@@ -5,5 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 port=${1:-8080}
 web/build.sh build-web >/dev/null
-echo "Zembrast is served at http://127.0.0.1:$port/"
-exec python3 -m http.server --bind 127.0.0.1 --directory build-web/page "$port"
+exec node web/serve.js build-web/page "$port"

@@ -10,7 +10,6 @@ const test = require('node:test');
 const assert = require('node:assert');
 const child = require('child_process');
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
 let puppeteer = null;
@@ -20,6 +19,7 @@ try {
   // Said below as the reason the tests do not run.
 }
 const {readPng} = require('./png');
+const {serve} = require('../../web/serve');
 
 const PAGE = process.env.ZEMBRAST_PAGE;
 const NATIVE = process.env.ZEMBRAST_NATIVE;
@@ -31,23 +31,6 @@ function chromium() {
     if (fs.existsSync(file)) return file;
   }
   return null;
-}
-
-const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
-
-// The page's folder on 127.0.0.1, at a port of the system's choosing.
-function serve(dir) {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-    const file = path.join(dir, path.normalize(name));
-    if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'});
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
 function tempDir() { return fs.mkdtempSync(path.join(os.tmpdir(), 'zembrast-web-')); }

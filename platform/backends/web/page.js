@@ -58,11 +58,15 @@ mergeInto(LibraryManager.library, {
     kept: {},   // name -> the mtime and size last kept
     db: null,
     start: function() {
-      if (typeof indexedDB === 'undefined' || typeof document === 'undefined') return;
+      if (typeof document === 'undefined') return;
       addOnPreRun(function() {
         var F = ZembrastFiles;
         ENV['ZEMBRAST_WINDIR'] = F.dir;
         FS.mkdirTree(F.dir);
+        if (typeof indexedDB === 'undefined') {
+          F.failed('this browser has no IndexedDB: the settings last as long as the run');
+          return;
+        }
         addRunDependency('zembrast-files');
         var done = function() { removeRunDependency('zembrast-files'); };
         var open = indexedDB.open('zembrast', 1);
