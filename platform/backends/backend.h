@@ -21,6 +21,11 @@
 // memory, its pointer the compositor's (which it cannot warp), its sound
 // SDL's audio, its end_run the unlocking of the session.
 //
+// The web backend (backends/web) implements them on a page: its clock the
+// page's, its wait a turn given to the browser (Asyncify), its present the
+// changed rectangles put on a <canvas>, its cursor the canvas's CSS one, its
+// sound Web Audio's.
+//
 // A backend that cannot serve a hook says so by its result, never by
 // pretending: play_sound returns false without an audio device.
 #pragma once
