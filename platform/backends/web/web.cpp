@@ -34,12 +34,6 @@ namespace {
 enum PageEvent { Move = 1, Down, Up, KeyDown, KeyUp, Blur, Focus, Resized, Wheel };
 enum Field { Kind, X, Y, Button, Ctrl, Alt, Notches, FieldCount };
 
-InputEvent event(InputEvent::Type type) {
-    InputEvent e;
-    e.type = type;
-    return e;
-}
-
 class WebBackend : public Backend {
 public:
     WebBackend(const Options& options, Size screen) : options_(options), screen_(screen), start_(emscripten_get_now()) {}
@@ -151,16 +145,10 @@ private:
             case KeyDown:
             case KeyUp: {
                 bool down = f[Kind] == KeyDown;
-                if (WORD vk = vk_of(code, key)) {
-                    InputEvent k = event(down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp);
-                    k.vk = vk;
-                    pending_.push_back(k);
-                }
-                if (BYTE ch = down ? typed_of(key, f[Ctrl] != 0, f[Alt] != 0) : 0) {
-                    InputEvent t = event(InputEvent::Type::KeyDown);
-                    t.ch = ch;
-                    pending_.push_back(t);
-                }
+                if (WORD vk = vk_of(code, key))
+                    pending_.push_back({.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, .vk = vk});
+                if (BYTE ch = down ? typed_of(key, f[Ctrl] != 0, f[Alt] != 0) : 0)
+                    pending_.push_back({.type = InputEvent::Type::KeyDown, .ch = ch});
                 return true;
             }
             default: return true;
