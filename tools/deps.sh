@@ -32,7 +32,8 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libx11-xcb-dev 
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick procps
                xscreensaver xautolock dpkg-dev groff-base
                xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-xkb-utils xkb-data
-               sway weston xwayland wtype grim foot swayidle desktop-file-utils lintian picom)
+               sway weston xwayland wtype grim foot swayidle desktop-file-utils lintian picom
+               dbus python3-gi)
 # And what the web build and its browser tests need.
 WEB_PACKAGES=(emscripten chromium)
 # And what the fuzzers need.

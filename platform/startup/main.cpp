@@ -4,6 +4,7 @@
 // joined by single blanks).  WinMain's result is the exit status.
 #include "base/say.h"
 #include "session.h"
+#include "startup/detach.h"
 #include "startup/make_backend.h"
 #include "startup/run_kind.h"
 #include "startup/settings.h"
@@ -126,8 +127,20 @@ int run(int argc, char** argv) {
         return 2;
     }
     if (kind->must_lock()) ignore_stray_signals();
+    platform::Fd told;
+    std::function<void()> shown;
+#ifndef __EMSCRIPTEN__  // a page's run has no process of its own to leave
+    if (settings.detach && kind->display_mode() == platform::DisplayMode::Fullscreen) {
+        told = platform::startup::detach(error);
+        if (!told.valid()) {
+            fail(error);
+            return 2;
+        }
+        shown = [&told] { platform::startup::tell_shown(told); };
+    }
+#endif
     int status = 0;
-    std::unique_ptr<platform::Backend> backend = platform::startup::make_backend(settings, *kind, status);
+    std::unique_ptr<platform::Backend> backend = platform::startup::make_backend(settings, *kind, status, shown);
     if (!backend) return status;
 
     // A host that lends its windows decides itself which saver runs where

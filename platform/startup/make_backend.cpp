@@ -19,7 +19,8 @@ bool uses_wayland(const Settings& settings, const RunKind& kind) {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind& kind, int& status) {
+std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind& kind, int& status,
+                                      std::function<void()> shown) {
     if (settings.backend == Settings::BackendKind::Headless) return make_headless(settings, status);
     std::string error;
     std::unique_ptr<Backend> backend;
@@ -31,6 +32,7 @@ std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind& k
         options.must_lock = kind.must_lock();
         options.display = settings.wayland_display;
         options.locale = settings.locale;
+        options.shown = std::move(shown);
         backend = wayland::make_backend(options, error);
     } else {
         x11::Options options;
@@ -43,6 +45,7 @@ std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind& k
         options.wayland_display = settings.wayland_display;
         options.desktop_scale = settings.desktop_scale;
         options.locale = settings.locale;
+        options.shown = std::move(shown);
         backend = x11::make_backend(options, error);
     }
     if (!backend) {

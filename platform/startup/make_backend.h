@@ -6,13 +6,16 @@
 #include "startup/run_kind.h"
 #include "startup/settings.h"
 
+#include <functional>
 #include <memory>
 
 namespace platform::startup {
 
 // None, with the reason said on stderr and `status` set, where the run
-// cannot be shown.
-std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind& kind, int& status);
+// cannot be shown.  `shown` is told once the screen is first up (and
+// locked, for a saver that must lock), by a backend that shows one.
+std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind& kind, int& status,
+                                      std::function<void()> shown = nullptr);
 
 // The headless backend of the settings (ZEMBRAST_SCREEN, ZEMBRAST_SCRIPT),
 // in both builds; none, as above, for a script that cannot be read.

@@ -6,7 +6,7 @@
 
 namespace platform::startup {
 
-std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind&, int& status) {
+std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind&, int& status, std::function<void()>) {
     if (settings.backend == Settings::BackendKind::Headless) return make_headless(settings, status);
     say("under node the program runs headless only: ZEMBRAST_BACKEND=headless");
     status = 2;

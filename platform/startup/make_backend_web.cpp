@@ -7,7 +7,8 @@
 
 namespace platform::startup {
 
-std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind& kind, int& status) {
+std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind& kind, int& status,
+                                      std::function<void()>) {
     // A protected saver runs, its prompt keeping it on the page until the
     // password is typed: the page says that this locks no computer (the tab
     // can be closed).

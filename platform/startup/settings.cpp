@@ -105,6 +105,13 @@ bool read_settings(Settings& out, std::string& error) {
     out.trace = env("ZEMBRAST_TRACE");
     out.host_window = env("XSCREENSAVER_WINDOW");
     out.font_dir = env("ZEMBRAST_FONT_DIR").value_or("");
+    if (auto detach = env("ZEMBRAST_DETACH")) {
+        if (*detach != "0" && *detach != "1") {
+            error = "ZEMBRAST_DETACH is \"" + *detach + "\"; it takes 0 or 1";
+            return false;
+        }
+        out.detach = *detach == "1";
+    }
     out.x11_display = env("DISPLAY").value_or("");
     out.wayland_display = env("WAYLAND_DISPLAY").value_or("");
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})

@@ -11,6 +11,9 @@
 //   ZEMBRAST_TRACE     file that receives the trace
 //   ZEMBRAST_SCALE     host pixels a platform pixel: 1, 2, 3 or auto
 //   ZEMBRAST_FONT_DIR  a folder of fonts looked in before the system's
+//   ZEMBRAST_DETACH    1: a saver run returns once its screen is up (locked,
+//                      when protected) and goes on in the background; 0 or
+//                      unset: it returns when it ends
 //   XSCREENSAVER_WINDOW  the X window xscreensaver lends a saver run
 //   DISPLAY, WAYLAND_DISPLAY  the display to show the screen on
 //   GDK_SCALE, QT_SCALE_FACTOR  the desktop's own scale, for auto
@@ -39,6 +42,7 @@ struct Settings {
     std::optional<std::string> host_window;  // as given; read only by a saver run on a display
     int scale = 0;                           // 0: the display's own (auto)
     std::filesystem::path font_dir;          // empty: the system's only
+    bool detach = false;
     // The display.
     std::string x11_display;
     std::string wayland_display;

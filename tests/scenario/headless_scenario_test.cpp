@@ -23,6 +23,7 @@ TEST(RunSettings, BadSettingsAreOneLineAndStatusTwo) {
         {"ZEMBRAST_SCREEN", "0x480", "zembrast: ZEMBRAST_SCREEN is \"0x480\"; it takes a size such as 640x480\n"},
         {"ZEMBRAST_SCREEN", "640x480x", "zembrast: ZEMBRAST_SCREEN is \"640x480x\"; it takes a size such as 640x480\n"},
         {"ZEMBRAST_BACKEND", "vga", "zembrast: ZEMBRAST_BACKEND is \"vga\"; it takes wayland, x11 or headless\n"},
+        {"ZEMBRAST_DETACH", "yes", "zembrast: ZEMBRAST_DETACH is \"yes\"; it takes 0 or 1\n"},
         {"ZEMBRAST_SCRIPT", "/nonexistent/script.txt", "zembrast: cannot read the script /nonexistent/script.txt\n"},
         {"ZEMBRAST_TRACE", "/nonexistent/trace.txt", "zembrast: cannot write the trace file /nonexistent/trace.txt\n"},
     };

@@ -57,6 +57,33 @@ TEST_F(Lock, AProtectedSaverThatCannotHaveTheKeyboardSaysSoAndDoesNotRunAnUnprot
     EXPECT_EQ(saver.wait_for(kExit), 0);
 }
 
+// Detached (ZEMBRAST_DETACH=1, for swayidle's before-sleep, which waits for
+// its locker to return): the command returns once the lock is held, with 0,
+// and the lock goes on until the password; a lock that cannot be had
+// returns the run's own refusal.
+TEST_F(Lock, DetachedItReturnsOnceTheLockIsHeldAndTheLockLastsUntilThePassword) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    write_file(tmp_ / "windows" / "control.ini",
+               std::string("[ScreenSaver]\nPassword=") + kStoredXdotool + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    ProcessOptions detached = Options();
+    detached.env["ZEMBRAST_DETACH"] = "1";
+
+    ASSERT_FALSE(OtherClient({"10x10", "--hold"}).empty());
+    ProcessResult refused = run_process({zembrast_binary(), "/s"}, detached);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("cannot lock the screen"), std::string::npos) << refused.err;
+    OtherReport();
+
+    Child started({zembrast_binary(), "/s"}, detached);
+    EXPECT_EQ(started.wait_for(kExit), 0);
+    EXPECT_TRUE(Grabbed()) << "it returned before the lock was held, or the lock went with it";
+    Xdo({"key", "space"});
+    ASSERT_TRUE(TraceHas("EnableMenuItem", 1)) << "no prompt";
+    Xdo({"type", "--delay", "20", "xdotool"});
+    Xdo({"key", "Return"});
+    EXPECT_TRUE(eventually([&] { return !Grabbed(); })) << "the password did not end the lock";
+}
+
 TEST_F(Lock, AtScaleTwoThePictureIsTwiceItsSizeInWholePixels) {
     scale_ = "2";
     auto saver = StartSaver();

@@ -305,6 +305,55 @@ TEST_F(WaylandScenario, OnSwayTheSystemGoesOnIdlingWhileTheSaverRuns) {
     idle.kill(SIGTERM);
 }
 
+// swayidle's before-sleep with the saver detached (ZEMBRAST_DETACH=1): the
+// sleep waits for its locker to return, and it returns once the lock is held,
+// which then lasts until the password.  The machine runs no logind: the
+// test's own speaks its part on a bus of its own.
+TEST_F(WaylandScenario, OnSwayBeforeSleepTheSleepGoesOnOnlyOnceTheDetachedLockIsHeld) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    auto swayidle = find_program("swayidle");
+    if (!swayidle || !find_program("foot") || !find_program("dbus-daemon"))
+        GTEST_SKIP() << "swayidle, foot or dbus-daemon is not installed: the test of before-sleep skips";
+    if (run_process({"/usr/bin/python3", "-c", "from gi.repository import Gio"}, {}).status != 0)
+        GTEST_SKIP() << "python3-gi is not installed: the test's logind cannot run, the test of before-sleep skips";
+    Protect();
+    fs::path terminal = StartTerminal("terminal");
+    fs::path logind = tmp_ / "logind";
+    fs::create_directories(logind);
+    fs::permissions(logind, fs::perms::all);
+    Child fake({SOURCE_DIR "/tests/helpers/fake_logind.py", logind.string()}, ProcessOptions{});
+    auto seen = [&](const std::string& event) {
+        return eventually([&] { return read_file(logind / "events").find(event + "\n") != std::string::npos; });
+    };
+    ASSERT_TRUE(seen("owned")) << "the test's logind did not come up";
+    Child idle(compositor_->as_user({*swayidle, "-w", "before-sleep",
+                                     "ZEMBRAST_DETACH=1 ZEMBRAST_WINDIR=" + windows_.string() + " " +
+                                         zembrast_binary() + " /s"},
+                                    {{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (logind / "bus").string()}}),
+               ProcessOptions{});
+    ASSERT_TRUE(seen("inhibited")) << "swayidle took no sleep inhibitor";
+    fake.kill(SIGUSR1);
+    ASSERT_TRUE(seen("released")) << "swayidle never let the sleep go on";
+    // The sleep may come now: the screen is covered already (black, until
+    // the picture comes in from the left).
+    Image locked = compositor_->shot("HEADLESS-1");
+    EXPECT_TRUE(!locked.pixels.empty() && !shows_terminal(locked)) << "the sleep went on before the lock was up";
+    compositor_->run({*find_program("swaymsg"), "[app_id=terminal] focus"});
+    compositor_->type("leak");
+    compositor_->press("Escape");
+    compositor_->type("a");
+    compositor_->type("secret");
+    compositor_->press("Return");
+    EXPECT_TRUE(eventually([&] { return shows_terminal(compositor_->shot("HEADLESS-1")); }))
+        << "the password did not end the lock";
+    EXPECT_EQ(read_file(terminal), "");
+    idle.kill(SIGTERM);
+    fake.kill(SIGTERM);
+    fake.wait();
+}
+
 // weston offers no lock to a program: a protected saver says so and does
 // not run; an unprotected one runs in full screen.
 TEST_F(WaylandScenario, OnWestonAProtectedSaverRefusesWithALineAndAnUnprotectedOneRuns) {

@@ -12,6 +12,7 @@ Panel::Panel(Connection& connection, const Output* output) : connection_(connect
 }
 
 Panel::~Panel() {
+    if (first_frame_) wl_callback_destroy(first_frame_);
     for (Slot& s : slots_) s.buffer.reset();
     if (surface_) wl_surface_destroy(surface_);
 }
@@ -109,12 +110,24 @@ bool Panel::commit(const platform::Surface* screen, int scale) {
     } else {
         for (const Rect& r : damage_.rects()) wl_surface_damage_buffer(surface_, r.left, r.top, r.width(), r.height());
     }
+    if (!shown_) {
+        static const wl_callback_listener kFirstFrame = {on_first_frame};
+        first_frame_ = wl_surface_frame(surface_);
+        wl_callback_add_listener(first_frame_, &kFirstFrame, this);
+    }
     wl_surface_commit(surface_);
     shown_ = true;
     last_ = static_cast<int>(slot - slots_.data());
     damage_.clear();
     whole_pending_ = false;
     return true;
+}
+
+void Panel::on_first_frame(void* self, wl_callback* callback, std::uint32_t) {
+    auto* panel = static_cast<Panel*>(self);
+    wl_callback_destroy(callback);
+    panel->first_frame_ = nullptr;
+    panel->presented_ = true;
 }
 
 // The primary panel's pixels over the scale; before it is configured, the

@@ -61,6 +61,8 @@ public:
     bool lends(const Buffer* buffer) const { return lent_ >= 0 && slots_[lent_].buffer.get() == buffer; }
     // Whether it has shown anything yet.
     bool shown() const { return shown_; }
+    // Whether the compositor has drawn the first of it on the output.
+    bool presented() const { return presented_; }
     // Whether a present is held back until the compositor lets a buffer go.
     bool held_back() const { return !damage_.empty() || whole_pending_; }
 
@@ -91,6 +93,9 @@ private:
     bool whole_pending_ = false;
     bool black_ = false;
     bool shown_ = false;
+    bool presented_ = false;
+    wl_callback* first_frame_ = nullptr;  // until the first buffer is drawn
+    static void on_first_frame(void* self, wl_callback* callback, std::uint32_t);
     int last_ = -1;  // the slot committed last
     int lent_ = -1;  // the slot lent to the platform
 };

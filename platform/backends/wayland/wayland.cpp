@@ -23,6 +23,7 @@ public:
         : connection_(std::move(connection)),
           cover_(std::move(cover)),
           must_lock_(options.must_lock),
+          shown_(options.shown),
           signals_(!options.must_lock),
           start_(monotonic_ms()) {
         seat_ = std::make_unique<Seat>(connection_->bind_seat(), connection_->compositor, connection_->shm, options.locale,
@@ -115,6 +116,26 @@ public:
             }
         }
         full_redraw_ = false;
+        tell_shown();
+    }
+
+    // Once the compositor has drawn every output's surface (and the lock
+    // is held): asked after each present and each read of its events.  An
+    // output that is off draws nothing: a second after the last surface has
+    // gone to the compositor, it has them all, and that is as shown as an
+    // output that is off can be.
+    void tell_shown() {
+        if (!shown_ || cover_->panels().empty()) return;
+        bool presented = true;
+        for (const Panel* p : cover_->panels()) {
+            if (!p->shown()) return;
+            presented = presented && p->presented();
+        }
+        if (!all_committed_at_) all_committed_at_ = now();
+        if (!presented && now() < *all_committed_at_ + kDrawnWithin) return;
+        auto shown = std::move(shown_);
+        shown_ = nullptr;
+        shown();
     }
 
     // At scale 1 the platform draws straight into the buffer the compositor
@@ -179,6 +200,7 @@ private:
     void read(int timeout) {
         if (connection_->wait(timeout, signals_.fd())) signalled_ = true;
         last_read_ = now();
+        tell_shown();
     }
 
     const Panel* panel_of(wl_surface* surface) const {
@@ -192,6 +214,9 @@ private:
     std::unique_ptr<Cover> cover_;
     std::unique_ptr<Seat> seat_;
     bool must_lock_;
+    std::function<void()> shown_;
+    std::optional<Millis> all_committed_at_;
+    static constexpr Millis kDrawnWithin = 1000;
     EndingSignals signals_;
     Millis start_;
     Millis last_read_ = 0;

@@ -6,6 +6,7 @@
 
 #include "backends/backend.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,9 @@ struct Options {
     bool must_lock = false;  // a saver that does not run without its lock
     std::string display;     // WAYLAND_DISPLAY
     std::string locale;      // names the compose table of the keyboard
+    // Told once, when the screen is first up (and locked, for a saver that
+    // must lock).
+    std::function<void()> shown;
 };
 
 // None, with a one-line reason, when there is no compositor to show on or

@@ -35,6 +35,7 @@ public:
           mode_(std::move(mode)),
           keyboard_(connection_->c(), options.locale),
           must_lock_(options.must_lock),
+          shown_(options.shown),
           signals_(!options.must_lock),
           start_(monotonic_ms()) {
         xcb_connection_t* c = connection_->c();
@@ -123,6 +124,16 @@ public:
                 picture_->put(w, gc_, {r.left * l.scale, r.top * l.scale, r.right * l.scale, r.bottom * l.scale},
                               l.origin);
         connection_->flush();
+        if (shown_) tell_shown();
+    }
+
+    // Once the first picture is on the screen (and the lock held): one
+    // round trip, that once, says the server has drawn it.
+    void tell_shown() {
+        auto shown = std::move(shown_);
+        shown_ = nullptr;
+        own(xcb_get_input_focus_reply(connection_->c(), xcb_get_input_focus(connection_->c()), nullptr));
+        shown();
     }
 
     // At scale 1, where the server's pixels are the platform's, the platform
@@ -335,6 +346,7 @@ private:
     std::unique_ptr<Mode> mode_;
     ServerKeyboard keyboard_;
     bool must_lock_;
+    std::function<void()> shown_;
     EndingSignals signals_;
     Millis start_;
     Millis last_read_ = 0;

@@ -8,6 +8,7 @@
 
 #include "backends/backend.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ struct Options {
     std::string wayland_display;       // WAYLAND_DISPLAY, for the line that says there is no X display
     std::optional<int> desktop_scale;  // the desktop's own scale, where it says one
     std::string locale;                // names the compose table of the keyboard
+    // Told once, when the screen is first up (and locked, for a saver that
+    // must lock).
+    std::function<void()> shown;
 };
 
 // None, with a one-line reason, when there is no display to open or no
