@@ -129,7 +129,7 @@ test.describe('the page in Chromium', {skip}, () => {
     return {page, context, errors};
   }
 
-  test('the saver bounces, each frame the native snapshot of a tick, with its sound; a move ends it with 0',
+  test('the saver bounces, each frame the native snapshot of a tick, with its sound, follows the page\'s size; a move ends it with 0',
        async () => {
     const {page, context, errors} = await open();
     await page.click('#saver');
@@ -145,8 +145,16 @@ test.describe('the page in Chromium', {skip}, () => {
     assert.ok(a !== undefined, 'the first frame is a native snapshot');
     assert.ok(b !== undefined, 'the second frame is a native snapshot');
     assert.ok(b > a, `the picture moved on (ticks ${a} and ${b})`);
+    assert.strictEqual(await page.evaluate(() => document.getElementById('screen').style.cursor), 'none',
+                       'the pointer is hidden over the saver');
     await page.waitForFunction(() => window.zembrast.sounds > 0, {timeout: 5000});
     assert.strictEqual(await page.evaluate(() => window.zembrast.audioState()), 'running');
+    // The page's new size is the saver's new screen, drawn on.
+    await page.setViewport({width: 720, height: 400});
+    await page.waitForFunction(() => {
+      const c = document.getElementById('screen');
+      return c.width === 720 && c.height === 400 && window.zembrast.frameTimes.at(-1) > performance.now() - 500;
+    }, {timeout: 5000});
     await page.mouse.move(100, 100);
     await page.mouse.move(200, 150);
     await untilEnded(page, 1);
