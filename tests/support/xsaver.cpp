@@ -96,6 +96,10 @@ Image XSaverTest::Shot(const std::string& window) {
 
 std::string XSaverTest::OtherClient(const std::vector<std::string>& args) {
     std::filesystem::path ready = tmp_ / "other.id";
+    // Those of a client before this one would say this one is up, and
+    // report for it.
+    std::filesystem::remove(ready);
+    std::filesystem::remove(tmp_ / "other.report");
     std::vector<std::string> argv{X_WINDOW};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.insert(argv.end(), {"--ready", ready.string(), "--report", (tmp_ / "other.report").string()});
