@@ -44,14 +44,14 @@ function cpuMs(pid) {
   }, 0);
 }
 
-async function pageRound(browser, url, wait = 10000) {
+async function pageRound(browser, url) {
   const context = await browser.createBrowserContext();
   const tab = await context.newPage();
   await tab.setViewport({width, height});
   const cdp = await tab.createCDPSession();
   await cdp.send('Performance.enable');
   await tab.goto(url);
-  await tab.waitForFunction(() => window.zembrast.firstFrame !== null, {timeout: wait});
+  await tab.waitForFunction(() => window.zembrast.firstFrame !== null, {timeout: 10000});
   const first = await tab.evaluate(() => window.zembrast.firstFrame);
   await sleep(2000);
   const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map(m => [m.name, m.value]));

@@ -39,10 +39,7 @@ target_link_libraries(zembrast_web_tests PRIVATE testsupport_web zrc_readers gte
 target_include_directories(zembrast_web_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/rc)
 target_compile_definitions(zembrast_web_tests PRIVATE ZEMBRAST_PASS_CONSTANT=${ZEMBRAST_PASS_CONSTANT}
   SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZRC_JS="$<TARGET_FILE:zrc>")
-target_link_options(zembrast_web_tests PRIVATE ${ZEMBRAST_WEB_ASYNC} ${ZEMBRAST_NODE_LINK}
-  --js-library ${CMAKE_SOURCE_DIR}/platform/backends/web/page.js --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/node_env.js)
-set_target_properties(zembrast_web_tests PROPERTIES CROSSCOMPILING_EMULATOR ${ZEMBRAST_NODE}
-  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/platform/backends/web/page.js;${CMAKE_CURRENT_SOURCE_DIR}/node_env.js")
+zembrast_node_program(zembrast_web_tests)
 include(GoogleTest)
 gtest_discover_tests(zembrast_web_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "Wasm."
   PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

@@ -30,3 +30,15 @@ set(ZEMBRAST_NODE_LINK -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION
 # emcmake names node with an option that node 20 no longer takes: the
 # build's node programs are run by node as it is.
 find_program(ZEMBRAST_NODE NAMES node nodejs REQUIRED)
+
+# A program of the platform's that runs under node (the program headless,
+# the tests): the page's library for its backend, the environment node
+# was started with, and node to run it.
+function(zembrast_node_program target)
+  set(page_js ${CMAKE_SOURCE_DIR}/platform/backends/web/page.js)
+  set(node_env ${CMAKE_SOURCE_DIR}/web/node_env.js)
+  target_link_options(${target} PRIVATE ${ZEMBRAST_WEB_ASYNC} ${ZEMBRAST_NODE_LINK} --js-library ${page_js}
+    --pre-js ${node_env})
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${ZEMBRAST_NODE}
+    LINK_DEPENDS "${page_js};${node_env}")
+endfunction()
