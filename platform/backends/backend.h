@@ -9,6 +9,7 @@
 //   wait             jump the clock; take snapshots      a poll of the X connection (and the signals)
 //   present          nothing (snapshots read the screen) the changed rectangles put from shared memory
 //   lend_screen      none                                that shared memory, at scale 1
+//   keep_screen      none                                a pixmap on the server, for a saver
 //   cursor_position  none: the screen's centre           the pointer at the start
 //   warp_cursor      nothing (the platform owns it)      the X server's pointer, moved
 //   show_cursor      nothing                             the window's (and the grab's) cursor
@@ -91,6 +92,38 @@ struct ScreenMemory {
     int stride;
 };
 
+// A bitmap as GDI holds it, for a host that keeps copies of bitmaps:
+// 32-bit pixels 0x00RRGGBB, top row first, rows `width` apart; `stamp` is
+// new whenever its pixels change.
+struct BitmapPixels {
+    const void* id;
+    std::uint64_t stamp;
+    int width;
+    int height;
+    const std::uint32_t* pixels;
+};
+
+// A screen the host keeps itself and draws in when asked (X11: a pixmap on
+// the server), so that no pixel of it passes through the platform: fills,
+// and copies of bitmaps the host is handed once.  GDI takes the screen back
+// into memory of its own (take_back) the first time it must read it or set
+// single pixels (text mixed into what is there, an icon, a copy from the
+// screen); the host keeps it no longer then.  Rectangles are the platform's
+// screen's, clipped to it.
+class KeptScreen {
+public:
+    virtual void fill(const Rect& r, std::uint32_t colour) = 0;
+    // The part `from` of the bitmap, with its top-left corner to `to`.
+    virtual void copy(const BitmapPixels& bitmap, const Rect& from, Point to) = 0;
+    // The bitmap is gone: its copy may go too.
+    virtual void forget(const void* bitmap) = 0;
+    // The screen's pixels, into `into` (of the screen's size).
+    virtual void take_back(Surface& into) = 0;
+
+protected:
+    ~KeptScreen() = default;
+};
+
 // How the host shows the platform's screen.
 enum class DisplayMode {
     Windowed,    // the desktop in an ordinary host window
@@ -121,6 +154,10 @@ public:
     // it back with a ScreenResized event, before the memory goes: from then
     // on GDI draws in memory of its own again, until lent anew.
     virtual std::optional<ScreenMemory> lend_screen() { return std::nullopt; }
+    // Keeps the screen for GDI, black now, where the host can and it is
+    // worth it (asked before a present while the screen is still all
+    // black); valid until taken back by GDI or by a ScreenResized event.
+    virtual KeptScreen* keep_screen() { return nullptr; }
     // Whether the host tells the characters typed itself (with vk 0 key
     // events), so that the platform's keyboard layout makes only those of
     // the keys the host leaves out (Enter, Tab, Ctrl and Alt combinations).

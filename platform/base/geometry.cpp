@@ -8,12 +8,6 @@ RECT Rect::to_win16() const {
     return RECT{static_cast<INT>(left), static_cast<INT>(top), static_cast<INT>(right), static_cast<INT>(bottom)};
 }
 
-Rect Rect::intersect(const Rect& other) const {
-    Rect r{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
-           std::min(bottom, other.bottom)};
-    return r.empty() ? Rect{} : r;
-}
-
 Rect Rect::unite(const Rect& other) const {
     if (empty()) return other;
     if (other.empty()) return *this;
@@ -34,15 +28,25 @@ Rect Region::bounds() const {
 void Region::add(const Rect& r) {
     if (r.empty()) return;
     // Keep the pieces disjoint: add only what the region does not hold yet.
+    // Most often it holds all of it, or none.
+    bool meets = false;
+    for (const Rect& have : rects_) {
+        if (have.covers(r)) return;
+        meets = meets || have.overlaps(r);
+    }
+    if (!meets) {
+        rects_.push_back(r);
+        return;
+    }
     Region fresh(r);
     for (const Rect& have : rects_) fresh.subtract(have);
-    rects_.insert(rects_.end(), fresh.rects_.begin(), fresh.rects_.end());
+    for (const Rect& piece : fresh.rects_) rects_.push_back(piece);
 }
 
 void Region::subtract(const Rect& cut) {
     if (cut.empty()) return;
-    std::vector<Rect> out;
-    out.reserve(rects_.size() + 4);
+    if (std::none_of(rects_.begin(), rects_.end(), [&](const Rect& r) { return r.overlaps(cut); })) return;
+    RectList out;
     for (const Rect& r : rects_) {
         Rect i = r.intersect(cut);
         if (i.empty()) {
@@ -59,7 +63,7 @@ void Region::subtract(const Rect& cut) {
 }
 
 void Region::intersect(const Rect& clip) {
-    std::vector<Rect> out;
+    RectList out;
     for (const Rect& r : rects_) {
         Rect i = r.intersect(clip);
         if (!i.empty()) out.push_back(i);

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 namespace platform {
@@ -36,11 +38,68 @@ struct Rect {
     int height() const { return bottom - top; }
     bool empty() const { return right <= left || bottom <= top; }
     bool contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-    Rect intersect(const Rect& other) const;
+    Rect intersect(const Rect& other) const {
+        Rect r{left > other.left ? left : other.left, top > other.top ? top : other.top,
+               right < other.right ? right : other.right, bottom < other.bottom ? bottom : other.bottom};
+        return r.empty() ? Rect{} : r;
+    }
+    bool overlaps(const Rect& other) const { return !intersect(other).empty(); }
+    bool covers(const Rect& other) const {
+        return other.left >= left && other.top >= top && other.right <= right && other.bottom <= bottom;
+    }
     Rect unite(const Rect& other) const;
     Rect offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
     Rect inflate(int dx, int dy) const { return {left - dx, top - dy, right + dx, bottom + dy}; }
     friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// The rectangles of a region: the first few in place, so that the regions
+// made and dropped at every step (what is visible of a window, what changed)
+// cost no allocation.
+class RectList {
+public:
+    RectList() = default;
+    RectList(const RectList&) = default;
+    RectList& operator=(const RectList&) = default;
+    RectList(RectList&& o) noexcept : more_(std::move(o.more_)), size_(o.size_) {
+        std::copy_n(o.few_, kFew, few_);
+        o.clear();
+    }
+    RectList& operator=(RectList&& o) noexcept {
+        if (this != &o) {
+            std::copy_n(o.few_, kFew, few_);
+            more_ = std::move(o.more_);
+            size_ = o.size_;
+            o.clear();
+        }
+        return *this;
+    }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const Rect* begin() const { return size_ > kFew ? more_.data() : few_; }
+    const Rect* end() const { return begin() + size_; }
+    Rect* begin() { return size_ > kFew ? more_.data() : few_; }
+    Rect* end() { return begin() + size_; }
+    void push_back(const Rect& r) {
+        if (size_ < kFew) {
+            few_[size_++] = r;
+            return;
+        }
+        if (size_ == kFew) more_.assign(few_, few_ + kFew);
+        more_.push_back(r);
+        ++size_;
+    }
+    void clear() {
+        more_.clear();
+        size_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kFew = 4;
+    Rect few_[kFew];
+    std::vector<Rect> more_;  // all of them, when there are more than a few
+    std::size_t size_ = 0;
 };
 
 // A set of pixels as disjoint rectangles: what is visible of a window, what
@@ -51,7 +110,7 @@ public:
     explicit Region(const Rect& r);
 
     bool empty() const { return rects_.empty(); }
-    const std::vector<Rect>& rects() const { return rects_; }
+    std::span<const Rect> rects() const { return {rects_.begin(), rects_.size()}; }
     Rect bounds() const;
 
     void add(const Rect& r);
@@ -61,7 +120,7 @@ public:
     void clear() { rects_.clear(); }
 
 private:
-    std::vector<Rect> rects_;
+    RectList rects_;
 };
 
 }  // namespace platform

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -28,7 +28,11 @@ public:
     // A fresh non-zero value; 0 when all 65535 are in use.
     WORD allocate(HandleKind kind, void* object);
     void release(WORD value);
-    void* lookup(WORD value, HandleKind kind) const;
+    void* lookup(WORD value, HandleKind kind) const {
+        if (value >= entries_.size()) return nullptr;
+        const Entry& e = entries_[value];
+        return e.object && e.kind == kind ? e.object : nullptr;
+    }
 
     template <class T>
     T* get(WORD value, HandleKind kind) const {
@@ -37,10 +41,13 @@ public:
 
 private:
     struct Entry {
-        HandleKind kind;
-        void* object;
+        void* object = nullptr;  // none: the value is free
+        HandleKind kind = HandleKind::Window;
     };
-    std::unordered_map<WORD, Entry> entries_;
+    // Indexed by the value: a lookup, done in every call the module makes,
+    // is one load.  It grows as values are given out, to 64K entries.
+    std::vector<Entry> entries_;
+    std::size_t used_ = 0;
     WORD next_ = 0x0100;
 };
 

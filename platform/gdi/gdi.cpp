@@ -39,12 +39,22 @@ void Gdi::init(Size screen) {
     stock_bitmap_ = HBITMAP(add_object(std::move(b)));
 }
 
-void Gdi::resize_screen(Size screen) { screen_ = std::make_unique<Surface>(screen.cx, screen.cy); }
+// A host that kept the old screen has taken it back with the event that
+// brought the new size.
+void Gdi::resize_screen(Size screen) {
+    kept_ = nullptr;
+    screen_ = std::make_unique<Surface>(screen.cx, screen.cy);
+}
 
 void Gdi::present() {
     Backend& backend = session().backend();
+    // A host that keeps the screen draws in it itself from now on: this
+    // surface, untouched, only says what changed.  Asked only while the
+    // screen is black, so that nothing drawn need be handed over.
+    if (!kept_ && screen_->all_black()) kept_ = backend.keep_screen();
     backend.present(*screen_, screen_->dirty());
     screen_->clear_dirty();
+    if (kept_) return;
     // Where the host lends its memory of the screen (whole now that it has
     // been presented), GDI draws into it from now on: one screen, not two.
     // A screen still all black stays known so: black is not written again,
@@ -72,6 +82,7 @@ bool Gdi::delete_object(HGDIOBJ h) {
     if (!o) return false;
     if (o->stock) return true;  // stock objects are never deleted
     if (o->selected_in) return false;  // a bitmap in use by a DC stays
+    if (kept_ && o->type == Object::Type::Bitmap) kept_->forget(o);
     session().handles.release(h.value);
     objects_.erase(h.value);
     return true;
@@ -107,6 +118,7 @@ HBITMAP Gdi::make_bitmap(std::span<const BYTE> dib) {
     o->width = width;
     o->height = height;
     o->bits.resize(static_cast<std::size_t>(width) * height);
+    changed(*o);
     auto colour = [&](std::size_t index) -> Pixel {
         if (index >= colours) return 0;
         const BYTE* q = dib.data() + table + index * 4;
@@ -129,15 +141,20 @@ HBITMAP Gdi::make_bitmap(std::span<const BYTE> dib) {
 }
 
 HDC Gdi::make_dc(HWND window, Point origin, Region clip, bool paint) {
-    auto dc = std::make_unique<DeviceContext>();
-    dc->handle = HDC(session().handles.allocate(HandleKind::DeviceContext, dc.get()));
-    if (!dc->handle) return nullptr;
+    if (spare_dcs_.empty()) {
+        dcs_.push_back(std::make_unique<DeviceContext>());
+        spare_dcs_.push_back(dcs_.back().get());
+    }
+    DeviceContext* dc = spare_dcs_.back();
+    HDC h = HDC(session().handles.allocate(HandleKind::DeviceContext, dc));
+    if (!h) return nullptr;
+    spare_dcs_.pop_back();
+    *dc = DeviceContext{};
+    dc->handle = h;
     dc->window = window;
     dc->origin = origin;
     dc->clip = std::move(clip);
     dc->paint = paint;
-    HDC h = dc->handle;
-    dcs_.emplace(h.value, std::move(dc));
     return h;
 }
 
@@ -157,7 +174,8 @@ bool Gdi::release_dc(HDC h) {
     if (!d) return false;
     if (Object* b = bitmap(d->bitmap); b && !b->stock) b->selected_in = nullptr;
     session().handles.release(h.value);
-    dcs_.erase(h.value);
+    d->handle = nullptr;
+    spare_dcs_.push_back(d);
     return true;
 }
 
@@ -178,13 +196,23 @@ void Gdi::fill(DeviceContext& d, const Rect& logical, Pixel p) {
         Object* b = bitmap(d.bitmap);
         if (!b) return;
         Rect r = logical.intersect({0, 0, b->width, b->height});
+        changed(*b);
         for (int y = r.top; y < r.bottom; ++y)
             std::fill(&b->bits[static_cast<std::size_t>(y) * b->width + r.left],
                       &b->bits[static_cast<std::size_t>(y) * b->width + r.right], p);
         return;
     }
     Rect target = logical.offset(d.origin.x, d.origin.y);
-    for (const Rect& c : d.clip.rects()) screen_->fill(target.intersect(c), p);
+    for (const Rect& c : d.clip.rects()) {
+        if (!kept_) {
+            screen_->fill(target.intersect(c), p);
+            continue;
+        }
+        Rect piece = target.intersect(c).intersect(screen_->bounds());
+        if (piece.empty()) continue;
+        kept_->fill(piece, p);
+        screen_->mark_dirty(piece);
+    }
 }
 
 bool Gdi::copy(DeviceContext& dst, const Rect& logical, DeviceContext& src, Point from) {
@@ -192,14 +220,15 @@ bool Gdi::copy(DeviceContext& dst, const Rect& logical, DeviceContext& src, Poin
     const Pixel* src_bits;
     int src_stride;
     Rect src_bounds;
+    Object* from_bitmap = nullptr;
     if (src.memory) {
-        Object* b = bitmap(src.bitmap);
+        Object* b = from_bitmap = bitmap(src.bitmap);
         if (!b) return false;
         src_bits = b->bits.data();
         src_stride = b->width;
         src_bounds = {0, 0, b->width, b->height};
     } else {
-        src_bits = screen_->row(0);
+        src_bits = pixels().row(0);
         src_stride = screen_->stride();
         from = {from.x + src.origin.x, from.y + src.origin.y};
         src_bounds = screen_->bounds();
@@ -214,6 +243,7 @@ bool Gdi::copy(DeviceContext& dst, const Rect& logical, DeviceContext& src, Poin
         Object* b = bitmap(dst.bitmap);
         if (!b) return false;
         r = r.intersect({0, 0, b->width, b->height});
+        changed(*b);
         for (int y = r.top; y < r.bottom; ++y)
             std::copy(row_of(y) + (r.left - dx), row_of(y) + (r.right - dx),
                       &b->bits[static_cast<std::size_t>(y) * b->width + r.left]);
@@ -222,7 +252,17 @@ bool Gdi::copy(DeviceContext& dst, const Rect& logical, DeviceContext& src, Poin
     Rect target = r.offset(dst.origin.x, dst.origin.y);
     for (const Rect& c : dst.clip.rects()) {
         Rect piece = target.intersect(c);
+        if (kept_) piece = piece.intersect(screen_->bounds());
         if (piece.empty()) continue;
+        if (kept_) {
+            // From a bitmap: a copy from the screen has taken it back.
+            const Object& b = *from_bitmap;
+            Point at{piece.left - dst.origin.x - dx, piece.top - dst.origin.y - dy};
+            kept_->copy({&b, b.stamp, b.width, b.height, b.bits.data()},
+                        Rect::from_size(at.x, at.y, piece.width(), piece.height()), {piece.left, piece.top});
+            screen_->mark_dirty(piece);
+            continue;
+        }
         for (int y = piece.top; y < piece.bottom; ++y) {
             int ly = y - dst.origin.y;
             const Pixel* in = row_of(ly) + (piece.left - dst.origin.x - dx);
@@ -236,13 +276,16 @@ bool Gdi::copy(DeviceContext& dst, const Rect& logical, DeviceContext& src, Poin
 void Gdi::plot(DeviceContext& d, int x, int y, Pixel colour) {
     if (d.memory) {
         Object* b = bitmap(d.bitmap);
-        if (b && x >= 0 && y >= 0 && x < b->width && y < b->height) b->bits[static_cast<std::size_t>(y) * b->width + x] = colour;
+        if (b && x >= 0 && y >= 0 && x < b->width && y < b->height) {
+            b->bits[static_cast<std::size_t>(y) * b->width + x] = colour;
+            changed(*b);
+        }
         return;
     }
     Point p{x + d.origin.x, y + d.origin.y};
     for (const Rect& c : d.clip.rects()) {
         if (c.contains(p)) {
-            screen_->row(p.y)[p.x] = colour;
+            pixels().row(p.y)[p.x] = colour;
             return;
         }
     }
@@ -261,13 +304,14 @@ void Gdi::blend(DeviceContext& d, int x, int y, Pixel colour, BYTE alpha) {
         if (b && x >= 0 && y >= 0 && x < b->width && y < b->height) {
             Pixel& p = b->bits[static_cast<std::size_t>(y) * b->width + x];
             p = mix(p);
+            changed(*b);
         }
         return;
     }
     Point p{x + d.origin.x, y + d.origin.y};
     for (const Rect& c : d.clip.rects()) {
         if (c.contains(p)) {
-            Pixel& q = screen_->row(p.y)[p.x];
+            Pixel& q = pixels().row(p.y)[p.x];
             q = mix(q);
             return;
         }
@@ -304,6 +348,17 @@ void Gdi::focus_frame(DeviceContext& d, const Rect& r) {
 void Gdi::text(DeviceContext& d, const Font& font, int x, int y, std::string_view s, Pixel colour) {
     font.draw(*this, d, x, y, s, colour);
     touched(d, {x - 2, y, x + font.width(s) + 2, y + font.height()});
+}
+
+Surface& Gdi::pixels() {
+    if (kept_) {
+        // Everything asked of the host is in what it gives back; all of it
+        // is presented again, the host showing it from its own memory now.
+        kept_->take_back(*screen_);
+        kept_ = nullptr;
+        screen_->mark_dirty(screen_->bounds());
+    }
+    return *screen_;
 }
 
 std::size_t Gdi::live_objects() const {

@@ -15,6 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace platform {
+class KeptScreen;
+}
+
 namespace platform::gdi {
 
 struct Object {
@@ -28,6 +32,7 @@ struct Object {
     int width = 0;
     int height = 0;
     std::vector<Pixel> bits;
+    std::uint64_t stamp = 0;  // new whenever bits change
     HDC selected_in;  // the memory DC that holds it, if any
 };
 
@@ -52,9 +57,13 @@ public:
     // it is painted again by its windows.
     void resize_screen(Size screen);
 
+    // The screen: its size and what changed; its pixels too, but while the
+    // host keeps the screen (kept()) they are the host's, not these.
     Surface& screen() { return *screen_; }
-    // Hands what changed to the backend, and draws into the host's own
-    // memory of the screen from then on where the backend lends it.
+    bool kept() const { return kept_ != nullptr; }
+    // Hands what changed to the backend; from then on draws into the host's
+    // own memory of the screen where the backend lends it, or has the host
+    // draw in a screen it keeps.
     void present();
 
     HGDIOBJ stock_object(int index) const;
@@ -89,15 +98,24 @@ public:
 
     Fonts fonts;
 
-    std::size_t live_dcs() const { return dcs_.size(); }
+    std::size_t live_dcs() const { return dcs_.size() - spare_dcs_.size(); }
     std::size_t live_objects() const;  // stock objects not counted
 
 private:
     HGDIOBJ add_object(std::unique_ptr<Object> o);
+    void changed(Object& bitmap) { bitmap.stamp = ++stamps_; }
+    // The screen's pixels, to read or to set one by one: taken back from
+    // the host that keeps them, the first time.
+    Surface& pixels();
 
     std::unique_ptr<Surface> screen_;
+    KeptScreen* kept_ = nullptr;  // the host's, while it keeps the screen
+    std::uint64_t stamps_ = 0;
     std::unordered_map<WORD, std::unique_ptr<Object>> objects_;
-    std::unordered_map<WORD, std::unique_ptr<DeviceContext>> dcs_;
+    // Every DC made; those released wait in spare_dcs_ to be made again, as
+    // a window's DC is made and released at every step of a saver.
+    std::vector<std::unique_ptr<DeviceContext>> dcs_;
+    std::vector<DeviceContext*> spare_dcs_;
     HGDIOBJ stock_[NULL_BRUSH + 1];
     HBITMAP stock_bitmap_;  // the 1 x 1 bitmap a new memory DC holds
 };

@@ -15,6 +15,8 @@ class DesktopWindow : public Mode {
 public:
     using Mode::Mode;
 
+    bool keeps_screen() const override { return false; }
+
     bool open(std::string&) override {
         xcb_connection_t* c = connection_.c();
         const Rect& r = layout_.window;

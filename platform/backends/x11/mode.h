@@ -68,6 +68,10 @@ public:
     // platform's; whether the focus coming and going is (the lock keeps it
     // itself).
     virtual bool takes_input() const { return true; }
+    // Whether the screen is best kept on the server: a saver's is, drawn in
+    // fills and copies of its picture; the settings' window draws text all
+    // the time, which the platform draws itself.
+    virtual bool keeps_screen() const { return true; }
     virtual bool tells_focus() const { return true; }
 
     // Every event of the connection, before the backend translates it.

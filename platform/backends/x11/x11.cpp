@@ -5,6 +5,7 @@
 #include "backends/x11/keyboard.h"
 #include "backends/x11/mode.h"
 #include "backends/x11/picture.h"
+#include "backends/x11/server_screen.h"
 #include "base/ending_signals.h"
 #include "gdi/surface.h"
 
@@ -45,6 +46,8 @@ public:
     }
 
     ~X11Backend() override {
+        kept_.reset();
+        retired_.reset();
         picture_.reset();
         mode_.reset();
         xcb_free_gc(connection_->c(), gc_);
@@ -100,29 +103,32 @@ public:
     void present(const Surface& screen, const Region& dirty) override {
         if (!full_redraw_ && dirty.empty()) return;
         open();
+        if (kept_ && kept_->given_back()) kept_.reset();
         const Layout& l = mode_->layout();
-        if (!fit_picture()) return;
         // A screen of the size before a change the platform has not heard of
-        // yet is not shown (it would not fit the picture): all is, after.
-        if (Size{screen.width() * l.scale, screen.height() * l.scale} != picture_->size()) return;
+        // yet is not shown (it would not fit): all is, after.
+        Size size{screen.width(), screen.height()};
+        if (kept_ ? size != kept_->size()
+                  : !fit_picture() || Size{size.cx * l.scale, size.cy * l.scale} != picture_->size())
+            return;
         bool whole = full_redraw_;
         full_redraw_ = false;
         std::vector<Rect> rects = whole ? std::vector<Rect>{screen.bounds()} : coalesced(dirty);
+        for (Rect& r : rects) r = r.intersect(screen.bounds());
         // A screen still all black need not be copied into a picture that is
         // black too: its pages stay untouched (and cost nothing) until drawn.
-        bool black = screen.all_black() && picture_->fresh();
-        for (Rect& r : rects) {
-            r = r.intersect(screen.bounds());
-            if (!lent_ && !black) copy(screen, r);
-        }
+        if (!kept_ && !lent_ && !(screen.all_black() && picture_->fresh()))
+            for (const Rect& r : rects) copy(screen, r);
         xcb_window_t w = mode_->window();
         // What the platform's screen does not cover (the other monitors, the
         // rest of a window not a whole number of pixels) is black.
         if (whole) black_around(l);
-        for (const Rect& r : rects)
-            if (!r.empty())
-                picture_->put(w, gc_, {r.left * l.scale, r.top * l.scale, r.right * l.scale, r.bottom * l.scale},
-                              l.origin);
+        if (kept_) kept_->show(w, rects, l.origin);
+        else
+            for (const Rect& r : rects)
+                if (!r.empty())
+                    picture_->put(w, gc_, {r.left * l.scale, r.top * l.scale, r.right * l.scale, r.bottom * l.scale},
+                                  l.origin);
         connection_->flush();
         if (shown_) tell_shown();
     }
@@ -140,10 +146,24 @@ public:
     // draws in the memory the server reads: no copy a frame.  Taken back by
     // a ScreenResized.
     std::optional<ScreenMemory> lend_screen() override {
-        if (lent_ || mode_->layout().scale != 1 || !connection_->format().platforms()) return std::nullopt;
+        if (lent_ || kept_ || mode_->layout().scale != 1 || !connection_->format().platforms()) return std::nullopt;
         if (!fit_picture()) return std::nullopt;
         lent_ = true;
         return ScreenMemory{picture_->row(0), picture_->stride_pixels()};
+    }
+
+    // A saver's screen in a pixmap on the server (where its pixels are the
+    // platform's): its picture is sent once and each step is a copy and a
+    // fill there, so the client holds no screen and copies no pixel.
+    KeptScreen* keep_screen() override {
+        if (kept_ || lent_ || !mode_->keeps_screen() || !connection_->format().platforms()) return nullptr;
+        open();
+        const Layout& l = mode_->layout();
+        retired_.reset();
+        picture_.reset();
+        kept_ = std::make_unique<ServerScreen>(*connection_, l.screen, l.scale);
+        full_redraw_ = true;
+        return kept_.get();
     }
 
     std::optional<Point> cursor_position() override { return mode_->start_cursor(); }
@@ -165,9 +185,13 @@ private:
         if (pending_.empty()) return std::nullopt;
         InputEvent e = pending_.front();
         pending_.pop_front();
-        // The platform hears of the new size now: the memory it drew in is
-        // its own no longer, and may go.
-        if (e.type == InputEvent::Type::ScreenResized) lent_ = false;
+        // The platform hears of the new size now: the memory it drew in, or
+        // the screen kept for it, is its own no longer, and may go (once it
+        // has let go of it).
+        if (e.type == InputEvent::Type::ScreenResized) {
+            lent_ = false;
+            if (kept_) retired_ = std::move(kept_);
+        }
         return e;
     }
 
@@ -238,13 +262,13 @@ private:
     // rectangle around them costs the server one request, not three, for a
     // few more pixels.
     static std::vector<Rect> coalesced(const Region& dirty) {
-        const std::vector<Rect>& rects = dirty.rects();
-        if (rects.size() < 2) return rects;
+        std::span<const Rect> rects = dirty.rects();
+        if (rects.size() < 2) return {rects.begin(), rects.end()};
         long area = 0;
         for (const Rect& r : rects) area += static_cast<long>(r.width()) * r.height();
         Rect b = dirty.bounds();
         if (static_cast<long>(b.width()) * b.height() * 4 <= area * 5) return {b};
-        return rects;
+        return {rects.begin(), rects.end()};
     }
 
     void take_events(bool read) {
@@ -357,6 +381,8 @@ private:
     bool lent_ = false;  // the picture's memory is the platform's screen
     std::optional<Millis> next_check_;
     std::unique_ptr<Picture> picture_;
+    std::unique_ptr<ServerScreen> kept_;     // the platform's screen, while the server keeps it
+    std::unique_ptr<ServerScreen> retired_;  // the one kept before a resize, until the next is
     std::deque<InputEvent> pending_;
     std::vector<InputEvent> keys_;  // of one key
     audio::SoundOutput sound_;  // loads SDL at its first sound
