@@ -461,17 +461,20 @@ void WindowManager::invalidate(Window& w, const Region& client_region, bool eras
     }
 }
 
-HWND WindowManager::next_to_paint(HWND filter) const {
-    std::vector<const Window*> stack{desktop_};
-    while (!stack.empty()) {
-        const Window* w = stack.back();
-        stack.pop_back();
-        if (!w->visible()) continue;
-        if ((w->frame || !w->update.empty()) && (!filter || w->handle == filter)) return w->handle;
-        for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) stack.push_back(*it);
-    }
+namespace {
+
+// A window before its children, the children in their order.
+HWND first_to_paint(const Window& w, HWND filter) {
+    if (!w.visible()) return nullptr;
+    if ((w.frame || !w.update.empty()) && (!filter || w.handle == filter)) return w.handle;
+    for (const Window* c : w.children)
+        if (HWND h = first_to_paint(*c, filter)) return h;
     return nullptr;
 }
+
+}  // namespace
+
+HWND WindowManager::next_to_paint(HWND filter) const { return first_to_paint(*desktop_, filter); }
 
 void WindowManager::validate_all(HWND hwnd) {
     if (Window* w = get(hwnd)) {

@@ -40,19 +40,25 @@ xcb_rectangle_t ServerScreen::scaled(const Rect& r) const {
             static_cast<std::uint16_t>(r.width() * scale_), static_cast<std::uint16_t>(r.height() * scale_)};
 }
 
-void ServerScreen::foreground(std::uint32_t colour) {
-    if (colour == foreground_) return;
-    foreground_ = colour;
-    xcb_change_gc(connection_.c(), gc_, XCB_GC_FOREGROUND, &colour);
+// Fills of one colour in a row go in one request, sent before anything
+// else is drawn.
+void ServerScreen::fill(const Rect& r, std::uint32_t colour) {
+    if (colour != foreground_) {
+        send_fills();
+        foreground_ = colour;
+        xcb_change_gc(connection_.c(), gc_, XCB_GC_FOREGROUND, &colour);
+    }
+    fills_.push_back(scaled(r));
 }
 
-void ServerScreen::fill(const Rect& r, std::uint32_t colour) {
-    foreground(colour);
-    xcb_rectangle_t s = scaled(r);
-    xcb_poly_fill_rectangle(connection_.c(), pixmap_, gc_, 1, &s);
+void ServerScreen::send_fills() {
+    if (fills_.empty()) return;
+    xcb_poly_fill_rectangle(connection_.c(), pixmap_, gc_, static_cast<std::uint32_t>(fills_.size()), fills_.data());
+    fills_.clear();
 }
 
 void ServerScreen::copy(const BitmapPixels& bitmap, const Rect& from, Point to) {
+    send_fills();
     const Sent& s = sent(bitmap);
     xcb_rectangle_t f = scaled(from);
     xcb_copy_area(connection_.c(), s.pixmap, pixmap_, gc_, f.x, f.y, static_cast<std::int16_t>(to.x * scale_),
@@ -91,7 +97,9 @@ void ServerScreen::put(xcb_pixmap_t pixmap, const BitmapPixels& bitmap) {
         for (int k = 0; k < n; ++k) {
             const std::uint32_t* in = bitmap.pixels + static_cast<std::size_t>((y + k) / scale_) * bitmap.width;
             std::uint32_t* out = &band[static_cast<std::size_t>(k) * static_cast<std::size_t>(w)];
-            for (int x = 0; x < w; ++x) out[x] = in[x / scale_];
+            if (scale_ == 1) std::copy_n(in, w, out);
+            else
+                for (int x = 0; x < w; ++x) out[x] = in[x / scale_];
         }
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc_, static_cast<std::uint16_t>(w),
                       static_cast<std::uint16_t>(n), 0, static_cast<std::int16_t>(y), 0, connection_.format().depth,
@@ -110,6 +118,7 @@ void ServerScreen::forget(const void* bitmap) {
 // the server's, padded to 32 bits; the pixels above the depth's are no
 // colour.
 void ServerScreen::take_back(Surface& into) {
+    send_fills();
     xcb_connection_t* c = connection_.c();
     int w = size_.cx * scale_;
     int width = std::min(size_.cx, into.width()), height = std::min(size_.cy, into.height());
@@ -142,6 +151,7 @@ void ServerScreen::take_back(Surface& into) {
 }
 
 void ServerScreen::show(xcb_window_t window, const std::vector<Rect>& rects, Point origin) {
+    send_fills();
     for (const Rect& r : rects) {
         if (r.empty()) continue;
         xcb_rectangle_t s = scaled(r);

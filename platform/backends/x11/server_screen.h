@@ -45,7 +45,7 @@ private:
     };
     const Sent& sent(const BitmapPixels& bitmap);
     void put(xcb_pixmap_t pixmap, const BitmapPixels& bitmap);
-    void foreground(std::uint32_t colour);
+    void send_fills();
     xcb_rectangle_t scaled(const Rect& r) const;
 
     Connection& connection_;
@@ -54,6 +54,7 @@ private:
     xcb_pixmap_t pixmap_;
     xcb_gcontext_t gc_;
     std::uint32_t foreground_ = 0;
+    std::vector<xcb_rectangle_t> fills_;  // of the foreground, not sent yet
     bool given_back_ = false;
     std::unordered_map<const void*, Sent> bitmaps_;
 };

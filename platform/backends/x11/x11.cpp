@@ -66,10 +66,11 @@ public:
         if (!pending_.empty()) return take();
         // Only a platform too busy to wait reads the socket here, now and
         // then; a wait reads what has come.
-        bool read = now() - last_read_ >= kReadInterval;
-        if (read) last_read_ = now();
+        Millis t = now();
+        bool read = t - last_read_ >= kReadInterval;
+        if (read) last_read_ = t;
         take_events(read);
-        if (next_check_ && now() >= *next_check_) {
+        if (next_check_ && t >= *next_check_) {
             mode_->check();
             schedule_check();
             take_events(false);
@@ -113,7 +114,9 @@ public:
             return;
         bool whole = full_redraw_;
         full_redraw_ = false;
-        std::vector<Rect> rects = whole ? std::vector<Rect>{screen.bounds()} : coalesced(dirty);
+        std::vector<Rect>& rects = rects_;
+        if (whole) rects.assign(1, screen.bounds());
+        else coalesce(dirty, rects);
         for (Rect& r : rects) r = r.intersect(screen.bounds());
         // A screen still all black need not be copied into a picture that is
         // black too: its pages stay untouched (and cost nothing) until drawn.
@@ -261,14 +264,13 @@ private:
     // A step of the picture changes three rectangles that touch: one
     // rectangle around them costs the server one request, not three, for a
     // few more pixels.
-    static std::vector<Rect> coalesced(const Region& dirty) {
+    static void coalesce(const Region& dirty, std::vector<Rect>& out) {
         std::span<const Rect> rects = dirty.rects();
-        if (rects.size() < 2) return {rects.begin(), rects.end()};
         long area = 0;
         for (const Rect& r : rects) area += static_cast<long>(r.width()) * r.height();
         Rect b = dirty.bounds();
-        if (static_cast<long>(b.width()) * b.height() * 4 <= area * 5) return {b};
-        return {rects.begin(), rects.end()};
+        if (rects.size() >= 2 && static_cast<long>(b.width()) * b.height() * 4 <= area * 5) out.assign(1, b);
+        else out.assign(rects.begin(), rects.end());
     }
 
     void take_events(bool read) {
@@ -384,6 +386,7 @@ private:
     std::unique_ptr<ServerScreen> kept_;     // the platform's screen, while the server keeps it
     std::unique_ptr<ServerScreen> retired_;  // the one kept before a resize, until the next is
     std::deque<InputEvent> pending_;
+    std::vector<Rect> rects_;  // of a present
     std::vector<InputEvent> keys_;  // of one key
     audio::SoundOutput sound_;  // loads SDL at its first sound
 };
