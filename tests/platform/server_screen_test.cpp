@@ -1,7 +1,8 @@
-// The screen an X server keeps for a saver (a pixmap drawn in by requests),
-// on a real Xvfb: what it gives back is what the same fills and copies
-// drawn in the platform's own memory make, at the scales, with fills of
-// several colours between copies and a bitmap whose pixels change.
+// The screen an X server keeps for a saver (its window, drawn in by
+// requests), on a real Xvfb: what it gives back is what the same fills and
+// copies drawn in the platform's own memory make, at the scales and away
+// from the window's corner, with fills of several colours between copies
+// and a bitmap whose pixels change.
 #include "backends/x11/connection.h"
 #include "backends/x11/server_screen.h"
 #include "gdi/surface.h"
@@ -54,6 +55,13 @@ TEST(ServerScreen, GivesBackWhatItsFillsAndCopiesDrewAtEveryScale) {
     std::string error;
     auto connection = platform::x11::Connection::open(x->display(), error);
     ASSERT_TRUE(connection) << error;
+    xcb_connection_t* c = connection->c();
+    xcb_window_t window = xcb_generate_id(c);
+    std::uint32_t values[] = {connection->screen().white_pixel, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, connection->root(), 0, 0, 640, 480, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, connection->screen().root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, window);
 
     Bitmap picture{8, 6, {}};
     for (int i = 0; i < 48; ++i) picture.pixels.push_back(platform::rgb(i * 5, 255 - i * 5, (i % 8) * 30));
@@ -61,10 +69,10 @@ TEST(ServerScreen, GivesBackWhatItsFillsAndCopiesDrewAtEveryScale) {
     for (int scale : {1, 2, 3}) {
         SCOPED_TRACE("scale " + std::to_string(scale));
         const platform::Size size{96, 64};
-        platform::x11::ServerScreen kept(*connection, size, scale);
+        platform::x11::ServerScreen kept(*connection, window, size, scale, {7, 5});
         Surface expected(size.cx, size.cy);
         Steps s{kept, expected};
-        s.fill({0, 0, 96, 64}, platform::rgb(128, 128, 128));
+        s.fill({0, 0, 96, 20}, platform::rgb(128, 128, 128));  // the rest black, on a white window
         s.fill({10, 10, 50, 40}, platform::rgb(255, 0, 0));
         s.fill({5, 30, 20, 60}, platform::rgb(255, 0, 0));  // sent with the one before
         s.copy(picture, {2, 1, 8, 6}, {20, 15});             // over the fills

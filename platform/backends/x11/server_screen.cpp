@@ -9,34 +9,29 @@ namespace platform::x11 {
 
 namespace {
 
-constexpr std::size_t kBandBytes = 1 << 20;  // of the pixmap read back a request
+constexpr std::size_t kBandBytes = 1 << 20;  // of the window read back a request
 
 }  // namespace
 
-ServerScreen::ServerScreen(Connection& connection, Size size, int scale)
-    : connection_(connection), size_(size), scale_(scale) {
+ServerScreen::ServerScreen(Connection& connection, xcb_window_t window, Size size, int scale, Point origin)
+    : connection_(connection), window_(window), size_(size), scale_(scale), origin_(origin) {
     xcb_connection_t* c = connection_.c();
-    pixmap_ = xcb_generate_id(c);
-    xcb_create_pixmap(c, connection_.format().depth, pixmap_, connection_.root(),
-                      static_cast<std::uint16_t>(size.cx * scale), static_cast<std::uint16_t>(size.cy * scale));
     gc_ = xcb_generate_id(c);
     // No GraphicsExpose events: every copy is from a pixmap whole.
     std::uint32_t values[] = {foreground_, 0};
-    xcb_create_gc(c, gc_, pixmap_, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
-    // A new pixmap's pixels are whatever the server had there.
+    xcb_create_gc(c, gc_, window_, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
     xcb_rectangle_t all = scaled({0, 0, size.cx, size.cy});
-    xcb_poly_fill_rectangle(c, pixmap_, gc_, 1, &all);
+    xcb_poly_fill_rectangle(c, window_, gc_, 1, &all);
 }
 
 ServerScreen::~ServerScreen() {
     xcb_connection_t* c = connection_.c();
     for (const auto& [id, s] : bitmaps_) xcb_free_pixmap(c, s.pixmap);
     xcb_free_gc(c, gc_);
-    xcb_free_pixmap(c, pixmap_);
 }
 
 xcb_rectangle_t ServerScreen::scaled(const Rect& r) const {
-    return {static_cast<std::int16_t>(r.left * scale_), static_cast<std::int16_t>(r.top * scale_),
+    return {static_cast<std::int16_t>(origin_.x + r.left * scale_), static_cast<std::int16_t>(origin_.y + r.top * scale_),
             static_cast<std::uint16_t>(r.width() * scale_), static_cast<std::uint16_t>(r.height() * scale_)};
 }
 
@@ -53,16 +48,16 @@ void ServerScreen::fill(const Rect& r, std::uint32_t colour) {
 
 void ServerScreen::send_fills() {
     if (fills_.empty()) return;
-    xcb_poly_fill_rectangle(connection_.c(), pixmap_, gc_, static_cast<std::uint32_t>(fills_.size()), fills_.data());
+    xcb_poly_fill_rectangle(connection_.c(), window_, gc_, static_cast<std::uint32_t>(fills_.size()), fills_.data());
     fills_.clear();
 }
 
 void ServerScreen::copy(const BitmapPixels& bitmap, const Rect& from, Point to) {
     send_fills();
     const Sent& s = sent(bitmap);
-    xcb_rectangle_t f = scaled(from);
-    xcb_copy_area(connection_.c(), s.pixmap, pixmap_, gc_, f.x, f.y, static_cast<std::int16_t>(to.x * scale_),
-                  static_cast<std::int16_t>(to.y * scale_), f.width, f.height);
+    xcb_rectangle_t at = scaled(Rect::from_size(to.x, to.y, from.width(), from.height()));
+    xcb_copy_area(connection_.c(), s.pixmap, window_, gc_, static_cast<std::int16_t>(from.left * scale_),
+                  static_cast<std::int16_t>(from.top * scale_), at.x, at.y, at.width, at.height);
 }
 
 // The bitmap's pixmap, made or sent again when its pixels are not those
@@ -116,7 +111,9 @@ void ServerScreen::forget(const void* bitmap) {
 
 // Band by band, a pixel of each square of the scale.  The reply's rows are
 // the server's, padded to 32 bits; the pixels above the depth's are no
-// colour.
+// colour.  What the window shows is what was drawn: it is not covered (a
+// lock's window is kept on top; a part another window covered for a while
+// came back as an Expose, which makes the screen new).
 void ServerScreen::take_back(Surface& into) {
     send_fills();
     xcb_connection_t* c = connection_.c();
@@ -128,7 +125,8 @@ void ServerScreen::take_back(Surface& into) {
         int n = std::min(rows, height - y);
         auto reply = own(xcb_get_image_reply(
             c,
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, 0, static_cast<std::int16_t>(y * scale_),
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, static_cast<std::int16_t>(origin_.x),
+                          static_cast<std::int16_t>(origin_.y + y * scale_),
                           static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(n * scale_), ~0u),
             nullptr));
         if (!reply && xcb_connection_has_error(c)) connection_.lost();
@@ -148,16 +146,6 @@ void ServerScreen::take_back(Surface& into) {
         }
     }
     given_back_ = true;
-}
-
-void ServerScreen::show(xcb_window_t window, const std::vector<Rect>& rects, Point origin) {
-    send_fills();
-    for (const Rect& r : rects) {
-        if (r.empty()) continue;
-        xcb_rectangle_t s = scaled(r);
-        xcb_copy_area(connection_.c(), pixmap_, window, gc_, s.x, s.y, static_cast<std::int16_t>(origin.x + s.x),
-                      static_cast<std::int16_t>(origin.y + s.y), s.width, s.height);
-    }
 }
 
 }  // namespace platform::x11

@@ -1,11 +1,14 @@
-// The platform's screen kept on the X server, for a saver: a pixmap at the
-// scale that GDI's fills and bitmap copies are drawn in by requests (each
+// The platform's screen kept by the X server, for a saver: in the window
+// itself, where GDI's fills and bitmap copies are drawn by requests (each
 // bitmap sent once, as a pixmap of its own, and again only when its pixels
-// change), and that a present copies to the window.  No pixel passes
-// through the client and no screen is held in it, until GDI takes the
-// screen back (one read of the pixmap) to draw what only it can.  Only for
-// the platform's own pixel format: the colours are the server's as they
-// are.
+// change), so that no pixel passes through the client, no screen is held in
+// it and a tick costs the server what drawing it costs, no copy more.
+// Without a copy of its own it has no backing: a part of the window the
+// server loses (an Expose) makes the backend start the screen anew, and the
+// windows paint themselves again, as they would on the display the module
+// was written for.  GDI takes the screen back (one read of the window) to
+// draw what only it can.  Only for the platform's own pixel format: the
+// colours are the server's as they are.
 #pragma once
 
 #include "backends/backend.h"
@@ -19,8 +22,9 @@ namespace platform::x11 {
 
 class ServerScreen : public KeptScreen {
 public:
-    // `size`: the platform's screen; the pixmap is `scale` times it, black.
-    ServerScreen(Connection& connection, Size size, int scale);
+    // `size`: the platform's screen, `scale` times as large in the window,
+    // its top-left corner at `origin` there; made black.
+    ServerScreen(Connection& connection, xcb_window_t window, Size size, int scale, Point origin);
     ~ServerScreen();
     ServerScreen(const ServerScreen&) = delete;
     ServerScreen& operator=(const ServerScreen&) = delete;
@@ -33,10 +37,9 @@ public:
     void copy(const BitmapPixels& bitmap, const Rect& from, Point to) override;
     void forget(const void* bitmap) override;
     void take_back(Surface& into) override;
-
-    // The rectangles of the platform's screen, to the window, the screen's
-    // top-left corner at `origin` there.
-    void show(xcb_window_t window, const std::vector<Rect>& rects, Point origin);
+    // Sends what is drawn and not sent yet (fills wait for the next of
+    // their colour).
+    void send_fills();
 
 private:
     struct Sent {
@@ -45,13 +48,13 @@ private:
     };
     const Sent& sent(const BitmapPixels& bitmap);
     void put(xcb_pixmap_t pixmap, const BitmapPixels& bitmap);
-    void send_fills();
     xcb_rectangle_t scaled(const Rect& r) const;
 
     Connection& connection_;
+    xcb_window_t window_;
     Size size_;
     int scale_;
-    xcb_pixmap_t pixmap_;
+    Point origin_;
     xcb_gcontext_t gc_;
     std::uint32_t foreground_ = 0;
     std::vector<xcb_rectangle_t> fills_;  // of the foreground, not sent yet

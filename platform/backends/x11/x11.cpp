@@ -126,7 +126,7 @@ public:
         // What the platform's screen does not cover (the other monitors, the
         // rest of a window not a whole number of pixels) is black.
         if (whole) black_around(l);
-        if (kept_) kept_->show(w, rects, l.origin);
+        if (kept_) kept_->send_fills();
         else
             for (const Rect& r : rects)
                 if (!r.empty())
@@ -155,16 +155,16 @@ public:
         return ScreenMemory{picture_->row(0), picture_->stride_pixels()};
     }
 
-    // A saver's screen in a pixmap on the server (where its pixels are the
-    // platform's): its picture is sent once and each step is a copy and a
-    // fill there, so the client holds no screen and copies no pixel.
+    // A saver's screen kept by the server in its window (where its pixels
+    // are the platform's): its picture is sent once and each step is a copy
+    // and a fill there, so the client holds no screen and copies no pixel.
     KeptScreen* keep_screen() override {
         if (kept_ || lent_ || !mode_->keeps_screen() || !connection_->format().platforms()) return nullptr;
         open();
         const Layout& l = mode_->layout();
         retired_.reset();
         picture_.reset();
-        kept_ = std::make_unique<ServerScreen>(*connection_, l.screen, l.scale);
+        kept_ = std::make_unique<ServerScreen>(*connection_, mode_->window(), l.screen, l.scale, l.origin);
         full_redraw_ = true;
         return kept_.get();
     }
@@ -345,9 +345,17 @@ private:
                                                                                   : InputEvent::Type::FocusLost));
                 break;
             }
-            case XCB_EXPOSE:
-                if (reinterpret_cast<const xcb_expose_event_t&>(e).window == w) full_redraw_ = true;
+            case XCB_EXPOSE: {
+                auto& x = reinterpret_cast<const xcb_expose_event_t&>(e);
+                if (x.window != w) break;
+                full_redraw_ = true;
+                // What the window lost of a screen it keeps is lost: the
+                // platform starts a screen anew, once for the whole of it.
+                if (kept_ && x.count == 0 &&
+                    (pending_.empty() || pending_.back().type != InputEvent::Type::ScreenResized))
+                    pending_.push_back(event(InputEvent::Type::ScreenResized));
                 break;
+            }
             case XCB_CONFIGURE_NOTIFY: {
                 auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
                 if (c.window == w && mode_->on_resized(c.width, c.height)) {
