@@ -52,9 +52,13 @@ void Gdi::present() {
     // surface, untouched, only says what changed.  Asked only while the
     // screen is black, so that nothing drawn need be handed over.
     if (!kept_ && screen_->all_black()) kept_ = backend.keep_screen();
+    if (kept_) {
+        backend.present(*screen_, Region(kept_dirty_));
+        kept_dirty_ = {};
+        return;
+    }
     backend.present(*screen_, screen_->dirty());
     screen_->clear_dirty();
-    if (kept_) return;
     // Where the host lends its memory of the screen (whole now that it has
     // been presented), GDI draws into it from now on: one screen, not two.
     // A screen still all black stays known so: black is not written again,
@@ -211,7 +215,7 @@ void Gdi::fill(DeviceContext& d, const Rect& logical, Pixel p) {
         Rect piece = target.intersect(c).intersect(screen_->bounds());
         if (piece.empty()) continue;
         kept_->fill(piece, p);
-        screen_->mark_dirty(piece);
+        kept_dirty_ = kept_dirty_.unite(piece);
     }
 }
 
@@ -260,7 +264,7 @@ bool Gdi::copy(DeviceContext& dst, const Rect& logical, DeviceContext& src, Poin
             Point at{piece.left - dst.origin.x - dx, piece.top - dst.origin.y - dy};
             kept_->copy({&b, b.stamp, b.width, b.height, b.bits.data()},
                         Rect::from_size(at.x, at.y, piece.width(), piece.height()), {piece.left, piece.top});
-            screen_->mark_dirty(piece);
+            kept_dirty_ = kept_dirty_.unite(piece);
             continue;
         }
         for (int y = piece.top; y < piece.bottom; ++y) {
@@ -319,7 +323,7 @@ void Gdi::blend(DeviceContext& d, int x, int y, Pixel colour, BYTE alpha) {
 }
 
 void Gdi::touched(DeviceContext& d, const Rect& logical) {
-    if (d.memory) return;
+    if (d.memory || kept_) return;  // what the host keeps, it knows it drew
     Rect target = logical.offset(d.origin.x, d.origin.y);
     for (const Rect& c : d.clip.rects()) screen_->mark_dirty(target.intersect(c));
 }
@@ -356,6 +360,7 @@ Surface& Gdi::pixels() {
         // is presented again, the host showing it from its own memory now.
         kept_->take_back(*screen_);
         kept_ = nullptr;
+        kept_dirty_ = {};
         screen_->mark_dirty(screen_->bounds());
     }
     return *screen_;

@@ -110,6 +110,7 @@ private:
 
     std::unique_ptr<Surface> screen_;
     KeptScreen* kept_ = nullptr;  // the host's, while it keeps the screen
+    Rect kept_dirty_;             // around what it was asked to draw since the last present
     std::uint64_t stamps_ = 0;
     std::unordered_map<WORD, std::unique_ptr<Object>> objects_;
     // Every DC made; those released wait in spare_dcs_ to be made again, as

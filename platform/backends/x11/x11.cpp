@@ -114,26 +114,31 @@ public:
             return;
         bool whole = full_redraw_;
         full_redraw_ = false;
-        std::vector<Rect>& rects = rects_;
-        if (whole) rects.assign(1, screen.bounds());
-        else coalesce(dirty, rects);
-        for (Rect& r : rects) r = r.intersect(screen.bounds());
-        // A screen still all black need not be copied into a picture that is
-        // black too: its pages stay untouched (and cost nothing) until drawn.
-        if (!kept_ && !lent_ && !(screen.all_black() && picture_->fresh()))
-            for (const Rect& r : rects) copy(screen, r);
         xcb_window_t w = mode_->window();
         // What the platform's screen does not cover (the other monitors, the
         // rest of a window not a whole number of pixels) is black.
         if (whole) black_around(l);
+        // A screen the server keeps is drawn already.
         if (kept_) kept_->send_fills();
-        else
-            for (const Rect& r : rects)
-                if (!r.empty())
-                    picture_->put(w, gc_, {r.left * l.scale, r.top * l.scale, r.right * l.scale, r.bottom * l.scale},
-                                  l.origin);
+        else put(screen, whole ? Region(screen.bounds()) : dirty, w);
         connection_->flush();
         if (shown_) tell_shown();
+    }
+
+    // The changed rectangles of the platform's screen, through the picture.
+    void put(const Surface& screen, const Region& dirty, xcb_window_t w) {
+        const Layout& l = mode_->layout();
+        std::vector<Rect>& rects = rects_;
+        coalesce(dirty, rects);
+        for (Rect& r : rects) r = r.intersect(screen.bounds());
+        // A screen still all black need not be copied into a picture that is
+        // black too: its pages stay untouched (and cost nothing) until drawn.
+        if (!lent_ && !(screen.all_black() && picture_->fresh()))
+            for (const Rect& r : rects) copy(screen, r);
+        for (const Rect& r : rects)
+            if (!r.empty())
+                picture_->put(w, gc_, {r.left * l.scale, r.top * l.scale, r.right * l.scale, r.bottom * l.scale},
+                              l.origin);
     }
 
     // Once the first picture is on the screen (and the lock held): one

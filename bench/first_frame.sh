@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# bench/first_frame.sh [ROUNDS [WxH]] -- how long the saver takes from exec
+# to its screen up (the lock held and the first picture drawn, as the X
+# server says with a round trip after it): ZEMBRAST_DETACH=1 makes the
+# saver return just then.  On an Xvfb of its own; ROUNDS (20) starts, each
+# ended with SIGTERM before the next; BEFORE=path/to/another/zembrast
+# starts that build too, in turns with this one.  Prints the medians in ms.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rounds=${1:-20}
+size=${2:-1920x1080}
+build=${BUILD:-build}
+saver="$build/zembrast"
+[ -x "$saver" ] || { echo "first_frame.sh: no $saver (cmake --build $build)" >&2; exit 2; }
+command -v Xvfb >/dev/null || { echo "first_frame.sh: Xvfb is not installed" >&2; exit 2; }
+
+work=$(mktemp -d)
+xpid=""
+cleanup() {
+    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export ZEMBRAST_WINDIR="$work/windows" XDG_RUNTIME_DIR="$work" SDL_AUDIODRIVER=dummy ZEMBRAST_DETACH=1
+unset XSCREENSAVER_WINDOW ZEMBRAST_BACKEND ZEMBRAST_SCRIPT ZEMBRAST_TRACE WAYLAND_DISPLAY
+mkdir -p "$ZEMBRAST_WINDIR"
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+xpid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+start() {  # name binary
+    local t0 t1
+    t0=$(date +%s%N)
+    "$2" /s >/dev/null 2>&1 || { echo "first_frame.sh: $2 /s did not come up" >&2; exit 2; }
+    t1=$(date +%s%N)
+    echo "$1 $(((t1 - t0) / 1000))" >> "$work/samples"
+    # The detached saver holds the instance lock: ended before the next.
+    pkill -TERM -f "^$2 /s\$" || true
+    while pgrep -f "^$2 /s\$" >/dev/null; do sleep 0.01; done
+}
+
+for _ in $(seq "$rounds"); do
+    [ -n "${BEFORE:-}" ] && start before "$BEFORE"
+    start saver "$saver"
+done
+
+echo "$size, $rounds starts each, exec to the screen up, median ms:"
+for name in before saver; do
+    grep -q "^$name " "$work/samples" || continue
+    grep "^$name " "$work/samples" | awk '{ print $2 }' | sort -n |
+        awk -v n="$name" '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%-8s %8.1f\n", n, m / 1000 }'
+done
