@@ -5,13 +5,16 @@
 #include "support/passwords.h"
 #include "support/picture.h"
 #include "support/scenario.h"
+#include "support/trace_file.h"
 #include "support/xsaver.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <set>
 
 using namespace testsupport;
 
@@ -140,6 +143,43 @@ TEST_F(X11Saver, AProtectedSaverTakesThePasswordTypedOnTheRealKeyboard) {
     Xdo({"key", "space"});
     ASSERT_TRUE(TraceHas("EnableMenuItem", 2)) << "no second prompt";
     Xdo({"type", "--delay", "20", "xdoTool"});
+    Xdo({"key", "Return"});
+    EXPECT_EQ(saver->wait_for(kExit), 0);
+}
+
+// The saver's screen is kept by the X server until the prompt must be
+// drawn, then read back and shown from the saver's own memory: the prompt
+// is seen, and around it nothing but black and the picture.
+TEST_F(X11Saver, ThePromptIsSeenOverTheSaverAndNothingElseAroundIt) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    write_file(tmp_ / "windows" / "control.ini",
+               std::string("[ScreenSaver]\nPassword=") + kStoredXdotool + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    auto saver = StartSaver();
+    ASSERT_TRUE(eventually([&] { return find_picture(Shot(), default_motion(1920, 1080)).has_value(); }))
+        << "no picture before the prompt";
+    Xdo({"key", "space"});
+    ASSERT_TRUE(TraceHas("EnableMenuItem", 1)) << "no prompt";
+    std::vector<std::string> moves = trace_calls(trace_, "MoveWindow");
+    ASSERT_EQ(moves.size(), 1u);
+    int x = 0, y = 0, cx = 0, cy = 0;
+    ASSERT_EQ(std::sscanf(moves[0].c_str(), "MoveWindow %*s %d %d %d %d", &x, &y, &cx, &cy), 4) << moves[0];
+    std::set<std::uint32_t> colours(picture().pixels.begin(), picture().pixels.end());
+    colours.insert(0);
+    long face = 0, other = 0;
+    EXPECT_TRUE(eventually([&] {
+        Image shot = Shot();
+        if (shot.width != 1920 || shot.height != 1080) return false;
+        face = other = 0;
+        for (int py = 0; py < shot.height; ++py)
+            for (int px = 0; px < shot.width; ++px) {
+                bool in_prompt = px >= x && px < x + cx && py >= y && py < y + cy;
+                if (in_prompt) face += shot.at(px, py) == 0xC0C0C0;
+                else other += !colours.contains(shot.at(px, py));
+            }
+        return face > cx * cy / 2 && other == 0;
+    })) << face << " pixels of the prompt's face in its " << cx << " x " << cy << ", " << other
+        << " around it neither black nor the picture's";
+    Xdo({"type", "--delay", "20", "xdotool"});
     Xdo({"key", "Return"});
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }
