@@ -7,9 +7,9 @@
 //   now              virtual clock                       the system's monotonic clock since start
 //   poll             next script event that is due       the X events read, translated
 //   wait             jump the clock; take snapshots      a poll of the X connection (and the signals)
-//   present          nothing (snapshots read the screen) the changed rectangles put from shared memory
+//   present          nothing (snapshots read the screen) the changed rectangles put from shared memory, or a flush
 //   lend_screen      none                                that shared memory, at scale 1
-//   keep_screen      none                                a pixmap on the server, for a saver
+//   keep_screen      none                                the saver's window on the server (its fills and copies)
 //   cursor_position  none: the screen's centre           the pointer at the start
 //   warp_cursor      nothing (the platform owns it)      the X server's pointer, moved
 //   show_cursor      nothing                             the window's (and the grab's) cursor
@@ -67,7 +67,7 @@ struct InputEvent {
         Close,        // the host asks the platform's screen to close
         Terminate,    // the process is told to stop (SIGTERM, SIGINT)
         ScreenResized,  // the host's screen has a new size (screen_size() tells it), or
-                        // the memory lent of it is taken back
+                        // the memory lent of it, or the screen it kept, is taken back
         Wheel,          // wheel: notches the mouse wheel turned, away from the user (up) > 0
     };
     Type type = Type::MouseMove;
@@ -103,13 +103,13 @@ struct BitmapPixels {
     const std::uint32_t* pixels;
 };
 
-// A screen the host keeps itself and draws in when asked (X11: a pixmap on
-// the server), so that no pixel of it passes through the platform: fills,
-// and copies of bitmaps the host is handed once.  GDI takes the screen back
-// into memory of its own (take_back) the first time it must read it or set
-// single pixels (text mixed into what is there, an icon, a copy from the
-// screen); the host keeps it no longer then.  Rectangles are the platform's
-// screen's, clipped to it.
+// A screen the host keeps itself and draws in when asked (X11: the saver's
+// window on the server), so that no pixel of it passes through the
+// platform: fills, and copies of bitmaps the host is handed once.  GDI takes
+// the screen back into memory of its own (take_back) the first time it must
+// read it or set single pixels (text mixed into what is there, an icon, a
+// copy from the screen); the host keeps it no longer then.  Rectangles are
+// the platform's screen's, clipped to it.
 class KeptScreen {
 public:
     virtual void fill(const Rect& r, std::uint32_t colour) = 0;
