@@ -20,7 +20,7 @@
 
 namespace platform::x11 {
 
-class ServerScreen : public KeptScreen {
+class ServerScreen final : public KeptScreen {
 public:
     // `size`: the platform's screen, `scale` times as large in the window,
     // its top-left corner at `origin` there; made black.
