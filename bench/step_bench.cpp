@@ -1,16 +1,18 @@
 // One animation step on a 1920 x 1080 screen: MoveImage (the motion, the
 // picture copied to its new place, the two strips painted) and the
 // presentation of what it changed, through the X11 backend -- on the
-// display named by DISPLAY.
+// display named by DISPLAY: in a desktop window, where the platform draws
+// in memory shared with the server, and as the saver runs (full screen),
+// where the server keeps the screen and the step is two requests to it.
 #include "saver_on_display.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-void BM_AnimationStep(benchmark::State& state) {
+void step(benchmark::State& state, platform::DisplayMode mode) {
     std::string why;
-    auto session = bench::saver_on_display(platform::DisplayMode::Windowed, {1920, 1080}, "", why);
+    auto session = bench::saver_on_display(mode, {1920, 1080}, "", why);
     if (!session) {
         state.SkipWithError(why.c_str());
         return;
@@ -24,7 +26,11 @@ void BM_AnimationStep(benchmark::State& state) {
     DestroyWindow(hMainWindow);
 }
 
+void BM_AnimationStep(benchmark::State& state) { step(state, platform::DisplayMode::Windowed); }
+void BM_AnimationStepOnTheServer(benchmark::State& state) { step(state, platform::DisplayMode::Fullscreen); }
+
 BENCHMARK(BM_AnimationStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimationStepOnTheServer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
