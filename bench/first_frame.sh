@@ -14,21 +14,11 @@ saver="$build/zembrast"
 [ -x "$saver" ] || { echo "first_frame.sh: no $saver (cmake --build $build)" >&2; exit 2; }
 command -v Xvfb >/dev/null || { echo "first_frame.sh: Xvfb is not installed" >&2; exit 2; }
 
-work=$(mktemp -d)
-xpid=""
-cleanup() {
-    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. bench/own_xvfb.sh
 export ZEMBRAST_WINDIR="$work/windows" XDG_RUNTIME_DIR="$work" SDL_AUDIODRIVER=dummy ZEMBRAST_DETACH=1
 unset XSCREENSAVER_WINDOW ZEMBRAST_BACKEND ZEMBRAST_SCRIPT ZEMBRAST_TRACE WAYLAND_DISPLAY
 mkdir -p "$ZEMBRAST_WINDIR"
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
-xpid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$size"
 
 start() {  # name binary
     local t0 t1

@@ -38,13 +38,7 @@ server=Xvfb
 [ "$wayland" = 1 ] && server=sway
 command -v "$server" >/dev/null || { echo "side_by_side.sh: $server is not installed" >&2; exit 2; }
 
-work=$(mktemp -d)
-xpid=""
-cleanup() {
-    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. bench/own_xvfb.sh
 as=()  # what runs the programs: as the throw-away user, under sway as root
 export ZEMBRAST_WINDIR="$work/windows" XDG_RUNTIME_DIR="$work" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 unset XSCREENSAVER_WINDOW ZEMBRAST_BACKEND ZEMBRAST_SCRIPT ZEMBRAST_TRACE
@@ -65,12 +59,7 @@ if [ "$wayland" = 1 ]; then
     export WAYLAND_DISPLAY=wayland-1
     unset DISPLAY
 else
-    exec 3> "$work/display"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
-    xpid=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    export DISPLAY=":$(head -n1 "$work/display")"
-    unset WAYLAND_DISPLAY
+    start_xvfb "$size"
 fi
 
 # CPU nanoseconds of every thread a process has run so far.

@@ -17,22 +17,12 @@ for p in valgrind callgrind_annotate Xvfb; do
     command -v "$p" >/dev/null || { echo "tick_instructions.sh: $p is not installed" >&2; exit 2; }
 done
 
-work=$(mktemp -d)
-xpid=""
-cleanup() {
-    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. bench/own_xvfb.sh
 export ZEMBRAST_WINDIR="$work/windows" XDG_RUNTIME_DIR="$work"
 unset XSCREENSAVER_WINDOW ZEMBRAST_BACKEND ZEMBRAST_SCRIPT ZEMBRAST_TRACE WAYLAND_DISPLAY ZEMBRAST_DETACH
 mkdir -p "$ZEMBRAST_WINDIR"
 printf '[ScreenSaver.ZEMBRAST]\nSound=0\n' > "$ZEMBRAST_WINDIR/control.ini"
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
-xpid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$size"
 
 count() {  # name binary
     local out="$work/$1.out"

@@ -209,12 +209,10 @@ TEST_F(TwoMonitors, EveryMonitorIsCoveredAndThePictureAndThePromptStayOnThePrima
     // The prompt, centred on the primary: "MoveWindow <hwnd> x y cx cy 0".
     Xdo({"key", "space"});
     ASSERT_TRUE(TraceHas("EnableMenuItem", 1)) << "no prompt";
-    std::vector<std::string> moves = trace_calls(trace_, "MoveWindow");
-    ASSERT_EQ(moves.size(), 1u);
-    int x = 0, y = 0, cx = 0, cy = 0;
-    ASSERT_EQ(std::sscanf(moves[0].c_str(), "MoveWindow %*s %d %d %d %d", &x, &y, &cx, &cy), 4) << moves[0];
-    EXPECT_NEAR(x + cx / 2, 640, 1) << moves[0];
-    EXPECT_NEAR(y + cy / 2, 360, 1) << moves[0];
+    std::optional<Placed> prompt = only_move(trace_);
+    ASSERT_TRUE(prompt) << "the prompt was not moved once";
+    EXPECT_NEAR(prompt->x + prompt->cx / 2, 640, 1);
+    EXPECT_NEAR(prompt->y + prompt->cy / 2, 360, 1);
     // The pointer cannot leave the primary either, not even after another
     // program's refused grab (which the X server lets lift the confinement).
     EXPECT_TRUE(Grabbed());

@@ -12,7 +12,6 @@
 
 #include <signal.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -159,10 +158,8 @@ TEST_F(X11Saver, ThePromptIsSeenOverTheSaverAndNothingElseAroundIt) {
         << "no picture before the prompt";
     Xdo({"key", "space"});
     ASSERT_TRUE(TraceHas("EnableMenuItem", 1)) << "no prompt";
-    std::vector<std::string> moves = trace_calls(trace_, "MoveWindow");
-    ASSERT_EQ(moves.size(), 1u);
-    int x = 0, y = 0, cx = 0, cy = 0;
-    ASSERT_EQ(std::sscanf(moves[0].c_str(), "MoveWindow %*s %d %d %d %d", &x, &y, &cx, &cy), 4) << moves[0];
+    std::optional<Placed> prompt = only_move(trace_);
+    ASSERT_TRUE(prompt) << "the prompt was not moved once";
     std::set<std::uint32_t> colours(picture().pixels.begin(), picture().pixels.end());
     colours.insert(0);
     long face = 0, other = 0;
@@ -172,12 +169,11 @@ TEST_F(X11Saver, ThePromptIsSeenOverTheSaverAndNothingElseAroundIt) {
         face = other = 0;
         for (int py = 0; py < shot.height; ++py)
             for (int px = 0; px < shot.width; ++px) {
-                bool in_prompt = px >= x && px < x + cx && py >= y && py < y + cy;
-                if (in_prompt) face += shot.at(px, py) == 0xC0C0C0;
+                if (prompt->contains(px, py)) face += shot.at(px, py) == 0xC0C0C0;
                 else other += !colours.contains(shot.at(px, py));
             }
-        return face > cx * cy / 2 && other == 0;
-    })) << face << " pixels of the prompt's face in its " << cx << " x " << cy << ", " << other
+        return face > prompt->cx * prompt->cy / 2 && other == 0;
+    })) << face << " pixels of the prompt's face in its " << prompt->cx << " x " << prompt->cy << ", " << other
         << " around it neither black nor the picture's";
     Xdo({"type", "--delay", "20", "xdotool"});
     Xdo({"key", "Return"});

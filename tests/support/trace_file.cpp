@@ -2,6 +2,7 @@
 
 #include "support/temp_dir.h"
 
+#include <cstdio>
 #include <sstream>
 
 namespace testsupport {
@@ -31,6 +32,14 @@ std::vector<std::string> trace_order(const std::filesystem::path& trace, const s
             if (call.rfind(c, 0) == 0) out.push_back(call.substr(0, call.find(' ')));
     }
     return out;
+}
+
+std::optional<Placed> only_move(const std::filesystem::path& trace) {
+    std::vector<std::string> moves = trace_calls(trace, "MoveWindow");
+    Placed p;
+    if (moves.size() != 1 || std::sscanf(moves[0].c_str(), "MoveWindow %*s %d %d %d %d", &p.x, &p.y, &p.cx, &p.cy) != 4)
+        return std::nullopt;
+    return p;
 }
 
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,5 +14,14 @@ std::vector<std::string> trace_calls(const std::filesystem::path& trace, const s
 // In the order they came, which of the calls were made: each call whose
 // line (without its time) begins with one of the texts, by its function.
 std::vector<std::string> trace_order(const std::filesystem::path& trace, const std::vector<std::string>& calls);
+
+// Where the run's one MoveWindow put its window ("MoveWindow <hwnd> x y cx
+// cy ..."): the prompt's place, in a saver's run; none unless there is
+// exactly one.
+struct Placed {
+    int x = 0, y = 0, cx = 0, cy = 0;
+    bool contains(int px, int py) const { return px >= x && px < x + cx && py >= y && py < y + cy; }
+};
+std::optional<Placed> only_move(const std::filesystem::path& trace);
 
 }  // namespace testsupport
