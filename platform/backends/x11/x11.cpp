@@ -121,7 +121,8 @@ public:
         // A screen the server keeps is drawn already.
         if (kept_) kept_->send_fills();
         else put(screen, whole ? Region(screen.bounds()) : dirty, w);
-        connection_->flush();
+        // The requests go with the wait that follows every present (one
+        // writev a tick), or with the round trip that tells it shown.
         if (shown_) tell_shown();
     }
 
