@@ -49,8 +49,9 @@ void Gdi::resize_screen(Size screen) {
 void Gdi::present() {
     Backend& backend = session().backend();
     // A host that keeps the screen draws in it itself from now on: this
-    // surface, untouched, only says what changed.  Asked only while the
-    // screen is black, so that nothing drawn need be handed over.
+    // surface, untouched, keeps only its size, and what changed is the box
+    // around what the host was asked to draw.  Asked only while the screen
+    // is black, so that nothing drawn need be handed over.
     if (!kept_ && screen_->all_black()) kept_ = backend.keep_screen();
     if (kept_) {
         backend.present(*screen_, Region(kept_dirty_));
@@ -357,7 +358,7 @@ void Gdi::text(DeviceContext& d, const Font& font, int x, int y, std::string_vie
 Surface& Gdi::pixels() {
     if (kept_) {
         // Everything asked of the host is in what it gives back; all of it
-        // is presented again, the host showing it from its own memory now.
+        // is presented again, from the platform's own memory now.
         kept_->take_back(*screen_);
         kept_ = nullptr;
         kept_dirty_ = {};

@@ -57,10 +57,10 @@ public:
     // it is painted again by its windows.
     void resize_screen(Size screen);
 
-    // The screen: its size and what changed; its pixels too, but while the
-    // host keeps the screen (kept()) they are the host's, not these.
+    // The screen as the platform holds it: its size, what changed and its
+    // pixels; while the host keeps the screen, its size alone (the pixels
+    // are the host's).
     Surface& screen() { return *screen_; }
-    bool kept() const { return kept_ != nullptr; }
     // Hands what changed to the backend; from then on draws into the host's
     // own memory of the screen where the backend lends it, or has the host
     // draw in a screen it keeps.
