@@ -230,7 +230,6 @@ void Connection::take_error(const xcb_generic_error_t& e) {
 }
 
 Connection::Woken Connection::wait(int timeout_ms, int other_fd) {
-    flush();
     pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {other_fd, POLLIN, 0}};
     int n = ::poll(fds, other_fd >= 0 ? 2 : 1, timeout_ms);
     if (xcb_connection_has_error(c_)) lost();

@@ -93,8 +93,11 @@ public:
     // The next event that has come, without waiting; null when none.
     // Reading the socket is the wait's business (read: false) unless told.
     Event next(bool read);
-    // Sends what is queued, sleeps until the server says something, the
-    // time is out or the other descriptor is readable; says which came.
+    // Sleeps until the server says something, the time is out or the other
+    // descriptor is readable; says which came.  What is queued is the
+    // caller's to send first, and to look at what came meanwhile: sending
+    // may read the server's events into XCB's queue, where a sleep on the
+    // socket would not see them.
     struct Woken {
         bool server = false;  // the socket has something to read
         bool other = false;

@@ -87,6 +87,9 @@ public:
 
     void wait(std::optional<Millis> deadline) override {
         open();
+        // The requests go out first (a present's among them); what sending
+        // them read of the server's is looked at before the sleep.
+        connection_->flush();
         take_events(false);
         if (!pending_.empty()) return;
         if (next_check_) deadline = std::min(deadline.value_or(*next_check_), *next_check_);
