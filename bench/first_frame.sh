@@ -11,10 +11,10 @@ rounds=${1:-20}
 size=${2:-1920x1080}
 build=${BUILD:-build}
 saver="$build/zembrast"
-[ -x "$saver" ] || { echo "first_frame.sh: no $saver (cmake --build $build)" >&2; exit 2; }
-command -v Xvfb >/dev/null || { echo "first_frame.sh: Xvfb is not installed" >&2; exit 2; }
 
-. bench/own_xvfb.sh
+. bench/common.sh
+built "$saver"
+needs Xvfb
 export ZEMBRAST_WINDIR="$work/windows" XDG_RUNTIME_DIR="$work" SDL_AUDIODRIVER=dummy ZEMBRAST_DETACH=1
 unset XSCREENSAVER_WINDOW ZEMBRAST_BACKEND ZEMBRAST_SCRIPT ZEMBRAST_TRACE WAYLAND_DISPLAY
 mkdir -p "$ZEMBRAST_WINDIR"

@@ -31,14 +31,13 @@ limit="$build/bench/limit_loop"
 qix=/usr/libexec/xscreensaver/qix
 wayland=0
 [ "${COMPOSITOR:-}" = sway ] && { wayland=1; bare="$build/bench/bare_wayland"; limit=/nonexistent; qix=/nonexistent; }
-for p in "$saver" "$bare"; do
-    [ -x "$p" ] || { echo "side_by_side.sh: no $p (cmake --build $build)" >&2; exit 2; }
-done
 server=Xvfb
 [ "$wayland" = 1 ] && server=sway
-command -v "$server" >/dev/null || { echo "side_by_side.sh: $server is not installed" >&2; exit 2; }
 
-. bench/own_xvfb.sh
+. bench/common.sh
+built "$saver" "$bare"
+needs "$server"
+
 as=()  # what runs the programs: as the throw-away user, under sway as root
 export ZEMBRAST_WINDIR="$work/windows" XDG_RUNTIME_DIR="$work" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 unset XSCREENSAVER_WINDOW ZEMBRAST_BACKEND ZEMBRAST_SCRIPT ZEMBRAST_TRACE

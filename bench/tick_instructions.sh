@@ -13,12 +13,10 @@ seconds=${1:-20}
 size=${2:-1920x1080}
 build=${BUILD:-build}
 saver="$build/zembrast"
-[ -x "$saver" ] || { echo "tick_instructions.sh: no $saver (cmake --build $build)" >&2; exit 2; }
-for p in valgrind callgrind_annotate callgrind_control Xvfb; do
-    command -v "$p" >/dev/null || { echo "tick_instructions.sh: $p is not installed" >&2; exit 2; }
-done
 
-. bench/own_xvfb.sh
+. bench/common.sh
+built "$saver"
+needs valgrind callgrind_annotate callgrind_control Xvfb
 export ZEMBRAST_WINDIR="$work/windows" XDG_RUNTIME_DIR="$work"
 unset XSCREENSAVER_WINDOW ZEMBRAST_BACKEND ZEMBRAST_SCRIPT ZEMBRAST_TRACE WAYLAND_DISPLAY ZEMBRAST_DETACH
 mkdir -p "$ZEMBRAST_WINDIR"

@@ -257,7 +257,6 @@ bool Gdi::copy(DeviceContext& dst, const Rect& logical, DeviceContext& src, Poin
     Rect target = r.offset(dst.origin.x, dst.origin.y);
     for (const Rect& c : dst.clip.rects()) {
         Rect piece = target.intersect(c);
-        if (kept_) piece = piece.intersect(screen_->bounds());
         if (piece.empty()) continue;
         if (kept_) {
             // From a bitmap: a copy from the screen has taken it back.

@@ -239,6 +239,11 @@ Connection::Woken Connection::wait(int timeout_ms, int other_fd) {
     return woken;
 }
 
+int Connection::rows_a_request(std::size_t row_bytes) const {
+    std::size_t most = xcb_get_maximum_request_length(c_) * 4 - 64;  // the request's own fields
+    return std::max(1, static_cast<int>(most / row_bytes));
+}
+
 void Connection::flush() {
     if (xcb_flush(c_) <= 0) lost();
 }

@@ -89,6 +89,9 @@ public:
     Monitors monitors(MonitorsAsked asked) const;
     // MIT-SHM with descriptor passing: the screen shared with the server.
     bool has_shm() const { return shm_; }
+    // How many rows of `row_bytes` (padded to 32 bits) one PutImage request
+    // carries: as many as the server takes, at least one.
+    int rows_a_request(std::size_t row_bytes) const;
 
     // The next event that has come, without waiting; null when none.
     // Reading the socket is the wait's business (read: false) unless told.

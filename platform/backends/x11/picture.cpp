@@ -121,8 +121,7 @@ void Picture::put(xcb_drawable_t drawable, xcb_gcontext_t gc, const Rect& r0, Po
     }
     // As many rows a request as the server takes, each padded to 32 bits.
     std::size_t row = (static_cast<std::size_t>(w) * bytes_per_pixel_ + 3) & ~std::size_t{3};
-    std::size_t most = xcb_get_maximum_request_length(c) * 4 - 64;
-    int rows = std::max(1, static_cast<int>(most / row));
+    int rows = connection_.rows_a_request(row);
     std::vector<std::uint8_t> band;
     for (int y = r.top; y < r.bottom; y += rows) {
         int h = std::min(rows, r.bottom - y);

@@ -82,9 +82,7 @@ const ServerScreen::Sent& ServerScreen::sent(const BitmapPixels& bitmap) {
 void ServerScreen::put(xcb_pixmap_t pixmap, const BitmapPixels& bitmap) {
     xcb_connection_t* c = connection_.c();
     int w = bitmap.width * scale_, h = bitmap.height * scale_;
-    std::size_t row = static_cast<std::size_t>(w) * 4;
-    std::size_t most = xcb_get_maximum_request_length(c) * 4 - 64;
-    int rows = std::max(1, static_cast<int>(most / row));
+    int rows = connection_.rows_a_request(static_cast<std::size_t>(w) * 4);
     std::vector<std::uint32_t> band;
     for (int y = 0; y < h; y += rows) {
         int n = std::min(rows, h - y);

@@ -1,0 +1,37 @@
+# bench/common.sh -- sourced by the benchmark scripts: what they need
+# (built and needs end the script with 2 and a line where something is
+# missing), a work folder of their own ($work, removed at exit, with the
+# server $xpid), and start_xvfb WxH, which starts an Xvfb of that size and
+# exports its DISPLAY.
+me=${0##*/}
+
+built() {  # the build's programs the script runs
+    local p
+    for p; do
+        [ -x "$p" ] || { echo "$me: no $p (cmake --build $build)" >&2; exit 2; }
+    done
+}
+
+needs() {  # the installed programs it runs
+    local p
+    for p; do
+        command -v "$p" >/dev/null || { echo "$me: $p is not installed" >&2; exit 2; }
+    done
+}
+
+work=$(mktemp -d)
+xpid=""
+cleanup() {
+    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_xvfb() {
+    exec 3> "$work/display"
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+    xpid=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(head -n1 "$work/display")"
+    unset WAYLAND_DISPLAY
+}
