@@ -8,15 +8,10 @@ RECT Rect::to_win16() const {
     return RECT{static_cast<INT>(left), static_cast<INT>(top), static_cast<INT>(right), static_cast<INT>(bottom)};
 }
 
-Rect Rect::unite(const Rect& other) const {
-    if (empty()) return other;
-    if (other.empty()) return *this;
-    return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
-            std::max(bottom, other.bottom)};
-}
-
-Region::Region(const Rect& r) {
-    if (!r.empty()) rects_.push_back(r);
+void RectList::push_back_more(const Rect& r) {
+    if (size_ == kFew) more_.assign(few_, few_ + kFew);
+    more_.push_back(r);
+    ++size_;
 }
 
 Rect Region::bounds() const {

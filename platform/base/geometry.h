@@ -47,7 +47,12 @@ struct Rect {
     bool covers(const Rect& other) const {
         return other.left >= left && other.top >= top && other.right <= right && other.bottom <= bottom;
     }
-    Rect unite(const Rect& other) const;
+    Rect unite(const Rect& other) const {
+        if (empty()) return other;
+        if (other.empty()) return *this;
+        return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+                std::max(bottom, other.bottom)};
+    }
     Rect offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
     Rect inflate(int dx, int dy) const { return {left - dx, top - dy, right + dx, bottom + dy}; }
     friend bool operator==(const Rect&, const Rect&) = default;
@@ -82,13 +87,8 @@ public:
     Rect* begin() { return size_ > kFew ? more_.data() : few_; }
     Rect* end() { return begin() + size_; }
     void push_back(const Rect& r) {
-        if (size_ < kFew) {
-            few_[size_++] = r;
-            return;
-        }
-        if (size_ == kFew) more_.assign(few_, few_ + kFew);
-        more_.push_back(r);
-        ++size_;
+        if (size_ < kFew) few_[size_++] = r;
+        else push_back_more(r);
     }
     void clear() {
         more_.clear();
@@ -96,6 +96,8 @@ public:
     }
 
 private:
+    void push_back_more(const Rect& r);
+
     static constexpr std::size_t kFew = 4;
     Rect few_[kFew];
     std::vector<Rect> more_;  // all of them, when there are more than a few
@@ -107,7 +109,9 @@ private:
 class Region {
 public:
     Region() = default;
-    explicit Region(const Rect& r);
+    explicit Region(const Rect& r) {
+        if (!r.empty()) rects_.push_back(r);
+    }
 
     bool empty() const { return rects_.empty(); }
     std::span<const Rect> rects() const { return {rects_.begin(), rects_.size()}; }

@@ -154,12 +154,14 @@ HDC Gdi::make_dc(HWND window, Point origin, Region clip, bool paint) {
     HDC h = HDC(session().handles.allocate(HandleKind::DeviceContext, dc));
     if (!h) return nullptr;
     spare_dcs_.pop_back();
-    *dc = DeviceContext{};
     dc->handle = h;
     dc->window = window;
     dc->origin = origin;
     dc->clip = std::move(clip);
     dc->paint = paint;
+    dc->memory = false;
+    dc->bitmap = nullptr;
+    dc->selected = nullptr;
     return h;
 }
 
@@ -177,7 +179,7 @@ DeviceContext* Gdi::dc(HDC h) const { return session().handles.get<DeviceContext
 bool Gdi::release_dc(HDC h) {
     DeviceContext* d = dc(h);
     if (!d) return false;
-    if (Object* b = bitmap(d->bitmap); b && !b->stock) b->selected_in = nullptr;
+    if (Object* b = d->selected; b && !b->stock) b->selected_in = nullptr;
     session().handles.release(h.value);
     d->handle = nullptr;
     spare_dcs_.push_back(d);
@@ -189,16 +191,16 @@ HGDIOBJ Gdi::select_bitmap(DeviceContext& d, HBITMAP h) {
     // Only a memory DC holds a bitmap, and a bitmap is in one DC at a time.
     if (!b || !d.memory || (b->selected_in && b->selected_in != d.handle)) return nullptr;
     HBITMAP old = d.bitmap;
-    if (Object* ob = bitmap(old)) ob->selected_in = nullptr;
+    if (d.selected) d.selected->selected_in = nullptr;
     if (!b->stock) b->selected_in = d.handle;
-    d.bitmap = h;
-    d.clip = Region(Rect{0, 0, b->width, b->height});
+    d.bitmap = h;  // what is drawn into it is clipped to the bitmap itself
+    d.selected = b;
     return old;
 }
 
 void Gdi::fill(DeviceContext& d, const Rect& logical, Pixel p) {
     if (d.memory) {
-        Object* b = bitmap(d.bitmap);
+        Object* b = d.selected;
         if (!b) return;
         Rect r = logical.intersect({0, 0, b->width, b->height});
         changed(*b);
@@ -227,7 +229,7 @@ bool Gdi::copy(DeviceContext& dst, const Rect& logical, DeviceContext& src, Poin
     Rect src_bounds;
     Object* from_bitmap = nullptr;
     if (src.memory) {
-        Object* b = from_bitmap = bitmap(src.bitmap);
+        Object* b = from_bitmap = src.selected;
         if (!b) return false;
         src_bits = b->bits.data();
         src_stride = b->width;
@@ -245,7 +247,7 @@ bool Gdi::copy(DeviceContext& dst, const Rect& logical, DeviceContext& src, Poin
 
     auto row_of = [&](int y) { return src_bits + static_cast<std::size_t>(y - dy) * src_stride; };
     if (dst.memory) {
-        Object* b = bitmap(dst.bitmap);
+        Object* b = dst.selected;
         if (!b) return false;
         r = r.intersect({0, 0, b->width, b->height});
         changed(*b);
@@ -279,7 +281,7 @@ bool Gdi::copy(DeviceContext& dst, const Rect& logical, DeviceContext& src, Poin
 
 void Gdi::plot(DeviceContext& d, int x, int y, Pixel colour) {
     if (d.memory) {
-        Object* b = bitmap(d.bitmap);
+        Object* b = d.selected;
         if (b && x >= 0 && y >= 0 && x < b->width && y < b->height) {
             b->bits[static_cast<std::size_t>(y) * b->width + x] = colour;
             changed(*b);
@@ -304,7 +306,7 @@ void Gdi::blend(DeviceContext& d, int x, int y, Pixel colour, BYTE alpha) {
         return channel(16) | channel(8) | channel(0);
     };
     if (d.memory) {
-        Object* b = bitmap(d.bitmap);
+        Object* b = d.selected;
         if (b && x >= 0 && y >= 0 && x < b->width && y < b->height) {
             Pixel& p = b->bits[static_cast<std::size_t>(y) * b->width + x];
             p = mix(p);

@@ -36,6 +36,7 @@ struct Object {
     HDC selected_in;  // the memory DC that holds it, if any
 };
 
+// Every field is set by Gdi::make_dc, which hands out pooled ones again.
 struct DeviceContext {
     HDC handle;
     HWND window;         // null for the whole screen and for memory DCs
@@ -44,6 +45,7 @@ struct DeviceContext {
     bool paint = false;  // made by BeginPaint, released by EndPaint
     bool memory = false;
     HBITMAP bitmap;      // memory DCs: the bitmap drawn into
+    Object* selected = nullptr;  // and that bitmap itself, which cannot go while selected
 };
 
 Pixel to_pixel(COLORREF c);

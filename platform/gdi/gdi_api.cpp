@@ -30,8 +30,8 @@ INT WINAPI FillRect(HDC hdc, const RECT FAR* lprc, HBRUSH hbr) {
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ hgdiobj) {
     auto& gdi = session().gdi;
     platform::gdi::DeviceContext* dc = gdi.dc(hdc);
-    if (!dc || !gdi.bitmap(HBITMAP(hgdiobj))) return nullptr;  // DCs hold bitmaps only; brushes go to FillRect
-    return gdi.select_bitmap(*dc, HBITMAP(hgdiobj));
+    // DCs hold bitmaps only (brushes go to FillRect): anything else is refused.
+    return dc ? gdi.select_bitmap(*dc, HBITMAP(hgdiobj)) : nullptr;
 }
 
 HDC WINAPI CreateCompatibleDC(HDC) { return session().gdi.make_memory_dc(); }

@@ -21,8 +21,12 @@ bool matches(const MSG& m, HWND filter, UINT lo, UINT hi) {
 }  // namespace
 
 MSG MessageQueue::stamp(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) const {
+    return stamp(hwnd, msg, wParam, lParam, session().backend().now());
+}
+
+MSG MessageQueue::stamp(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, Millis time) const {
     Point p = session().input.cursor();
-    return MSG{hwnd, msg, wParam, lParam, static_cast<DWORD>(session().backend().now()), POINT{static_cast<INT>(p.x), static_cast<INT>(p.y)}};
+    return MSG{hwnd, msg, wParam, lParam, static_cast<DWORD>(time), POINT{static_cast<INT>(p.x), static_cast<INT>(p.y)}};
 }
 
 bool MessageQueue::post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -45,7 +49,7 @@ void MessageQueue::post_input(const MSG& msg) {
     input_.push_back(msg);
 }
 
-bool MessageQueue::take(std::deque<MSG>& queue, MSG& out, HWND filter, UINT lo, UINT hi, bool remove) {
+bool MessageQueue::take_first(std::deque<MSG>& queue, MSG& out, HWND filter, UINT lo, UINT hi, bool remove) {
     auto it = std::find_if(queue.begin(), queue.end(), [&](const MSG& m) { return matches(m, filter, lo, hi); });
     if (it == queue.end()) return false;
     out = *it;
@@ -68,7 +72,7 @@ bool MessageQueue::make_timer(MSG& out, HWND filter, UINT lo, UINT hi, bool remo
     for (Timer& t : timers_)
         if ((!filter || t.hwnd == filter) && t.due <= now && (!due || t.due < due->due)) due = &t;
     if (!due) return false;
-    out = stamp(due->hwnd, WM_TIMER, due->id, 0);
+    out = stamp(due->hwnd, WM_TIMER, due->id, 0, now);
     // The next tick is one interval after this one was due, so that ticks
     // keep their period however late each is handled; one that has fallen
     // behind by whole intervals skips them rather than piling them up.

@@ -47,11 +47,16 @@ private:
         TIMERPROC proc;
     };
 
-    bool take(std::deque<MSG>& queue, MSG& out, HWND filter, UINT lo, UINT hi, bool remove);
+    // Empty is the usual case, asked several times a tick.
+    bool take(std::deque<MSG>& queue, MSG& out, HWND filter, UINT lo, UINT hi, bool remove) {
+        return !queue.empty() && take_first(queue, out, filter, lo, hi, remove);
+    }
+    bool take_first(std::deque<MSG>& queue, MSG& out, HWND filter, UINT lo, UINT hi, bool remove);
     bool make_paint(MSG& out, HWND filter, UINT lo, UINT hi);
     bool make_timer(MSG& out, HWND filter, UINT lo, UINT hi, bool remove);
     std::optional<Millis> next_due() const;
     MSG stamp(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) const;
+    MSG stamp(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, Millis time) const;
 
     std::deque<MSG> posted_;
     std::deque<MSG> input_;

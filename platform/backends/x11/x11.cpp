@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <utility>
 #include <vector>
 
 namespace platform::x11 {
@@ -64,12 +65,17 @@ public:
         }
         open();
         if (!pending_.empty()) return take();
-        // Only a platform too busy to wait reads the socket here, now and
-        // then; a wait reads what has come.
-        Millis t = now();
-        bool read = t - last_read_ >= kReadInterval;
-        if (read) last_read_ = t;
-        take_events(read);
+        // Straight after a wait (the queue's next call is this one), XCB's
+        // queue holds nothing the wait did not take, and the time is the
+        // wait's.  Only a platform too busy to wait reads the socket here,
+        // now and then; a wait reads what has come.
+        bool waited = std::exchange(waited_, false);
+        Millis t = waited ? last_read_ : now();
+        if (!waited) {
+            bool read = t - last_read_ >= kReadInterval;
+            if (read) last_read_ = t;
+            take_events(read);
+        }
         if (next_check_ && t >= *next_check_) {
             mode_->check();
             schedule_check();
@@ -101,7 +107,10 @@ public:
         // The socket is read only when it has something: a timer's wake-up
         // makes no empty read.
         last_read_ = now();
-        take_events(woken.server);
+        // The queue was empty before the sleep: only the server's waking it
+        // brings more.
+        if (woken.server) take_events(true);
+        waited_ = true;
     }
 
     void present(const Surface& screen, const Region& dirty) override {
@@ -211,7 +220,9 @@ private:
     // that must lock does not run where its mode cannot; once it runs, it
     // runs on whatever befalls.
     void open() {
-        if (opened_) return;
+        if (!opened_) open_mode();
+    }
+    void open_mode() {
         opened_ = true;
         std::string error;
         if (!mode_->open(error)) throw RunStopped{2, "zembrast: cannot open a window on the display: " + error};
@@ -393,6 +404,7 @@ private:
     EndingSignals signals_;
     Millis start_;
     Millis last_read_ = 0;
+    bool waited_ = false;  // the last call was a wait, which took all XCB had queued
     xcb_gcontext_t gc_ = 0;
     bool opened_ = false;
     bool signalled_ = false;
