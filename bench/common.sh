@@ -1,8 +1,9 @@
 # bench/common.sh -- sourced by the benchmark scripts: what they need
 # (built and needs end the script with 2 and a line where something is
 # missing), a work folder of their own ($work, removed at exit, with the
-# server $xpid), and start_xvfb WxH, which starts an Xvfb of that size and
-# exports its DISPLAY.
+# server $xpid), saver_env, which gives the saver a Windows folder there
+# and clears what would run it otherwise, and start_xvfb WxH, which starts
+# an Xvfb of that size and exports its DISPLAY.
 me=${0##*/}
 
 built() {  # the build's programs the script runs
@@ -26,6 +27,12 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+saver_env() {  # control.ini in $ZEMBRAST_WINDIR; not hosted, headless, scripted, traced nor detached
+    export ZEMBRAST_WINDIR="$work/windows" XDG_RUNTIME_DIR="$work"
+    unset XSCREENSAVER_WINDOW ZEMBRAST_BACKEND ZEMBRAST_SCRIPT ZEMBRAST_TRACE ZEMBRAST_DETACH
+    mkdir -p "$ZEMBRAST_WINDIR"
+}
 
 start_xvfb() {
     exec 3> "$work/display"

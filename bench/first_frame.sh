@@ -15,9 +15,8 @@ saver="$build/zembrast"
 . bench/common.sh
 built "$saver"
 needs Xvfb
-export ZEMBRAST_WINDIR="$work/windows" XDG_RUNTIME_DIR="$work" SDL_AUDIODRIVER=dummy ZEMBRAST_DETACH=1
-unset XSCREENSAVER_WINDOW ZEMBRAST_BACKEND ZEMBRAST_SCRIPT ZEMBRAST_TRACE WAYLAND_DISPLAY
-mkdir -p "$ZEMBRAST_WINDIR"
+saver_env
+export SDL_AUDIODRIVER=dummy ZEMBRAST_DETACH=1
 start_xvfb "$size"
 
 start() {  # name binary

@@ -39,9 +39,8 @@ built "$saver" "$bare"
 needs "$server"
 
 as=()  # what runs the programs: as the throw-away user, under sway as root
-export ZEMBRAST_WINDIR="$work/windows" XDG_RUNTIME_DIR="$work" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-unset XSCREENSAVER_WINDOW ZEMBRAST_BACKEND ZEMBRAST_SCRIPT ZEMBRAST_TRACE
-mkdir -p "$ZEMBRAST_WINDIR"
+saver_env
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 if [ "${SOUND:-1}" = 0 ]; then
     printf '[ScreenSaver.ZEMBRAST]\nSound=0\n' > "$ZEMBRAST_WINDIR/control.ini"
 fi

@@ -17,9 +17,7 @@ saver="$build/zembrast"
 . bench/common.sh
 built "$saver"
 needs valgrind callgrind_annotate callgrind_control Xvfb
-export ZEMBRAST_WINDIR="$work/windows" XDG_RUNTIME_DIR="$work"
-unset XSCREENSAVER_WINDOW ZEMBRAST_BACKEND ZEMBRAST_SCRIPT ZEMBRAST_TRACE WAYLAND_DISPLAY ZEMBRAST_DETACH
-mkdir -p "$ZEMBRAST_WINDIR"
+saver_env
 printf '[ScreenSaver.ZEMBRAST]\nSound=0\n' > "$ZEMBRAST_WINDIR/control.ini"
 start_xvfb "$size"
 

@@ -39,8 +39,8 @@ struct Rect {
     bool empty() const { return right <= left || bottom <= top; }
     bool contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
     Rect intersect(const Rect& other) const {
-        Rect r{left > other.left ? left : other.left, top > other.top ? top : other.top,
-               right < other.right ? right : other.right, bottom < other.bottom ? bottom : other.bottom};
+        Rect r{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+               std::min(bottom, other.bottom)};
         return r.empty() ? Rect{} : r;
     }
     bool overlaps(const Rect& other) const { return !intersect(other).empty(); }
