@@ -4,6 +4,7 @@
 // the outputs (grim), where the keys go (wtype, and foot as the other
 // program), the exit status and what the program says.
 #include "support/compositor.h"
+#include "support/labels.h"
 #include "support/passwords.h"
 #include "support/run_env.h"
 #include "support/scenario.h"
@@ -414,6 +415,7 @@ protected:
         // A log of a compositor before would say "ready" for this one.
         fs::path log = tmp_ / "compositor.log";
         fs::remove(log);
+        starts("the tests' session-lock compositor", "lock_compositor");
         std::vector<std::string> argv = {LOCK_COMPOSITOR, "--socket", "lock-0", "--log", log.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         ProcessOptions env;

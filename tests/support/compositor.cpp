@@ -1,5 +1,6 @@
 #include "support/compositor.h"
 
+#include "support/labels.h"
 #include "support/scenario.h"
 #include "support/xsaver.h"
 
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 
 std::unique_ptr<Compositor> Compositor::start(Kind kind, const fs::path& dir, bool xwayland, std::string& why_not) {
     const char* program = kind == Kind::Sway ? "sway" : "weston";
+    starts(program, program);
     for (const char* p : {program, "wtype", "grim", "swaymsg"})
         if (!find_program(p) && (kind == Kind::Sway || std::string(p) == program)) {
             why_not = std::string(p) + " is not installed: the test on a Wayland compositor skips";

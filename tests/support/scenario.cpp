@@ -1,5 +1,6 @@
 #include "support/scenario.h"
 
+#include "support/labels.h"
 #include "support/run_env.h"
 #include "support/trace_file.h"
 
@@ -8,7 +9,10 @@
 
 namespace testsupport {
 
-std::string zembrast_binary() { return ZEMBRAST_BINARY; }
+std::string zembrast_binary() {
+    runs_the_program();
+    return ZEMBRAST_BINARY;
+}
 
 std::unique_ptr<Child> hold_instance(const std::filesystem::path& windows_dir, const std::filesystem::path& lock_dir,
                                      std::string& said) {

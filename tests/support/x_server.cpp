@@ -1,5 +1,7 @@
 #include "support/x_server.h"
 
+#include "support/labels.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -53,6 +55,7 @@ std::unique_ptr<XServer> XServer::launch(const std::vector<std::string>& argv, s
 
 std::unique_ptr<XServer> XServer::xvfb(int width, int height, std::string& why_not, int screens, int depth,
                                        const std::vector<std::string>& extra) {
+    starts("Xvfb", "xvfb");
     std::optional<std::string> program = find_program("Xvfb");
     if (!program) {
         why_not = "Xvfb is not installed: the tests on an X display skip";
@@ -70,6 +73,7 @@ std::unique_ptr<XServer> XServer::xvfb(int width, int height, std::string& why_n
 }
 
 std::unique_ptr<XServer> XServer::xorg_two_monitors(std::string& why_not) {
+    starts("Xorg", "xorg");
     std::optional<std::string> xorg = find_program("Xorg");
     std::optional<std::string> xrandr = find_program("xrandr");
     if (!xorg || !xrandr || !std::filesystem::exists("/usr/lib/xorg/modules/drivers/dummy_drv.so")) {

@@ -1,0 +1,98 @@
+# The tests' labels, by what a test needs to run, in one place: CTest reads
+# them for every build (ctest -L unit, -LE 'xorg|sway'), gtest's discovered
+# tests by their suite, so a new test of a suite has its suite's labels.
+#
+#   unit             in the test's own process (its helpers aside): no
+#                    display, no program of the machine's
+#   headless         the whole program as a process, on no display
+#   xvfb, xorg       the program on an X server of the test's own: Xvfb;
+#                    Xorg with the dummy driver (two monitors; root)
+#   sway, weston     the program on a headless Wayland compositor
+#   lock_compositor  the program on the tests' own compositor with the
+#                    session lock (tests/helpers/lock_compositor)
+#   chromium         the web build's page in Chromium
+#   package          the Debian package made, installed and removed (root)
+#
+# Each entry names a suite, or a suite and the start of its tests' names
+# (Suite.Start) where one suite's tests need different things; the longest
+# entry that names a test wins.  A test of no entry has no label, and the
+# test Labels.EveryTestHasOne fails with its name.  What a test starts is
+# also held to its labels as it runs (tests/support/labels.h).
+set(ZEMBRAST_TEST_LABELS
+  # The platform's and the module's code, in-process.
+  "unit: Region Rect IniFind IniSet IniNames IniNumber Profile Queue Windows GdiObjects Keys Strings Script Wave Sound
+         Settings WinMainTest CommandLine HelpFilter SpinArrow Dismiss DismissByMovement DismissByKey DismissByButton
+         TwiddleBits Encrypt ConvertString Motion SilentBounce SaverWindow Assets ConfigInside Prompt Zrc Web Labels"
+  # The program run with a script.
+  "headless: SaverScenario ConfigScenario RunSettings SecondInstance ConfigDialog HelpViewer HostileFiles HostileScripts
+             Signals InstanceLock PictureScenario PasswordScenario FailedSave RunFiles"
+  "xvfb: ServerScreen X11Saver X11SaverAtDepth16 X11SaverWithoutSharedMemory Lock EveryKey LockAttack Attacks TwoScreens
+         UnderACompositor HostScenario LentWindow XscreensaverScenario"
+  "xorg: TwoMonitors MonitorsChange"
+  "sway: WaylandScenario"
+  "weston: WaylandScenario.OnWeston"
+  "lock_compositor: SessionLock"
+  "chromium: Web.ThePageInChromium"
+  "package: Package"
+)
+
+# The labels of the test NAME (as CTest names it: Wasm. and a
+# parameterised suite's Rows/ in front, /row3 behind) into OUT.
+function(zembrast_test_labels name out)
+  string(REGEX REPLACE "^Wasm\\." "" key "${name}")
+  string(REGEX REPLACE "^[A-Za-z0-9_]+/" "" key "${key}")
+  set(best "")
+  set(best_length 0)
+  foreach(entry IN LISTS ZEMBRAST_TEST_LABELS)
+    string(REGEX MATCH "^([a-z_;]+):(.*)$" matched "${entry}")
+    set(labels "${CMAKE_MATCH_1}")
+    string(REGEX REPLACE "[ \t\r\n]+" ";" names "${CMAKE_MATCH_2}")
+    foreach(suite IN LISTS names)
+      string(LENGTH "${suite}" length)
+      if(length GREATER best_length)
+        string(FIND "${key}" "${suite}" at)
+        if(at EQUAL 0)
+          # A whole suite's name ends where the test's name begins.
+          string(SUBSTRING "${key}" ${length} 1 after)
+          if(suite MATCHES "\\." OR after STREQUAL "." OR after STREQUAL "/")
+            set(best "${labels}")
+            set(best_length ${length})
+          endif()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+# Labels the tests, and gives each its labels in ZEMBRAST_TEST_LABELS, for
+# the check of what it starts.  Run by CTest over gtest's discovered tests
+# (whose ENVIRONMENT is otherwise unset).
+function(zembrast_label_tests)
+  foreach(name IN LISTS ARGN)
+    zembrast_test_labels("${name}" labels)
+    if(labels)
+      string(REPLACE ";" "," list "${labels}")
+      set_tests_properties("${name}" PROPERTIES LABELS "${labels}" ENVIRONMENT "ZEMBRAST_TEST_LABELS=${list}")
+    endif()
+  endforeach()
+endfunction()
+
+# At configure time: labels the discovered tests of TARGET once CTest has
+# read them (after gtest's own include file, so they exist), and labels
+# the tests added by hand in ARGN.
+function(zembrast_label_discovered target)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+  file(WRITE ${file} "include(\"${CMAKE_CURRENT_FUNCTION_LIST_FILE}\")\nzembrast_label_tests(\${${target}_TESTS})\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+function(zembrast_label_added)
+  foreach(name IN LISTS ARGN)
+    zembrast_test_labels("${name}" labels)
+    if(labels)
+      string(REPLACE ";" "," list "${labels}")
+      set_property(TEST "${name}" PROPERTY LABELS "${labels}")
+      set_property(TEST "${name}" APPEND PROPERTY ENVIRONMENT "ZEMBRAST_TEST_LABELS=${list}")
+    endif()
+  endforeach()
+endfunction()
