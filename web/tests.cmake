@@ -41,5 +41,10 @@ target_compile_definitions(zembrast_web_tests PRIVATE ZEMBRAST_PASS_CONSTANT=${Z
   SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZRC_JS="$<TARGET_FILE:zrc>")
 zembrast_node_program(zembrast_web_tests)
 include(GoogleTest)
+include(${tests}/labels.cmake)
 gtest_discover_tests(zembrast_web_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "Wasm."
   PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+zembrast_label_discovered(zembrast_web_tests)
+add_test(NAME Labels.EveryTestHasOne
+         COMMAND ${CMAKE_COMMAND} -DCTEST=${CMAKE_CTEST_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -P ${tests}/labels_check.cmake)
+zembrast_label_added(Labels.EveryTestHasOne)

@@ -4,7 +4,6 @@
 set(ZEMBRAST_WEB_PLATFORM_SOURCES
   platform/base/ending_signals_none.cpp
   platform/gdi/font_web.cpp
-  platform/gdi/font_table.cpp
   platform/backends/headless/png_stored.cpp
   platform/backends/web/web.cpp
   platform/backends/web/keys.cpp

@@ -1,6 +1,6 @@
 // What every font does whatever made its glyphs: measuring and drawing
 // text.  The glyphs come from FreeType (font_freetype.cpp) or, in the web
-// build, from the table made of the same FreeType glyphs (font_table.cpp).
+// build, from the table made of the same FreeType glyphs (font_table.h).
 #include "gdi/font.h"
 
 #include "gdi/gdi.h"

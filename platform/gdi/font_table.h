@@ -1,7 +1,8 @@
-// The glyphs of the platform's fonts at the sizes its windows ask for, made
+// The glyphs of the platform's fonts at the sizes its windows ask for, drawn
 // once through FreeType from the host's font files (tools/assets/
-// make_font_table) and kept as data: the web build, which has neither
-// FreeType nor font files, draws the same pixels from it.
+// make_glyphs), kept as text (platform/data/glyphs.txt) and made into this
+// table at build time (tools/assets/glyph_table): the web build, which has
+// neither FreeType nor font files, draws the same pixels from it.
 #pragma once
 
 #include <cstddef>

@@ -1,11 +1,15 @@
 // The three asset files, read back field by field, and the generators that
-// made them, which must make them again byte for byte.
+// made them, which must make them again byte for byte; the fonts' glyphs,
+// kept as text, and the web build's table made of them.
+#include "gdi/font.h"
+#include "gdi/font_table.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <set>
 
 using testsupport::read_file;
@@ -131,14 +135,84 @@ TEST(Assets, TheGeneratorsMakeTheCommittedFilesAgain) {
     }
 }
 
-// The web build draws its text from this table: it must be the glyphs the
-// native build draws with FreeType, or the two builds show different pixels.
-TEST(Assets, TheFontTableIsTheGlyphsFreeTypeDrawsNow) {
+// The web build draws its text from these glyphs: they must be the glyphs
+// the native build draws with FreeType, or the two builds show different
+// pixels.
+TEST(Assets, TheKeptGlyphsAreTheGlyphsFreeTypeDrawsNow) {
     testsupport::TempDir dir;
-    auto r = testsupport::run_process({MAKE_FONT_TABLE, (dir / "font_table.cpp").string()}, {});
+    auto r = testsupport::run_process({MAKE_GLYPHS, (dir / "glyphs.txt").string()}, {});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(read_file(dir / "font_table.cpp") == read_file(SOURCE_DIR "/platform/gdi/font_table.cpp"))
-        << "platform/gdi/font_table.cpp differs from what make_font_table makes: cmake --build build --target assets";
+    EXPECT_TRUE(read_file(dir / "glyphs.txt") == read_file(SOURCE_DIR "/platform/data/glyphs.txt"))
+        << "platform/data/glyphs.txt differs from what make_glyphs makes: cmake --build build --target assets";
+}
+
+// The table as the web build compiles it from the kept glyphs, glyph by
+// glyph against FreeType's.
+TEST(Assets, TheWebBuildsTableDrawsEveryGlyphAsFreeTypeDoes) {
+    namespace table = platform::gdi::table;
+    platform::gdi::Fonts fonts;
+    ASSERT_EQ(table::kFontCount, std::size(table::kPoints) * 2);
+    for (std::size_t i = 0; i < table::kFontCount; ++i) {
+        const table::TableFont& t = table::kFonts[i];
+        const platform::gdi::Font* f = fonts.get("System", t.points, t.bold);
+        ASSERT_TRUE(f) << fonts.error();
+        std::string font = std::to_string(t.points) + (t.bold ? " points bold" : " points");
+        EXPECT_EQ(t.height, f->height()) << font;
+        EXPECT_EQ(t.ascent, f->ascent()) << font;
+        EXPECT_EQ(t.average_width, f->average_width()) << font;
+        int differ = 0;
+        for (int c = 0; c < 256; ++c) {
+            const table::TableGlyph& g = t.glyphs[c];
+            const platform::gdi::Font::Glyph& want = f->glyph(static_cast<BYTE>(c));
+            std::vector<BYTE> ink(t.ink + g.ink, t.ink + g.ink + std::size_t{g.width} * g.height);
+            bool same = g.advance == want.advance && g.left == want.left && g.top == want.top &&
+                        g.width == want.width && g.height == want.height && ink == want.ink;
+            if (!same && differ++ < 3) ADD_FAILURE() << "character " << c << " of " << font << " differs";
+        }
+        EXPECT_EQ(differ, 0) << "glyphs of " << font << " differ from FreeType's";
+    }
+}
+
+// Glyphs that cannot be taken are said with their line, and no table is
+// written.
+TEST(Assets, GlyphsThatCannotBeTakenAreSaidWithTheirLine) {
+    struct Row {
+        const char* text;
+        const char* said;
+    };
+    const std::string font = "font 8 regular height 12 ascent 10 average 6\n";
+    const Row rows[] = {
+        {"", ":0: no font"},
+        {"fount 8 regular height 12 ascent 10 average 6\n", ":1: \"font\" expected"},
+        {"font 8 italic height 12 ascent 10 average 6\n", ":1: \"regular\" or \"bold\" expected"},
+        {"# a comment\nfont 8 regular height 12 ascent 10\n", ":2: \"average\" expected"},
+        {"font 8 regular height 12 ascent 10 average 6\nglyph 1 advance 0 left 0 top 0 size 0x0\n",
+         ":2: the glyph of character 0 expected"},
+        {"font 8 regular height 12 ascent 10 average 6\nglyph 0 advance 200 left 0 top 0 size 0x0\n",
+         ":2: advance is no number from -128 to 127"},
+        {"font 8 regular height 12 ascent 10 average 6\nglyph 0 advance 1 left 0 top 0 size 2x1\n0g00\n",
+         ":3: a row of ink holds what is no lower-case hex digit"},
+        {"font 8 regular height 12 ascent 10 average 6\nglyph 0 advance 1 left 0 top 0 size 2x2\n00ff\n00\n",
+         ":4: a row of 2 pixels (two hex digits each) expected"},
+        {"font 8 regular height 12 ascent 10 average 6\nglyph 0 advance 1 left 0 top 0 size 1x1\n",
+         ": the file ends where a row of ink should be"},
+    };
+    for (const Row& row : rows) {
+        testsupport::TempDir dir;
+        testsupport::write_file(dir / "glyphs.txt", row.text);
+        auto r = testsupport::run_process({GLYPH_TABLE, (dir / "glyphs.txt").string(), (dir / "table.cpp").string()}, {});
+        EXPECT_EQ(r.status, 1) << row.text;
+        EXPECT_NE(r.err.find(row.said), std::string::npos) << row.text << " said: " << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "table.cpp")) << row.text;
+    }
+    // One font of blank glyphs is a table.
+    testsupport::TempDir dir;
+    std::string whole = font;
+    for (int c = 0; c < 256; ++c) whole += "glyph " + std::to_string(c) + " advance 0 left 0 top 0 size 0x0\n";
+    testsupport::write_file(dir / "glyphs.txt", whole);
+    auto r = testsupport::run_process({GLYPH_TABLE, (dir / "glyphs.txt").string(), (dir / "table.cpp").string()}, {});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(read_file(dir / "table.cpp").find("kFontCount = 1;"), std::string::npos);
 }
 
 }  // namespace
