@@ -4,7 +4,8 @@
 # UndefinedBehaviorSanitizer; builds the web page with emscripten, runs its
 # tests under node and the page in Chromium (among the normal build's
 # tests); then builds the fuzzers with Clang and runs each for a fixed
-# number of runs.
+# number of runs.  The tests carry labels by what they need
+# (tests/labels.cmake): those that need no display run first, in seconds.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
@@ -18,7 +19,8 @@ ctest --test-dir build-web --output-on-failure -j"$jobs"
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBRAST_WERROR=ON
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs" -L '^(unit|headless)$'
+ctest --test-dir build --output-on-failure -j"$jobs" -LE '^(unit|headless)$'
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZEMBRAST_SANITIZE=ON -DZEMBRAST_BENCH=OFF -DZEMBRAST_WERROR=ON
 cmake --build build-asan -j"$jobs"
