@@ -65,15 +65,27 @@ function(zembrast_test_labels name out)
   set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
-# Labels the tests, and gives each its labels in ZEMBRAST_TEST_LABELS, for
-# the check of what it starts.  Run by CTest over gtest's discovered tests
-# (whose ENVIRONMENT is otherwise unset).
+# What the test's environment is changed by: its labels, for the check of
+# what it starts; and a test that needs no display has none, so that it
+# cannot use the desktop's it was started from.
+function(zembrast_test_environment labels out)
+  string(REPLACE ";" "," list "${labels}")
+  set(changes "ZEMBRAST_TEST_LABELS=set:${list}")
+  set(displays ${labels})
+  list(REMOVE_ITEM displays unit headless)
+  if(NOT displays)
+    list(APPEND changes "DISPLAY=unset:" "WAYLAND_DISPLAY=unset:")
+  endif()
+  set(${out} "${changes}" PARENT_SCOPE)
+endfunction()
+
+# Labels the tests.  Run by CTest over gtest's discovered tests.
 function(zembrast_label_tests)
   foreach(name IN LISTS ARGN)
     zembrast_test_labels("${name}" labels)
     if(labels)
-      string(REPLACE ";" "," list "${labels}")
-      set_tests_properties("${name}" PROPERTIES LABELS "${labels}" ENVIRONMENT "ZEMBRAST_TEST_LABELS=${list}")
+      zembrast_test_environment("${labels}" changes)
+      set_tests_properties("${name}" PROPERTIES LABELS "${labels}" ENVIRONMENT_MODIFICATION "${changes}")
     endif()
   endforeach()
 endfunction()
@@ -90,9 +102,9 @@ function(zembrast_label_added)
   foreach(name IN LISTS ARGN)
     zembrast_test_labels("${name}" labels)
     if(labels)
-      string(REPLACE ";" "," list "${labels}")
+      zembrast_test_environment("${labels}" changes)
       set_property(TEST "${name}" PROPERTY LABELS "${labels}")
-      set_property(TEST "${name}" APPEND PROPERTY ENVIRONMENT "ZEMBRAST_TEST_LABELS=${list}")
+      set_property(TEST "${name}" APPEND PROPERTY ENVIRONMENT_MODIFICATION "${changes}")
     endif()
   endforeach()
 endfunction()
