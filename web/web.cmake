@@ -6,6 +6,7 @@ set(ZEMBRAST_WEB_PLATFORM_SOURCES
   platform/gdi/font_web.cpp
   platform/gdi/font_table.cpp
   platform/backends/headless/png_stored.cpp
+  platform/backends/core/display_backend.cpp
   platform/backends/web/web.cpp
   platform/backends/web/keys.cpp
 )

@@ -42,6 +42,7 @@
 
 namespace platform {
 
+class Screen;
 class Surface;
 
 // The line a desktop window (ZEMBRAST_SCREEN at the scale) ends the run
@@ -145,8 +146,10 @@ public:
     // now()) has come; no deadline means until input.
     virtual void wait(std::optional<Millis> deadline) = 0;
     // Hands the host the parts of the screen that changed (none, at times:
-    // the call also tells the backend which surface is the screen).
-    virtual void present(const Surface& screen, const Region& dirty) = 0;
+    // the call also tells the backend where the screen is).  The screen is
+    // GDI's for the whole run (gdi/screen.h): a backend may keep it and
+    // read it as it is now.
+    virtual void present(const Screen& screen, const Region& dirty) = 0;
     // Lends GDI the host's own memory of the screen, to draw in as its
     // screen from now on (presenting it then copies nothing): asked after
     // each present, which has made it whole; none where the host has none of

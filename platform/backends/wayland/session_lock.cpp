@@ -76,6 +76,7 @@ public:
 
     bool lock_held() const override { return locked_ && !finished_; }
     std::string why_unlocked() const override { return why_; }
+    bool lock_outlives_run() const override { return true; }
     bool tells_focus() const override { return false; }
 
     void end_run() override {

@@ -13,20 +13,15 @@
 // click), end_run (nothing: a page locks nothing).
 #pragma once
 
-#include "backends/backend.h"
+#include "backends/core/options.h"
 
 #include <memory>
 #include <string>
 
 namespace platform::web {
 
-struct Options {
-    DisplayMode mode = DisplayMode::Windowed;  // Windowed or Fullscreen
-    Size windowed_screen{640, 480};
-};
-
 // None, with a one-line reason, where there is no page to show on (a run
 // under node, say).
-std::unique_ptr<Backend> make_backend(const Options& options, std::string& error);
+std::unique_ptr<Backend> make_backend(const DisplayOptions& options, std::string& error);
 
 }  // namespace platform::web
