@@ -27,6 +27,10 @@
 // changed rectangles put on a <canvas>, its cursor the canvas's CSS one, its
 // sound Web Audio's.
 //
+// The X11, Wayland and web backends are DisplayBackends
+// (backends/core/display_backend.h): their poll, wait, sound and end_run are
+// written there once, over a few hooks of each display's.
+//
 // A backend that cannot serve a hook says so by its result, never by
 // pretending: play_sound returns false without an audio device.
 #pragma once

@@ -290,6 +290,23 @@ TEST_F(WaylandScenario, OnSwayAWrongPasswordBringsTheNoticeAndTheLockStays) {
     saver->kill(SIGKILL);
 }
 
+// A signal ends a protected saver on sway 1.7 too, where the lock is the
+// input inhibitor, which goes with its client: the user is told the screen
+// is no longer locked, and the keys go where they went before.
+TEST_F(WaylandScenario, OnSwayASignalEndsAProtectedSaverAndSaysTheScreenIsNoLongerLocked) {
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    Protect();
+    ProcessOptions o;
+    o.err_file = (tmp_ / "saver.err").string();
+    Child saver(Saver(), o);
+    ASSERT_TRUE(eventually([&] { return !saver.running() || shows_something(compositor_->shot("HEADLESS-1")); }));
+    ASSERT_TRUE(saver.running()) << read_file(o.err_file);
+    saver.kill(SIGTERM);
+    EXPECT_EQ(saver.wait_for(kExit), 0);
+    EXPECT_EQ(read_file(o.err_file), "zembrast: ended by a signal; the screen is no longer locked\n");
+}
+
 // swayidle's timeouts fire while the saver runs: it holds no idle inhibitor.
 TEST_F(WaylandScenario, OnSwayTheSystemGoesOnIdlingWhileTheSaverRuns) {
     Start(Compositor::Kind::Sway);
@@ -428,12 +445,14 @@ protected:
         o.timeout = std::chrono::seconds(20);
         ProcessResult r;
         if (then_terminate) {
+            o.err_file = (tmp_ / "saver.err").string();
             Child saver({zembrast_binary(), "/s"}, o);
             EXPECT_TRUE(eventually([&] { return read_file(log).find("typed") != std::string::npos; }));
             // A password taken for the right one would end the run now.
             EXPECT_FALSE(saver.wait_for(std::chrono::seconds(1)).has_value()) << "the saver ended by itself";
             saver.kill(SIGTERM);
             r.status = saver.wait_for(kExit).value_or(-1);
+            r.err = read_file(o.err_file);
         } else {
             r = run_process({zembrast_binary(), "/s"}, o);
         }
@@ -495,6 +514,7 @@ TEST_F(SessionLock, AWrongPasswordDoesNotUnlock) {
     // end by a signal, which leaves the session locked.
     ProcessResult r = Run({"--type", "awrong\\\\"}, seen, true);
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "zembrast: ended by a signal; the session stays locked until a screen locker unlocks it\n");
     EXPECT_EQ(seen.find("unlocked"), std::string::npos) << seen;
     EXPECT_NE(seen.find("locked\n"), std::string::npos) << seen;
 }

@@ -51,6 +51,8 @@ int spawn(const std::vector<std::string>& argv, const ProcessOptions& options, i
         int devnull = ::open("/dev/null", O_RDONLY);
         ::dup2(devnull, 0);
         if (out_fd >= 0) ::dup2(out_fd, 1);
+        if (err_fd < 0 && !options.err_file.empty())
+            err_fd = ::open(options.err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (err_fd >= 0) ::dup2(err_fd, 2);
         ::execve(args[0], args.data(), envp.data());
         std::fprintf(stderr, "cannot run %s: %s\n", args[0], std::strerror(errno));
