@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,11 +160,22 @@ std::optional<std::string> find_program(const std::string& name) {
 std::optional<std::string> throwaway_user(std::string& why_not) {
     if (::geteuid() != 0) return std::string();
     const std::string name = "zembrast-host";
-    if (run_process({"/usr/bin/id", "-u", name}, {}).status == 0) return name;
+    auto exists = [&] { return run_process({"/usr/bin/id", "-u", name}, {}).status == 0; };
+    if (exists()) return name;
+    // Tests run side by side: one makes the user, the others wait for it.
+    int lock = ::open("/tmp/zembrast-tests-user.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock >= 0) ::flock(lock, LOCK_EX);
+    struct Unlock {
+        int fd;
+        ~Unlock() {
+            if (fd >= 0) ::close(fd);
+        }
+    } unlock{lock};
+    if (exists()) return name;
     auto useradd = find_program("useradd");
     if (!useradd) useradd = "/usr/sbin/useradd";
     ProcessResult r = run_process({*useradd, "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name}, {});
-    if (r.status != 0) {
+    if (r.status != 0 && !exists()) {
         why_not = "cannot make a user to run the program as: " + r.err;
         return std::nullopt;
     }
