@@ -9,6 +9,7 @@
 //   surface OUTPUT                    a lock surface for the output
 //   shown OUTPUT WxH                  its first buffer committed, of that size
 //   locked | refused                  what the compositor answered
+//   finished                          --finish-when-locked: `finished` sent after `locked`
 //   typed                             the keys of --type sent
 //   unplugged OUTPUT                  --remove-output-when-locked: its global gone
 //   dropped OUTPUT                    the client let its lock surface go
@@ -17,7 +18,7 @@
 //                                     then told of a protocol error)
 //   gone                              the client went (then the program ends)
 //
-//   lock_compositor --socket NAME [--log FILE] [--output WxH]... [--refuse]
+//   lock_compositor --socket NAME [--log FILE] [--output WxH]... [--refuse] [--finish-when-locked]
 //                   [--add-output-when-locked WxH] [--remove-output-when-locked N]
 //                   [--type KEYS] [--layout LAYOUT[(VARIANT)]]
 //
@@ -71,6 +72,7 @@ struct State {
     std::vector<std::unique_ptr<LockSurface>> lock_surfaces;
     wl_resource* lock = nullptr;
     bool refuse = false;
+    bool finish_when_locked = false;  // `finished` straight after `locked`
     bool locked = false;
     std::string add_when_locked;
     int remove_when_locked = 0;  // the index of an output to unplug once locked
@@ -251,6 +253,10 @@ void surface_commit(wl_client*, wl_resource* r) {
             state.locked = true;
             ext_session_lock_v1_send_locked(state.lock);
             say("locked");
+            if (state.finish_when_locked) {
+                ext_session_lock_v1_send_finished(state.lock);
+                say("finished");
+            }
             if (!state.add_when_locked.empty()) add_output(state.add_when_locked);
             for (auto& o : state.outputs)
                 if (o->index == state.remove_when_locked && !o->removed) {
@@ -391,6 +397,7 @@ int main(int argc, char** argv) {
         if (a == "--socket" && i + 1 < argc) socket = argv[++i];
         else if (a == "--output" && i + 1 < argc) outputs.push_back(argv[++i]);
         else if (a == "--refuse") state.refuse = true;
+        else if (a == "--finish-when-locked") state.finish_when_locked = true;
         else if (a == "--log" && i + 1 < argc) {
             out = std::fopen(argv[++i], "w");
             if (!out) {

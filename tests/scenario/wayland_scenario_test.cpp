@@ -519,6 +519,19 @@ TEST_F(SessionLock, AWrongPasswordDoesNotUnlock) {
     EXPECT_NE(seen.find("locked\n"), std::string::npos) << seen;
 }
 
+// A lock the compositor ends as soon as it has locked: the reason in
+// words, and the lock given back as the protocol asks (unlock_and_destroy,
+// its surfaces let go).
+TEST_F(SessionLock, ALockFinishedAsSoonAsLockedEndsTheSaverWithItsReasonAndIsGivenBack) {
+    std::string seen;
+    ProcessResult r = Run({"--finish-when-locked"}, seen);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "zembrast: the Wayland compositor ended the session lock as soon as it was locked; a "
+              "password-protected saver does not run without its lock\n");
+    EXPECT_EQ(seen, "ready\nlock\nsurface 1\nshown 1 800x600\nlocked\nfinished\nunlocked\ngone\n");
+}
+
 TEST_F(SessionLock, ARefusalEndsTheSaverWith2AndNothingShown) {
     std::string seen;
     ProcessResult r = Run({"--refuse"}, seen);
