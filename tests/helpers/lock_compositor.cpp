@@ -12,6 +12,7 @@
 //   finished                          --finish-when-locked: `finished` sent after `locked`
 //   typed                             the keys of --type sent
 //   unplugged OUTPUT                  --remove-output-when-locked: its global gone
+//   released OUTPUT                   the client released an unplugged output's wl_output
 //   dropped OUTPUT                    the client let its lock surface go
 //   unlocked                          unlock_and_destroy
 //   error TEXT                        a request out of order (the client is
@@ -99,7 +100,11 @@ void error(wl_resource* resource, std::uint32_t code, const std::string& what) {
 
 // --- outputs -----------------------------------------------------------------
 
-void output_release(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
+void output_release(wl_client*, wl_resource* r) {
+    Output& o = *static_cast<Output*>(wl_resource_get_user_data(r));
+    if (o.removed) say("released " + std::to_string(o.index));
+    wl_resource_destroy(r);
+}
 const struct wl_output_interface kOutput = {.release = output_release};
 
 void output_gone(wl_resource* r) {

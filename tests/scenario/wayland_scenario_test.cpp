@@ -489,8 +489,8 @@ TEST_F(SessionLock, ADeadKeyAndALetterTypeOneCharacterOfThePassword) {
     EXPECT_NE(seen.find("unlocked"), std::string::npos) << seen;
 }
 
-// An output unplugged while locked: its lock surface goes, and the lock
-// holds on the others -- the first output's too, where the screen was,
+// An output unplugged while locked: its wl_output is released, its lock
+// surface goes, and the lock holds on the others -- the first output's too, where the screen was,
 // when it is the one that goes.
 TEST_F(SessionLock, AnOutputUnpluggedWhileLockedLeavesTheLockOnTheOthers) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
@@ -502,7 +502,7 @@ TEST_F(SessionLock, AnOutputUnpluggedWhileLockedLeavesTheLockOnTheOthers) {
         EXPECT_EQ(r.status, 0) << r.err;
         std::string g = gone;
         EXPECT_EQ(seen, "ready\nlock\nsurface 1\nsurface 2\nshown 1 640x480\nshown 2 320x200\nlocked\nunplugged " + g +
-                            "\ndropped " + g + "\ntyped\nunlocked\ngone\n")
+                            "\nreleased " + g + "\ndropped " + g + "\ntyped\nunlocked\ngone\n")
             << "output " << g;
     }
 }

@@ -24,6 +24,13 @@ T* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface
 void ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
 const xdg_wm_base_listener kWmBaseEvents = {ping};
 
+// An output let go: released, where the compositor's version has the
+// request, so that it lets go of its side too.
+void release(wl_output* output) {
+    if (wl_output_get_version(output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) wl_output_release(output);
+    else wl_output_destroy(output);
+}
+
 }  // namespace
 
 // An output's description comes in pieces, made whole by "done".
@@ -75,7 +82,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& name, std::strin
 Connection::~Connection() {
     if (!display_) return;
     for (auto& o : outputs_)
-        if (o->output) wl_output_destroy(o->output);
+        if (o->output) release(o->output);
     if (session_lock) ext_session_lock_manager_v1_destroy(session_lock);
     if (layer_shell) zwlr_layer_shell_v1_destroy(layer_shell);
     if (input_inhibit) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(input_inhibit));
@@ -124,7 +131,7 @@ void Connection::global_remove(void* self, wl_registry*, std::uint32_t name) {
                            [&](const auto& o) { return o->name == name && !o->gone; });
     if (it == c.outputs_.end()) return;
     // Kept, marked gone, for the surfaces that were on it until they follow.
-    wl_output_destroy((*it)->output);
+    release((*it)->output);
     (*it)->output = nullptr;
     (*it)->gone = true;
     ++c.changes_;
