@@ -196,12 +196,23 @@ bool Connection::wait(int timeout_ms, int extra) {
     // this thread reads, sleep, then read or give up the turn.
     while (wl_display_prepare_read(display_) != 0)
         if (wl_display_dispatch_pending(display_) < 0) lost();
-    if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+    // Requests the socket had no room for are sent once it has: the sleep
+    // wakes for that too.
+    bool unsent = false;
+    if (wl_display_flush(display_) < 0) {
+        if (errno != EAGAIN) {
+            wl_display_cancel_read(display_);
+            lost();
+        }
+        unsent = true;
+    }
+    pollfd fds[2] = {{wl_display_get_fd(display_), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0},
+                     {extra, POLLIN, 0}};
+    int n = ::poll(fds, extra >= 0 ? 2 : 1, timeout_ms);
+    if (n > 0 && (fds[0].revents & POLLOUT) && wl_display_flush(display_) < 0 && errno != EAGAIN) {
         wl_display_cancel_read(display_);
         lost();
     }
-    pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {extra, POLLIN, 0}};
-    int n = ::poll(fds, extra >= 0 ? 2 : 1, timeout_ms);
     if (n > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
         if (wl_display_read_events(display_) < 0) lost();
     } else {
