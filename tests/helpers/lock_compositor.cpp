@@ -20,6 +20,7 @@
 //   gone                              the client went (then the program ends)
 //
 //   lock_compositor --socket NAME [--log FILE] [--output WxH]... [--refuse] [--finish-when-locked]
+//                   [--protocol-error]
 //                   [--add-output-when-locked WxH] [--remove-output-when-locked N]
 //                   [--type KEYS] [--layout LAYOUT[(VARIANT)]]
 //
@@ -74,6 +75,7 @@ struct State {
     wl_resource* lock = nullptr;
     bool refuse = false;
     bool finish_when_locked = false;  // `finished` straight after `locked`
+    bool protocol_error = false;      // the lock request answered with one
     bool locked = false;
     std::string add_when_locked;
     int remove_when_locked = 0;  // the index of an output to unplug once locked
@@ -365,6 +367,7 @@ void manager_lock(wl_client* client, wl_resource* manager, std::uint32_t id) {
     wl_resource_set_implementation(r, &kLock, nullptr, lock_gone);
     state.lock = r;
     say("lock");
+    if (state.protocol_error) return error(r, EXT_SESSION_LOCK_V1_ERROR_ROLE, "an error the test asked for");
     if (state.refuse) {
         ext_session_lock_v1_send_finished(r);
         say("refused");
@@ -403,6 +406,7 @@ int main(int argc, char** argv) {
         else if (a == "--output" && i + 1 < argc) outputs.push_back(argv[++i]);
         else if (a == "--refuse") state.refuse = true;
         else if (a == "--finish-when-locked") state.finish_when_locked = true;
+        else if (a == "--protocol-error") state.protocol_error = true;
         else if (a == "--log" && i + 1 < argc) {
             out = std::fopen(argv[++i], "w");
             if (!out) {

@@ -532,6 +532,17 @@ TEST_F(SessionLock, ALockFinishedAsSoonAsLockedEndsTheSaverWithItsReasonAndIsGiv
     EXPECT_EQ(seen, "ready\nlock\nsurface 1\nshown 1 800x600\nlocked\nfinished\nunlocked\ngone\n");
 }
 
+// A protocol error is one line on stderr: the saver's, with what the
+// compositor said of it (libwayland's own line goes into it).
+TEST_F(SessionLock, AProtocolErrorIsOneLineWithTheCompositorsWords) {
+    std::string seen;
+    ProcessResult r = Run({"--protocol-error"}, seen);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "zembrast: the Wayland compositor ended the connection: error 2 of ext_session_lock_v1: an error the "
+              "test asked for\n");
+}
+
 TEST_F(SessionLock, ARefusalEndsTheSaverWith2AndNothingShown) {
     std::string seen;
     ProcessResult r = Run({"--refuse"}, seen);

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace platform::wayland {
@@ -23,6 +25,33 @@ T* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface
 
 void ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
 const xdg_wm_base_listener kWmBaseEvents = {ping};
+
+// libwayland says a protocol error on stderr itself, before the saver's own
+// line.  Its log handler takes no user data: what it said last is kept here
+// -- this file's one piece of state of its own -- and becomes part of the
+// one line that ends the run.
+std::string& library_said() {
+    static std::string said;
+    return said;
+}
+
+void keep_library_line(const char* format, va_list args) {
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    std::string& said = library_said();
+    said = line;
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+}
+
+// What libwayland said of a protocol error, without its "object@id: error
+// N: " (the saver's line says those in words).
+std::string library_reason() {
+    const std::string& said = library_said();
+    std::size_t e = said.find(": error ");
+    if (e == std::string::npos) return "";
+    std::size_t text = said.find(": ", e + 2);
+    return text == std::string::npos ? "" : said.substr(text + 2);
+}
 
 // An output let go: released, where the compositor's version has the
 // request, so that it lets go of its side too.
@@ -57,6 +86,7 @@ struct OutputEvents {
 
 std::unique_ptr<Connection> Connection::open(const std::string& name, std::string& error) {
     std::unique_ptr<Connection> c(new Connection);
+    wl_log_set_handler_client(keep_library_line);
     c->display_ = wl_display_connect(name.c_str());
     if (!c->display_) {
         error = "cannot connect to the Wayland compositor " + name + ": " + std::strerror(errno) +
@@ -175,8 +205,10 @@ void Connection::lost() const {
     std::uint32_t id = 0;
     if (error == EPROTO) {
         std::uint32_t code = wl_display_get_protocol_error(display_, &interface, &id);
+        std::string reason = library_reason();
         throw RunStopped{2, "zembrast: the Wayland compositor ended the connection: error " + std::to_string(code) +
-                                " of " + (interface ? interface->name : "an object")};
+                                " of " + (interface ? interface->name : "an object") +
+                                (reason.empty() ? "" : ": " + reason)};
     }
     throw RunStopped{2, std::string("zembrast: the connection to the Wayland compositor is lost: ") +
                             std::strerror(error ? error : EPIPE)};
@@ -190,6 +222,8 @@ void Connection::dispatch() {
 void Connection::roundtrip() {
     if (wl_display_roundtrip(display_) < 0) lost();
 }
+
+bool Connection::roundtrip_quietly() { return wl_display_roundtrip(display_) >= 0; }
 
 bool Connection::wait(int timeout_ms, int extra) {
     // The usual reading of a Wayland socket: take what has queued, say that

@@ -40,7 +40,7 @@ public:
         // object goes as the protocol says.  Locked: only the right password
         // gives it back (end_run); otherwise it stays, and so does the
         // compositor's lock, when the connection closes.
-        if (lock_ && (!locked_ || finished_)) give_up();
+        if (lock_ && (!locked_ || finished_)) give_up(true);
         // Let go of here alone, asking the compositor nothing.
         else if (lock_) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(lock_));
     }
@@ -97,13 +97,16 @@ private:
     // refusal): destroyed where the session was never locked, else unlocked
     // and destroyed -- the compositor has let the lock go already -- and the
     // lock surfaces with it.
-    void give_up() {
+    // `quietly`: from the destructor, which throws nothing (a connection
+    // already lost has let go of everything).
+    void give_up(bool quietly = false) {
         if (locked_) ext_session_lock_v1_unlock_and_destroy(lock_);
         else ext_session_lock_v1_destroy(lock_);
         lock_ = nullptr;
         locked_ = false;
         let_go();
-        connection_.roundtrip();
+        if (quietly) connection_.roundtrip_quietly();
+        else connection_.roundtrip();
     }
 
     static void on_locked(void* self, ext_session_lock_v1*) { static_cast<SessionLock*>(self)->locked_ = true; }
