@@ -15,6 +15,7 @@ trap 'rm -rf "$work"' EXIT
 git init -q "$work/clone"
 mkdir "$work/tarball" "$work/home"
 cat >"$work/choose.cmake" <<EOF
+cmake_minimum_required(VERSION 3.25)
 include("$src/packaging/maintainer.cmake")
 zembrast_maintainer(chosen "\${DIR}")
 message(NOTICE "chosen: \${chosen}")
