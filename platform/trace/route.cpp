@@ -36,17 +36,34 @@ bool is_password_field(HWND hwnd) {
     return w && w->wclass && ::strcasecmp(w->wclass->name.c_str(), "edit") == 0 && (w->style & ES_PASSWORD);
 }
 
-// A key's message to a password field tells the key in wParam and its scan
-// code in lParam; the dialog asks the field about the key (WM_GETDLGCODE).
-bool secret_message(HWND hwnd, UINT msg) {
-    bool keyish = (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || msg == WM_GETDLGCODE;
-    return keyish && is_password_field(hwnd);
+bool is_modifier(WORD vk) {
+    return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || vk == VK_CAPITAL;
 }
 
-std::string params(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    std::string s = " " + message_name(msg);
-    if (secret_message(hwnd, msg)) return s + " *** ***";
-    return s + " " + std::to_string(wParam) + " " + hex32(static_cast<unsigned long>(lParam));
+// What a line about a key typed into a password field may tell: that a key
+// went there, never which.  Its message tells the key in wParam and its
+// scan code in lParam (the dialog asks the field about it with
+// WM_GETDLGCODE), so both are masked; the Shift and Caps Lock around a
+// character and the keys let go would tell its letter case, so those lines
+// are left out: each character reads the same.
+enum class Secrecy { Open, Masked, Hidden };
+
+Secrecy secrecy(HWND hwnd, UINT msg, WPARAM wParam) {
+    bool keyish = (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || msg == WM_GETDLGCODE;
+    if (!keyish || !is_password_field(hwnd)) return Secrecy::Open;
+    bool let_go = msg == WM_KEYUP || msg == WM_SYSKEYUP;
+    bool key = msg != WM_CHAR && msg != WM_SYSCHAR;
+    return let_go || (key && is_modifier(static_cast<WORD>(wParam))) ? Secrecy::Hidden : Secrecy::Masked;
+}
+
+// Writes a line about a message, as open as its secrecy lets it be.
+void message_line(std::string head, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Secrecy how = secrecy(hwnd, msg, wParam);
+    if (how == Secrecy::Hidden) return;
+    head += " " + message_name(msg);
+    if (how == Secrecy::Masked) head += " *** ***";
+    else head += " " + std::to_string(wParam) + " " + hex32(static_cast<unsigned long>(lParam));
+    write_line(head);
 }
 
 const char* filter_name(INT code) {
@@ -82,6 +99,7 @@ bool typing_secret(HWND char_target) {
 
 void route_event(const InputEvent& ev, bool secret) {
     using Type = InputEvent::Type;
+    if (secret && (ev.type == Type::KeyUp || (ev.type == Type::KeyDown && is_modifier(ev.vk)))) return;
     std::string key = secret ? std::string(" ***") : " " + std::to_string(ev.vk ? ev.vk : ev.ch);
     std::string s = "> event ";
     switch (ev.type) {
@@ -105,23 +123,25 @@ void route_tick(HWND hwnd, UINT id, Millis due) {
 }
 
 void route_message(const MSG& m) {
-    write_line("> message " + hex16(m.hwnd.value) + params(m.hwnd, m.message, m.wParam, m.lParam));
+    message_line("> message " + hex16(m.hwnd.value), m.hwnd, m.message, m.wParam, m.lParam);
 }
 
 void route_filter(INT code, const MSG& m) {
-    write_line("> filter " + filter_code(code) + " " + hex16(m.hwnd.value) + params(m.hwnd, m.message, m.wParam, m.lParam));
+    message_line("> filter " + filter_code(code) + " " + hex16(m.hwnd.value), m.hwnd, m.message, m.wParam, m.lParam);
 }
 
-void route_filter_took(INT code) { write_line("> filter " + filter_code(code) + " took it"); }
+void route_filter_took(INT code, const MSG& m) {
+    if (secrecy(m.hwnd, m.message, m.wParam) != Secrecy::Hidden) write_line("> filter " + filter_code(code) + " took it");
+}
 
 void route_window(HWND hwnd, const char* class_name, WNDPROC proc, UINT msg, WPARAM wParam, LPARAM lParam) {
     // The dialog class's procedure writes the dialog's own line.
     if (proc == user::DialogWindowProc) return;
-    write_line("> window " + hex16(hwnd.value) + " " + quote(class_name) + params(hwnd, msg, wParam, lParam));
+    message_line("> window " + hex16(hwnd.value) + " " + quote(class_name), hwnd, msg, wParam, lParam);
 }
 
 void route_dialog(HWND hwnd, const std::string& name, UINT msg, WPARAM wParam, LPARAM lParam) {
-    write_line("> dialog " + hex16(hwnd.value) + " " + name + params(hwnd, msg, wParam, lParam));
+    message_line("> dialog " + hex16(hwnd.value) + " " + name, hwnd, msg, wParam, lParam);
 }
 
 void route_timer_proc(HWND hwnd, UINT id) {

@@ -21,8 +21,11 @@
 //   dialog   a dialog procedure called: dialog, template, message, wParam, lParam
 //   timer-proc  a timer's own procedure called: window, id
 //
-// The keys and characters of a password field are written as "***", as
-// the calls write a password.  Off, each place costs one test of a flag.
+// What is typed into a password field shows that a key went there, never
+// which: its keys and characters are written as "***", as the calls write
+// a password, and the lines of Shift, Caps Lock and keys let go, which
+// would tell a letter's case, are left out.  Off, each place costs one
+// test of a flag.
 #pragma once
 
 #include "backends/backend.h"
@@ -48,7 +51,7 @@ void route_event(const InputEvent& ev, bool secret);
 void route_tick(HWND hwnd, UINT id, Millis due);
 void route_message(const MSG& m);
 void route_filter(INT code, const MSG& m);
-void route_filter_took(INT code);
+void route_filter_took(INT code, const MSG& m);
 void route_window(HWND hwnd, const char* class_name, WNDPROC proc, UINT msg, WPARAM wParam, LPARAM lParam);
 void route_dialog(HWND hwnd, const std::string& name, UINT msg, WPARAM wParam, LPARAM lParam);
 void route_timer_proc(HWND hwnd, UINT id);

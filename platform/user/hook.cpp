@@ -37,7 +37,7 @@ LRESULT Hooks::call(INT code, LPMSG msg) {
     bool traced = trace::route_on() && !chain_.empty() && msg;
     if (traced) trace::route_filter(code, *msg);
     LRESULT r = call_at(0, code, 0, msg);
-    if (traced && r) trace::route_filter_took(code);
+    if (traced && r) trace::route_filter_took(code, *msg);
     return r;
 }
 
