@@ -208,6 +208,8 @@ std::string message_name(UINT msg) {
     };
     for (const Name& n : kNames)
         if (n.msg == msg) return n.name;
+    // A message the module registered, by its text.
+    if (const std::string* registered = has_session() ? session().atoms.name(msg) : nullptr) return quote(registered->c_str());
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%04X", static_cast<unsigned>(msg));
     return buf;

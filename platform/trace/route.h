@@ -56,7 +56,8 @@ void route_window(HWND hwnd, const char* class_name, WNDPROC proc, UINT msg, WPA
 void route_dialog(HWND hwnd, const std::string& name, UINT msg, WPARAM wParam, LPARAM lParam);
 void route_timer_proc(HWND hwnd, UINT id);
 
-// "WM_KEYDOWN", or the number in 0x hex for a message without a name.
+// "WM_KEYDOWN"; a registered message's text, quoted; else the number in
+// 0x hex.
 std::string message_name(UINT msg);
 
 }  // namespace platform::trace

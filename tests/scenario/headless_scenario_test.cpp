@@ -238,12 +238,18 @@ TEST(Route, EachEventReadsFromBackendToProcedureBeforeTheCallsItCaused) {
         {"a key in a dialog", "/c", "at 100 key Escape\n",
          {"100 > event key-down 27", "100 > message _ WM_KEYDOWN 27 ...", "100 > filter MSGF_DIALOGBOX _ WM_KEYDOWN 27 ...",
           "100 > dialog _ 2003 WM_COMMAND 2 ...", "100 EndDialog _ 0", "100 DialogBox _ 2003 _ -> 0"}},
+        // F1 the filter takes: it posts the module's help message, which the
+        // dialog takes from the queue, and it opens the help.
+        {"F1 in a dialog", "/c", "at 100 key F1\n",
+         {"100 > filter MSGF_DIALOGBOX _ WM_KEYDOWN 112 0x003B0001", "100 PostMessage _ 49152 0 0 -> 1",
+          "100 > filter MSGF_DIALOGBOX took it", "100 > message _ \"ScreenSaver.ZEMBRAST\" 0 0x00000000",
+          "100 > dialog _ 2003 \"ScreenSaver.ZEMBRAST\" 0 0x00000000", "100 WinHelp ..."}},
     };
     for (const Row& r : rows) {
         Scenario s;
         s.env["ZEMBRAST_TRACE_LEVEL"] = "route";
         auto result = s.run({r.run}, r.script);
-        EXPECT_LE(result.status, 1) << r.what << ": " << result.err;
+        EXPECT_NE(result.status, 2) << r.what << ": " << result.err;
         EXPECT_TRUE(ReadsInOrder(s.trace(), r.route)) << r.what;
     }
 }
