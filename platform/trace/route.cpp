@@ -4,6 +4,7 @@
 #include "trace/trace.h"
 #include "user/dialog.h"
 #include "user/input.h"
+#include "user/keyboard.h"
 
 #include <strings.h>
 
@@ -36,16 +37,17 @@ bool is_password_field(HWND hwnd) {
     return w && w->wclass && ::strcasecmp(w->wclass->name.c_str(), "edit") == 0 && (w->style & ES_PASSWORD);
 }
 
+// The keys that choose what a character key types (AltGr its third level).
 bool is_modifier(WORD vk) {
-    return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || vk == VK_CAPITAL;
+    return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || vk == VK_RMENU || vk == VK_CAPITAL;
 }
 
 // What a line about a key typed into a password field may tell: that a key
 // went there, never which.  Its message tells the key in wParam and its
 // scan code in lParam (the dialog asks the field about it with
-// WM_GETDLGCODE), so both are masked; the Shift and Caps Lock around a
-// character and the keys let go would tell its letter case, so those lines
-// are left out: each character reads the same.
+// WM_GETDLGCODE), so both are masked; the Shift, AltGr and Caps Lock
+// around a character and the keys let go would tell its letter case or
+// level, so those lines are left out: each character reads the same.
 enum class Secrecy { Open, Masked, Hidden };
 
 Secrecy secrecy(HWND hwnd, UINT msg, WPARAM wParam) {
