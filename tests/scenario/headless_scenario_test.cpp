@@ -2,13 +2,14 @@
 // the script's end; snapshots; a second instance; no display; the route of
 // an event in the trace.
 #include "support/scenario.h"
+#include "support/trace_file.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <thread>
 
 using testsupport::read_file;
+using testsupport::ReadsInOrder;
 using testsupport::Scenario;
 
 namespace {
@@ -171,40 +172,6 @@ TEST(SecondInstance, ASecondSaverReturnsZeroAndTheSettingsStillOpen) {
     auto config = s.run({"/c"}, "at 100 key Escape\n");
     EXPECT_EQ(config.status, 1);
     EXPECT_EQ(s.calls("DialogBox").size(), 1u);
-}
-
-// Whether the trace holds the lines in this order, others between them
-// allowed.  A word "_" stands for any word (a handle); a line ending in
-// "..." for any words after.
-::testing::AssertionResult ReadsInOrder(const std::vector<std::string>& trace, const std::vector<std::string>& expected) {
-    auto words = [](const std::string& l) {
-        std::istringstream in(l);
-        std::vector<std::string> w;
-        for (std::string x; in >> x;) w.push_back(x);
-        return w;
-    };
-    auto matches = [&](const std::string& line, const std::string& want) {
-        std::vector<std::string> got = words(line), pattern = words(want);
-        bool open_end = !pattern.empty() && pattern.back() == "...";
-        if (open_end) pattern.pop_back();
-        if (open_end ? got.size() < pattern.size() : got.size() != pattern.size()) return false;
-        for (std::size_t i = 0; i < pattern.size(); ++i)
-            if (pattern[i] != "_" && pattern[i] != got[i]) return false;
-        return true;
-    };
-    std::size_t at = 0;
-    for (const std::string& want : expected) {
-        while (at < trace.size() && !matches(trace[at], want)) ++at;
-        if (at == trace.size()) {
-            auto failure = ::testing::AssertionFailure() << "no line \"" << want << "\" in its place; expected, in order:\n";
-            for (const std::string& e : expected) failure << "  " << e << "\n";
-            failure << "the trace:\n";
-            for (const std::string& l : trace) failure << "  " << l << "\n";
-            return failure;
-        }
-        ++at;
-    }
-    return ::testing::AssertionSuccess();
 }
 
 TEST(Route, EachEventReadsFromBackendToProcedureBeforeTheCallsItCaused) {
