@@ -133,7 +133,8 @@ void route_filter(INT code, const MSG& m) {
 }
 
 void route_filter_took(INT code, const MSG& m) {
-    if (secrecy(m.hwnd, m.message, m.wParam) != Secrecy::Hidden) write_line("> filter " + filter_code(code) + " took it");
+    if (secrecy(m.hwnd, m.message, m.wParam) != Secrecy::Hidden)
+        write_line("> filter " + filter_code(code) + " took it");
 }
 
 void route_window(HWND hwnd, const char* class_name, WNDPROC proc, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -211,7 +212,8 @@ std::string message_name(UINT msg) {
     for (const Name& n : kNames)
         if (n.msg == msg) return n.name;
     // A message the module registered, by its text.
-    if (const std::string* registered = has_session() ? session().atoms.name(msg) : nullptr) return quote(registered->c_str());
+    const std::string* registered = has_session() ? session().atoms.name(msg) : nullptr;
+    if (registered) return quote(registered->c_str());
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%04X", static_cast<unsigned>(msg));
     return buf;

@@ -438,7 +438,8 @@ INT WINAPI DialogBox(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPRO
     auto& s = session();
     INT result = -1;
     const platform::ResourceEntry* t = platform::kernel::find_resource(hinst, RT_DIALOG, lpszDlgTemp);
-    HWND dialog = t && dlgprc ? s.dialogs.create(hinst, t->data, hwndOwner, dlgprc, 0, template_name(lpszDlgTemp)) : HWND();
+    HWND dialog;
+    if (t && dlgprc) dialog = s.dialogs.create(hinst, t->data, hwndOwner, dlgprc, 0, template_name(lpszDlgTemp));
     if (dialog) result = s.dialogs.run_modal(dialog, hwndOwner, MSGF_DIALOGBOX);
     platform::trace::Call("DialogBox").handle(hinst).text(lpszDlgTemp).handle(hwndOwner).returns(result);
     return result;

@@ -203,7 +203,8 @@ TEST(Route, EachEventReadsFromBackendToProcedureBeforeTheCallsItCaused) {
         // In the settings the module's message filter sees the key first;
         // the dialog's keyboard makes Cancel of it.
         {"a key in a dialog", "/c", "at 100 key Escape\n",
-         {"100 > event key-down 27", "100 > message _ WM_KEYDOWN 27 ...", "100 > filter MSGF_DIALOGBOX _ WM_KEYDOWN 27 ...",
+         {"100 > event key-down 27", "100 > message _ WM_KEYDOWN 27 ...",
+          "100 > filter MSGF_DIALOGBOX _ WM_KEYDOWN 27 ...",
           "100 > dialog _ 2003 WM_COMMAND 2 ...", "100 EndDialog _ 0", "100 DialogBox _ 2003 _ -> 0"}},
         // F1 the filter takes: it posts the module's help message, which the
         // dialog takes from the queue, and it opens the help.
@@ -252,7 +253,8 @@ TEST(Route, WhatIsTypedIntoAPasswordFieldShowsThatAKeyWentThereNeverWhich) {
     };
     std::vector<std::string> o = at("300");
     ASSERT_FALSE(o.empty());
-    EXPECT_TRUE(ReadsInOrder(o, {"> event key-down ***", "> message _ WM_KEYDOWN *** ***", "> message _ WM_CHAR *** ***"}));
+    EXPECT_TRUE(
+        ReadsInOrder(o, {"> event key-down ***", "> message _ WM_KEYDOWN *** ***", "> message _ WM_CHAR *** ***"}));
     for (const std::string& l : o) {
         bool keyish = l.find("event key") != std::string::npos || l.find("event char") != std::string::npos ||
                       l.find(" WM_KEY") != std::string::npos || l.find(" WM_CHAR ") != std::string::npos ||

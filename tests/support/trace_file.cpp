@@ -54,7 +54,8 @@ std::vector<std::string> trace_order(const std::filesystem::path& trace, const s
     for (const std::string& want : expected) {
         while (at < trace.size() && !matches(trace[at], want)) ++at;
         if (at == trace.size()) {
-            auto failure = ::testing::AssertionFailure() << "no line \"" << want << "\" in its place; expected, in order:\n";
+            auto failure = ::testing::AssertionFailure()
+                           << "no line \"" << want << "\" in its place; expected, in order:\n";
             for (const std::string& e : expected) failure << "  " << e << "\n";
             failure << "the trace:\n";
             for (const std::string& l : trace) failure << "  " << l << "\n";
