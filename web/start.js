@@ -27,8 +27,10 @@
   // pixels to each of its pixels where that loses little of its size, or
   // else its pixels kept square (image-rendering) as they are made bigger.
   function fit() {
-    var left = stage.getBoundingClientRect().left;
-    var room = Math.max(1, document.documentElement.clientWidth - 2 * Math.max(0, left));
+    // As far as the page's right edge, less the margin of its text.
+    var left = Math.max(0, stage.getBoundingClientRect().left);
+    var margin = parseFloat(getComputedStyle(stage.parentNode).paddingLeft) || 0;
+    var room = Math.max(1, document.documentElement.clientWidth - left - margin);
     var scale = Math.min(1, room / canvas.width);
     if (scale < 1) {
       var ratio = window.devicePixelRatio || 1, device = scale * ratio, whole = Math.floor(device);

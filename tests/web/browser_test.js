@@ -113,7 +113,7 @@ test.describe('the page in Chromium', {skip}, () => {
     // Chromium does not start as root with its sandbox.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     browser = await puppeteer.launch({executablePath: chromium(), headless: true, args,
-      userDataDir: tempDir(), defaultViewport: {width: 640, height: 480}});
+      userDataDir: tempDir(), defaultViewport: {width: 800, height: 600}});
   });
   test.after(async () => {
     if (browser) await browser.close();
@@ -163,12 +163,16 @@ test.describe('the page in Chromium', {skip}, () => {
     await context.close();
   });
 
-  test('settings typed and confirmed are kept across a reload, and shown as the native program shows them',
-       async () => {
+  test('settings typed and confirmed are kept across a reload, and shown as the native program shows them, ' +
+       'one pixel of the page\'s a pixel', async () => {
     const {page, context} = await open();
     await page.click('#settings');
     await untilRunning(page);
     await sleep(300);
+    assert.deepStrictEqual(await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return [r.width, r.height, window.devicePixelRatio];
+    }), [640, 480, 1], 'the desktop at its own size where the page has room for it');
     await page.keyboard.type('120');
     await page.keyboard.press('Enter');
     await untilEnded(page, 1);
