@@ -281,18 +281,18 @@ async function tapCanvas(page, x, y) {
   await page.touchscreen.tap(r.left + (x + 0.5) * r.sx, r.top + (y + 0.5) * r.sy);
 }
 
-// What a touch keyboard does: text committed, and a word composed (its
-// text as it grows, then committed), with no key events of the letters.
-async function keyboardTypes(page, text) {
+// What a touch keyboard does, with no key events of the letters: text
+// committed (each character, or a word composed so far).
+async function keyboardTypes(page, text, {oneByOne = true} = {}) {
   const cdp = await page.createCDPSession();
-  for (const ch of text) await cdp.send('Input.insertText', {text: ch});
+  for (const ch of oneByOne ? text : [text]) await cdp.send('Input.insertText', {text: ch});
   await cdp.detach();
 }
+// A word composed: its text as it grows, not yet committed.
 async function keyboardComposes(page, word) {
   const cdp = await page.createCDPSession();
   for (let n = 1; n <= word.length; ++n)
     await cdp.send('Input.imeSetComposition', {text: word.slice(0, n), selectionStart: n, selectionEnd: n});
-  await cdp.send('Input.insertText', {text: word});
   await cdp.detach();
 }
 
@@ -350,6 +350,9 @@ test.describe('the page on a phone in Chromium', {skip}, () => {
     await page.keyboard.press('Backspace');
     await keyboardComposes(page, '12');
     await sleep(100);
+    const composing = await canvas(page);
+    await keyboardTypes(page, '12', {oneByOne: false});
+    await sleep(100);
     state = await typingState(page);
     assert.deepStrictEqual([state.focus, state.value], ['typing', ''], 'the typed text went on to the module');
     const shown = await canvas(page);
@@ -360,6 +363,7 @@ test.describe('the page on a phone in Chromium', {skip}, () => {
                   'at 240 key End', 'at 250 key Backspace', 'at 260 type 12'];
     const ref = native(['/c'], keys.concat(['at 400 key Enter']), {snapshots: [300]});
     assert.strictEqual(await lastStatus(page), ref.status);
+    assert.ok(same(composing, ref.pictures.get(300)), 'a word shown as it is composed');
     assert.ok(same(shown, ref.pictures.get(300)), 'the fields as the native ones, typed with the keys');
     await page.waitForFunction(() => window.zembrast.kept > 0, {timeout: 5000});
     const kept = await page.evaluate(() => new Promise((resolve, reject) => {

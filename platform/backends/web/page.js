@@ -279,8 +279,10 @@ mergeInto(LibraryManager.library, {
     if (t) {
       t.value = '';
       P.sent = '';
-      // What a touch keyboard types, as keys; a composition (a word the
-      // keyboard may still change) as its text changes.
+      // What a touch keyboard types reaches the module as the element's
+      // text changes, a composition (a word the keyboard may still change)
+      // too; the keys that change no text of its (a Backspace with nothing
+      // before it, say) as keys.
       P.listen(t, 'beforeinput', function(e) {
         if (e.isComposing || !e.cancelable) return;
         var named = {deleteContentBackward: 'Backspace', deleteContentForward: 'Delete',
@@ -288,9 +290,6 @@ mergeInto(LibraryManager.library, {
         if (named) {
           e.preventDefault();
           P.press(named, named);
-        } else if (e.inputType === 'insertText' && e.data) {
-          e.preventDefault();
-          Array.from(e.data).forEach(function(ch) { P.press('', ch); });
         }
       });
       P.listen(t, 'input', function(e) { P.follow(!!e.isComposing); });
