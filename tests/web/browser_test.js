@@ -296,15 +296,16 @@ async function keyboardComposes(page, word) {
   await cdp.detach();
 }
 
-// Where the page's focus is, what the typing element is, and whether the
-// page is wider than its screen.
-const typingState = page => page.evaluate(() => {
+// Where the page's focus is, what the typing element is, and how much
+// wider than the phone the page is (a phone's browser widens its viewport
+// to the page's width, and shows it smaller).
+const typingState = page => page.evaluate(phoneWidth => {
   const t = document.getElementById('typing'), c = document.getElementById('screen');
   return {focus: document.activeElement.id || document.activeElement.tagName, type: t.type, value: t.value,
-          overflow: document.documentElement.scrollWidth - window.innerWidth,
+          overflow: Math.max(document.documentElement.scrollWidth, window.innerWidth) - phoneWidth,
           canvas: c.getBoundingClientRect().width, ratio: window.devicePixelRatio,
           pixelated: getComputedStyle(c).imageRendering};
-});
+}, PHONE.viewport.width);
 
 test.describe('the page on a phone in Chromium', {skip}, () => {
   let server, browser, url;
