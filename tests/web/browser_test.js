@@ -424,4 +424,21 @@ test.describe('the page on a phone in Chromium', {skip}, () => {
     assert.deepStrictEqual(errors, []);
     await context.close();
   });
+
+  test('the page links to the help, shown from the help files, and to README', async () => {
+    const {page, context, errors} = await open();
+    await Promise.all([page.waitForNavigation(), page.tap('nav a[href="help.html"]')]);
+    await page.waitForFunction(() => document.querySelectorAll('#topics h2').length >= 2, {timeout: 5000});
+    const help = await page.evaluate(() => Array.from(document.querySelectorAll('#topics h2, #topics p'),
+                                                      e => e.textContent));
+    const topics = ['zembrast.hlp', 'control.hlp'].map(name =>
+      fs.readFileSync(path.join(__dirname, '../../saver/resources', name), 'latin1').split('\n').filter(l => l.trim() && l[0] !== '#')
+        .map(l => l.replace(/^\[\d+\]\s*/, '')));
+    assert.deepStrictEqual(help, topics.flat(), 'each topic\'s title and paragraphs, in order');
+    await Promise.all([page.waitForNavigation(), page.tap('nav a[href="README.md"]')]);
+    const readme = await page.evaluate(() => document.body.innerText);
+    assert.ok(readme.startsWith('# Zembrast'), 'README as text');
+    assert.deepStrictEqual(errors, []);
+    await context.close();
+  });
 });
