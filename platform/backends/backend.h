@@ -13,6 +13,7 @@
 //   cursor_position  none: the screen's centre           the pointer at the start
 //   warp_cursor      nothing (the platform owns it)      the X server's pointer, moved
 //   show_cursor      nothing                             the window's (and the grab's) cursor
+//   show_keyboard    nothing                             nothing (a display's keyboard is a real one)
 //   play_sound       records nothing, returns TRUE       SDL's audio (backends/audio)
 //   end_run          nothing                             nothing
 //
@@ -25,7 +26,8 @@
 // The web backend (backends/web) implements them on a page: its clock the
 // page's, its wait a turn given to the browser (Asyncify), its present the
 // changed rectangles put on a <canvas>, its cursor the canvas's CSS one, its
-// sound Web Audio's.
+// sound Web Audio's, its keyboard a typing element of the page's, focused
+// while a field has the focus (which raises a touch screen's keyboard).
 //
 // The X11, Wayland and web backends are DisplayBackends
 // (backends/core/display_backend.h): their poll, wait, sound and end_run are
@@ -129,6 +131,10 @@ protected:
     ~KeptScreen() = default;
 };
 
+// What the window with the focus takes from the keyboard: nothing typed,
+// text, or a password (which a host's keyboard neither suggests nor learns).
+enum class Typing { None, Text, Password };
+
 // How the host shows the platform's screen.
 enum class DisplayMode {
     Windowed,    // the desktop in an ordinary host window
@@ -173,6 +179,9 @@ public:
     virtual std::optional<Point> cursor_position() { return std::nullopt; }
     virtual void warp_cursor(Point pos) = 0;
     virtual void show_cursor(bool visible) = 0;
+    // What the field with the focus takes: a host whose keyboard is on its
+    // screen shows it while a field has the focus.
+    virtual void show_keyboard(Typing) {}
     // Starts a WAVE image playing, cutting off the one that plays; the
     // bytes stay the caller's and valid until stop_sound.
     virtual bool play_sound(std::span<const BYTE> wave) = 0;

@@ -20,6 +20,7 @@ void zembrast_page_wait(int ms);
 void zembrast_page_put(const std::uint8_t* rgba, int x, int y, int width, int height);
 void zembrast_page_presented();
 void zembrast_page_cursor(int visible);
+void zembrast_page_keyboard(int typing);
 int zembrast_page_play(const float* samples, int frames, int channels, int rate);
 void zembrast_page_stop_sound();
 void zembrast_page_keep_files();
@@ -97,6 +98,7 @@ public:
 
     void warp_cursor(Point) override {}
     void show_cursor(bool visible) override { zembrast_page_cursor(visible ? 1 : 0); }
+    void show_keyboard(Typing typing) override { zembrast_page_keyboard(static_cast<int>(typing)); }
 
 private:
     // The page was opened with the backend; it locks nothing.
