@@ -160,7 +160,7 @@ public:
     platform::Millis now() override { return 0; }
     std::optional<platform::InputEvent> poll() override { return std::nullopt; }
     void wait(std::optional<platform::Millis>) override { throw platform::RunStopped{3, "nothing to wait for"}; }
-    void present(const platform::Surface&, const platform::Region&) override {}
+    void present(const platform::Screen&, const platform::Region&) override {}
     void warp_cursor(platform::Point) override {}
     void show_cursor(bool) override {}
     bool play_sound(std::span<const BYTE>) override { return true; }
