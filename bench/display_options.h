@@ -11,15 +11,15 @@ namespace bench {
 
 // The backend's options for the mode, on the display of the environment's
 // settings.
-inline platform::x11::Options display_options(platform::DisplayMode mode, platform::Size screen) {
-    platform::x11::Options options;
+inline platform::DisplayOptions display_options(platform::DisplayMode mode, platform::Size screen) {
+    platform::DisplayOptions options;
     options.mode = mode;
     options.windowed_screen = screen;
     options.scale = 1;
     platform::startup::Settings settings;
     std::string error;
     if (platform::startup::read_settings(settings, error)) {
-        options.display = settings.x11_display;
+        options.x11_display = settings.x11_display;
         options.locale = settings.locale;
     }
     return options;

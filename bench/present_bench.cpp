@@ -3,7 +3,7 @@
 // two strips it uncovers) beside the whole screen.  On the display named by
 // DISPLAY (Xvfb of 1920 x 1080 or more, say).
 #include "display_options.h"
-#include "gdi/surface.h"
+#include "gdi/screen.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,8 +23,9 @@ void present(benchmark::State& state, bool whole) {
         state.SkipWithError("no display");
         return;
     }
-    platform::Surface screen(1920, 1080);
-    backend->present(screen, screen.dirty());  // the first presentation shows everything
+    platform::Screen shown({1920, 1080});
+    platform::Surface& screen = shown.pixels();
+    backend->present(shown, screen.dirty());  // the first presentation shows everything
     int x = 100;
     for (auto _ : state) {
         platform::Region dirty;
@@ -36,7 +37,7 @@ void present(benchmark::State& state, bool whole) {
             dirty.add({x - 5, 397, x + 111, 400});  // the strip above it
         }
         screen.fill(dirty.bounds(), static_cast<platform::Pixel>(x));
-        backend->present(screen, dirty);
+        backend->present(shown, dirty);
         x = x < 1700 ? x + 5 : 100;
     }
 }

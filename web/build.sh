@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # web/build.sh [DIR] -- builds the page with Debian's emscripten, into DIR
-# (build-web) /page: index.html, start.js, zembrast.js and zembrast.wasm.
+# (build-web) /page: index.html, start.js, zembrast.js and zembrast.wasm, and
+# help.html with the help files and README that the page links to.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh

@@ -6,7 +6,8 @@ const fs = require('fs');
 const http = require('http');
 const path = require('path');
 
-const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+               '.hlp': 'text/plain; charset=utf-8', '.md': 'text/plain; charset=utf-8'};
 
 // Resolves to the server once it listens; port 0: the system's choice.
 // `extra` maps more names to files of their own (the benchmark's bare page).

@@ -5,6 +5,8 @@
 
 (function() {
   var canvas = document.getElementById('screen');
+  var typing = document.getElementById('typing');
+  var stage = document.getElementById('stage');
   var status = document.getElementById('status');
   var buttons = [document.getElementById('settings'), document.getElementById('saver')];
   var audio = null;
@@ -20,7 +22,26 @@
     status.textContent = line;
   }
 
-  function run(args, fullscreen) {
+  // The desktop's canvas at its own size where the page has room for it;
+  // else as wide as there is room, at a whole number of the screen's own
+  // pixels to each of its pixels where that loses little of its size, or
+  // else its pixels kept square (image-rendering) as they are made bigger.
+  function fit() {
+    // As far as the page's right edge, less the margin of its text.
+    var left = Math.max(0, stage.getBoundingClientRect().left);
+    var margin = parseFloat(getComputedStyle(stage.parentNode).paddingLeft) || 0;
+    var room = Math.max(1, document.documentElement.clientWidth - left - margin);
+    var scale = Math.min(1, room / canvas.width);
+    if (scale < 1) {
+      var ratio = window.devicePixelRatio || 1, device = scale * ratio, whole = Math.floor(device);
+      if (whole >= 1 && whole / device >= 0.75) scale = whole / ratio;
+    }
+    canvas.style.setProperty('--fit-width', canvas.width * scale + 'px');
+    canvas.style.setProperty('--fit-height', canvas.height * scale + 'px');
+  }
+  window.addEventListener('resize', fit);
+
+  function run(args, fullscreen, from) {
     if (page.running) return;
     page.running = true;
     page.frames = 0;
@@ -37,6 +58,8 @@
         // Not here (an embedded page, say): the saver covers the page only.
       });
     canvas.hidden = false;
+    typing.hidden = false;
+    fit();
     var ended = function(code) {
       if (!page.running) return;
       page.running = false;
@@ -44,11 +67,16 @@
       page.runs++;
       if (document.fullscreenElement) document.exitFullscreen().catch(function() {});
       canvas.hidden = true;
+      typing.hidden = true;
       buttons.forEach(function(b) { b.disabled = false; });
+      // The focus back on the page's control that started the run, not
+      // lost on the page's body with the canvas.
+      if (from && (!document.activeElement || document.activeElement === document.body)) from.focus();
       if (!status.textContent) status.textContent = code === 0 || code === 1 ? '' : 'The run ended with status ' + code + '.';
     };
     createZembrast({
       canvas: canvas,
+      typing: typing,
       audio: audio,
       arguments: args,
       print: say,
@@ -61,7 +89,10 @@
       onSound: function() { page.sounds++; },
       onFrame: function() {
         var now = performance.now();
-        if (!page.frames++) page.firstFrame = now;
+        if (!page.frames++) {
+          page.firstFrame = now;
+          fit();  // of the size the run has given the canvas
+        }
         page.frameTimes.push(now);
         if (page.frameTimes.length > 100) page.frameTimes.shift();
       },
@@ -73,11 +104,11 @@
     });
   }
 
-  buttons[0].addEventListener('click', function() { run(['/c'], false); });
-  buttons[1].addEventListener('click', function() { run(['/s'], true); });
+  buttons[0].addEventListener('click', function() { run(['/c'], false, buttons[0]); });
+  buttons[1].addEventListener('click', function() { run(['/s'], true, buttons[1]); });
   // A link may open the page on either: index.html?start=settings or
   // ?start=saver (with no click, the saver covers the page only, silent).
   var start = new URLSearchParams(location.search).get('start');
-  if (start === 'settings') run(['/c'], false);
-  if (start === 'saver') run(['/s'], false);
+  if (start === 'settings') run(['/c'], false, buttons[0]);
+  if (start === 'saver') run(['/s'], false, buttons[1]);
 })();

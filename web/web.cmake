@@ -5,6 +5,7 @@ set(ZEMBRAST_WEB_PLATFORM_SOURCES
   platform/base/ending_signals_none.cpp
   platform/gdi/font_web.cpp
   platform/backends/headless/png_stored.cpp
+  platform/backends/core/display_backend.cpp
   platform/backends/web/web.cpp
   platform/backends/web/keys.cpp
 )

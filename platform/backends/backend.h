@@ -13,6 +13,7 @@
 //   cursor_position  none: the screen's centre           the pointer at the start
 //   warp_cursor      nothing (the platform owns it)      the X server's pointer, moved
 //   show_cursor      nothing                             the window's (and the grab's) cursor
+//   show_keyboard    nothing                             nothing (a display's keyboard is a real one)
 //   play_sound       records nothing, returns TRUE       SDL's audio (backends/audio)
 //   end_run          nothing                             nothing
 //
@@ -25,7 +26,12 @@
 // The web backend (backends/web) implements them on a page: its clock the
 // page's, its wait a turn given to the browser (Asyncify), its present the
 // changed rectangles put on a <canvas>, its cursor the canvas's CSS one, its
-// sound Web Audio's.
+// sound Web Audio's, its keyboard a typing element of the page's, focused
+// while a field has the focus (which raises a touch screen's keyboard).
+//
+// The X11, Wayland and web backends are DisplayBackends
+// (backends/core/display_backend.h): their poll, wait, sound and end_run are
+// written there once, over a few hooks of each display's.
 //
 // A backend that cannot serve a hook says so by its result, never by
 // pretending: play_sound returns false without an audio device.
@@ -42,6 +48,7 @@
 
 namespace platform {
 
+class Screen;
 class Surface;
 
 // The line a desktop window (ZEMBRAST_SCREEN at the scale) ends the run
@@ -124,6 +131,10 @@ protected:
     ~KeptScreen() = default;
 };
 
+// What the window with the focus takes from the keyboard: nothing typed,
+// text, or a password (which a host's keyboard neither suggests nor learns).
+enum class Typing { None, Text, Password };
+
 // How the host shows the platform's screen.
 enum class DisplayMode {
     Windowed,    // the desktop in an ordinary host window
@@ -145,8 +156,10 @@ public:
     // now()) has come; no deadline means until input.
     virtual void wait(std::optional<Millis> deadline) = 0;
     // Hands the host the parts of the screen that changed (none, at times:
-    // the call also tells the backend which surface is the screen).
-    virtual void present(const Surface& screen, const Region& dirty) = 0;
+    // the call also tells the backend where the screen is).  The screen is
+    // GDI's for the whole run (gdi/screen.h): a backend may keep it and
+    // read it as it is now.
+    virtual void present(const Screen& screen, const Region& dirty) = 0;
     // Lends GDI the host's own memory of the screen, to draw in as its
     // screen from now on (presenting it then copies nothing): asked after
     // each present, which has made it whole; none where the host has none of
@@ -166,6 +179,9 @@ public:
     virtual std::optional<Point> cursor_position() { return std::nullopt; }
     virtual void warp_cursor(Point pos) = 0;
     virtual void show_cursor(bool visible) = 0;
+    // What the field with the focus takes: a host whose keyboard is on its
+    // screen shows it while a field has the focus.
+    virtual void show_keyboard(Typing) {}
     // Starts a WAVE image playing, cutting off the one that plays; the
     // bytes stay the caller's and valid until stop_sound.
     virtual bool play_sound(std::span<const BYTE> wave) = 0;

@@ -21,7 +21,7 @@ HGDIOBJ Gdi::add_object(std::unique_ptr<Object> o) {
 }
 
 void Gdi::init(Size screen) {
-    screen_ = std::make_unique<Surface>(screen.cx, screen.cy);
+    own_screen(screen);
     static constexpr COLORREF kStockBrushes[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128),
                                                  RGB(64, 64, 64), RGB(0, 0, 0), RGB(0, 0, 0)};
     for (int i = 0; i <= NULL_BRUSH; ++i) {
@@ -39,11 +39,14 @@ void Gdi::init(Size screen) {
     stock_bitmap_ = HBITMAP(add_object(std::move(b)));
 }
 
-// A host that kept the old screen has taken it back with the event that
-// brought the new size.
-void Gdi::resize_screen(Size screen) {
-    kept_ = nullptr;
-    screen_ = std::make_unique<Surface>(screen.cx, screen.cy);
+// A host that kept the old screen, or lent its memory, has taken it back
+// with the event that brought the new size.
+void Gdi::resize_screen(Size screen) { own_screen(screen); }
+
+void Gdi::own_screen(Size size) {
+    screen_.kept_ = nullptr;
+    screen_.surface_ = std::make_unique<Surface>(size.cx, size.cy);
+    screen_.holder_ = Screen::Holder::Own;
 }
 
 void Gdi::present() {
@@ -52,22 +55,29 @@ void Gdi::present() {
     // surface, untouched, keeps only its size, and what changed is the box
     // around what the host was asked to draw.  Asked only while the screen
     // is black, so that nothing drawn need be handed over.
-    if (!kept_ && screen_->all_black()) kept_ = backend.keep_screen();
-    if (kept_) {
-        backend.present(*screen_, Region(kept_dirty_));
+    Surface& pixels = *screen_.surface_;
+    if (screen_.holder_ == Screen::Holder::Own && pixels.all_black()) {
+        if (KeptScreen* kept = backend.keep_screen()) {
+            screen_.kept_ = kept;
+            screen_.holder_ = Screen::Holder::Kept;
+        }
+    }
+    if (screen_.kept_) {
+        backend.present(screen_, Region(kept_dirty_));
         kept_dirty_ = {};
         return;
     }
-    backend.present(*screen_, screen_->dirty());
-    screen_->clear_dirty();
+    backend.present(screen_, pixels.dirty());
+    pixels.clear_dirty();
     // Where the host lends its memory of the screen (whole now that it has
     // been presented), GDI draws into it from now on: one screen, not two.
     // A screen still all black stays known so: black is not written again,
     // and the host's pages no one wrote to cost nothing.
     if (std::optional<ScreenMemory> m = backend.lend_screen()) {
-        screen_ = std::make_unique<Surface>(screen_->width(), screen_->height(), m->pixels, m->stride,
-                                            screen_->all_black());
-        screen_->clear_dirty();
+        screen_.surface_ = std::make_unique<Surface>(pixels.width(), pixels.height(), m->pixels, m->stride,
+                                                     pixels.all_black());
+        screen_.surface_->clear_dirty();
+        screen_.holder_ = Screen::Holder::Lent;
     }
 }
 
@@ -87,7 +97,7 @@ bool Gdi::delete_object(HGDIOBJ h) {
     if (!o) return false;
     if (o->stock) return true;  // stock objects are never deleted
     if (o->selected_in) return false;  // a bitmap in use by a DC stays
-    if (kept_ && o->type == Object::Type::Bitmap) kept_->forget(o);
+    if (screen_.kept_ && o->type == Object::Type::Bitmap) screen_.kept_->forget(o);
     session().handles.release(h.value);
     objects_.erase(h.value);
     return true;
@@ -211,13 +221,13 @@ void Gdi::fill(DeviceContext& d, const Rect& logical, Pixel p) {
     }
     Rect target = logical.offset(d.origin.x, d.origin.y);
     for (const Rect& c : d.clip.rects()) {
-        if (!kept_) {
-            screen_->fill(target.intersect(c), p);
+        if (!screen_.kept_) {
+            screen_.surface_->fill(target.intersect(c), p);
             continue;
         }
-        Rect piece = target.intersect(c).intersect(screen_->bounds());
+        Rect piece = target.intersect(c).intersect(screen_.surface_->bounds());
         if (piece.empty()) continue;
-        kept_->fill(piece, p);
+        screen_.kept_->fill(piece, p);
         kept_dirty_ = kept_dirty_.unite(piece);
     }
 }
@@ -236,9 +246,9 @@ bool Gdi::copy(DeviceContext& dst, const Rect& logical, DeviceContext& src, Poin
         src_bounds = {0, 0, b->width, b->height};
     } else {
         src_bits = pixels().row(0);
-        src_stride = screen_->stride();
+        src_stride = screen_.surface_->stride();
         from = {from.x + src.origin.x, from.y + src.origin.y};
-        src_bounds = screen_->bounds();
+        src_bounds = screen_.surface_->bounds();
     }
     // Only the part of the rectangle that the source has is copied.
     int dx = logical.left - from.x, dy = logical.top - from.y;
@@ -260,11 +270,11 @@ bool Gdi::copy(DeviceContext& dst, const Rect& logical, DeviceContext& src, Poin
     for (const Rect& c : dst.clip.rects()) {
         Rect piece = target.intersect(c);
         if (piece.empty()) continue;
-        if (kept_) {
+        if (screen_.kept_) {
             // From a bitmap: a copy from the screen has taken it back.
             const Object& b = *from_bitmap;
             Point at{piece.left - dst.origin.x - dx, piece.top - dst.origin.y - dy};
-            kept_->copy({&b, b.stamp, b.width, b.height, b.bits.data()},
+            screen_.kept_->copy({&b, b.stamp, b.width, b.height, b.bits.data()},
                         Rect::from_size(at.x, at.y, piece.width(), piece.height()), {piece.left, piece.top});
             kept_dirty_ = kept_dirty_.unite(piece);
             continue;
@@ -272,9 +282,9 @@ bool Gdi::copy(DeviceContext& dst, const Rect& logical, DeviceContext& src, Poin
         for (int y = piece.top; y < piece.bottom; ++y) {
             int ly = y - dst.origin.y;
             const Pixel* in = row_of(ly) + (piece.left - dst.origin.x - dx);
-            std::copy(in, in + piece.width(), screen_->row(y) + piece.left);
+            std::copy(in, in + piece.width(), screen_.surface_->row(y) + piece.left);
         }
-        screen_->mark_dirty(piece);
+        screen_.surface_->mark_dirty(piece);
     }
     return true;
 }
@@ -325,9 +335,9 @@ void Gdi::blend(DeviceContext& d, int x, int y, Pixel colour, BYTE alpha) {
 }
 
 void Gdi::touched(DeviceContext& d, const Rect& logical) {
-    if (d.memory || kept_) return;  // what the host keeps, it knows it drew
+    if (d.memory || screen_.kept_) return;  // what the host keeps, it knows it drew
     Rect target = logical.offset(d.origin.x, d.origin.y);
-    for (const Rect& c : d.clip.rects()) screen_->mark_dirty(target.intersect(c));
+    for (const Rect& c : d.clip.rects()) screen_.surface_->mark_dirty(target.intersect(c));
 }
 
 void Gdi::frame(DeviceContext& d, const Rect& r, Pixel colour) {
@@ -357,15 +367,16 @@ void Gdi::text(DeviceContext& d, const Font& font, int x, int y, std::string_vie
 }
 
 Surface& Gdi::pixels() {
-    if (kept_) {
+    if (screen_.kept_) {
         // Everything asked of the host is in what it gives back; all of it
         // is presented again, from the platform's own memory now.
-        kept_->take_back(*screen_);
-        kept_ = nullptr;
+        screen_.kept_->take_back(*screen_.surface_);
+        screen_.kept_ = nullptr;
+        screen_.holder_ = Screen::Holder::Own;
         kept_dirty_ = {};
-        screen_->mark_dirty(screen_->bounds());
+        screen_.surface_->mark_dirty(screen_.surface_->bounds());
     }
-    return *screen_;
+    return *screen_.surface_;
 }
 
 std::size_t Gdi::live_objects() const {

@@ -5,6 +5,7 @@
 
 #include "base/geometry.h"
 #include "gdi/font.h"
+#include "gdi/screen.h"
 #include "gdi/surface.h"
 
 #include <windows.h>
@@ -62,7 +63,7 @@ public:
     // The screen as the platform holds it: its size, what changed and its
     // pixels; while the host keeps the screen, its size alone (the pixels
     // are the host's).
-    Surface& screen() { return *screen_; }
+    Surface& screen() { return *screen_.surface_; }
     // Hands what changed to the backend; from then on draws into the host's
     // own memory of the screen where the backend lends it, or has the host
     // draw in a screen it keeps.
@@ -110,8 +111,10 @@ private:
     // the host that keeps them, the first time.
     Surface& pixels();
 
-    std::unique_ptr<Surface> screen_;
-    KeptScreen* kept_ = nullptr;  // the host's, while it keeps the screen
+    // A screen of the size, in memory of the platform's own.
+    void own_screen(Size size);
+
+    Screen screen_;    // handed to the backend at each present; never moves
     Rect kept_dirty_;             // around what it was asked to draw since the last present
     std::uint64_t stamps_ = 0;
     std::unordered_map<WORD, std::unique_ptr<Object>> objects_;

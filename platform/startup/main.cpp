@@ -8,6 +8,7 @@
 #include "startup/make_backend.h"
 #include "startup/run_kind.h"
 #include "startup/settings.h"
+#include "trace/route.h"
 #include "trace/trace.h"
 
 #ifdef __EMSCRIPTEN__
@@ -112,6 +113,7 @@ int run(int argc, char** argv) {
         fail(error);
         return 2;
     }
+    platform::trace::set_route(settings.trace_route);
     std::optional<std::string> window;
     std::optional<std::string> line =
         platform::startup::module_command_line(std::vector<std::string>(argv + 1, argv + argc), window, error);

@@ -22,32 +22,20 @@ bool uses_wayland(const Settings& settings, const RunKind& kind) {
 std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind& kind, int& status,
                                       std::function<void()> shown) {
     if (settings.backend == Settings::BackendKind::Headless) return make_headless(settings, status);
+    DisplayOptions options;
+    options.mode = kind.display_mode();
+    options.windowed_screen = settings.screen.value_or(Size{640, 480});
+    options.host_window = kind.host_window.value_or(0);
+    options.scale = settings.scale;
+    options.must_lock = kind.must_lock();
+    options.x11_display = settings.x11_display;
+    options.wayland_display = settings.wayland_display;
+    options.desktop_scale = settings.desktop_scale;
+    options.locale = settings.locale;
+    options.shown = std::move(shown);
     std::string error;
-    std::unique_ptr<Backend> backend;
-    if (uses_wayland(settings, kind)) {
-        wayland::Options options;
-        options.mode = kind.display_mode();
-        options.windowed_screen = settings.screen.value_or(Size{640, 480});
-        options.scale = settings.scale;
-        options.must_lock = kind.must_lock();
-        options.display = settings.wayland_display;
-        options.locale = settings.locale;
-        options.shown = std::move(shown);
-        backend = wayland::make_backend(options, error);
-    } else {
-        x11::Options options;
-        options.mode = kind.display_mode();
-        options.windowed_screen = settings.screen.value_or(Size{640, 480});
-        options.host_window = kind.host_window.value_or(0);
-        options.scale = settings.scale;
-        options.must_lock = kind.must_lock();
-        options.display = settings.x11_display;
-        options.wayland_display = settings.wayland_display;
-        options.desktop_scale = settings.desktop_scale;
-        options.locale = settings.locale;
-        options.shown = std::move(shown);
-        backend = x11::make_backend(options, error);
-    }
+    std::unique_ptr<Backend> backend =
+        uses_wayland(settings, kind) ? wayland::make_backend(options, error) : x11::make_backend(options, error);
     if (!backend) {
         say(error);
         status = 2;

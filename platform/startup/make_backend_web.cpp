@@ -18,7 +18,8 @@ std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind& k
         status = 2;
         return nullptr;
     }
-    web::Options options;
+    // A page locks nothing: must_lock stays false.
+    DisplayOptions options;
     options.mode = kind.display_mode();
     options.windowed_screen = settings.screen.value_or(Size{640, 480});
     std::string error;

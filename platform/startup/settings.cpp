@@ -103,6 +103,18 @@ bool read_settings(Settings& out, std::string& error) {
         }
     }
     out.trace = env("ZEMBRAST_TRACE");
+    if (auto level = env("ZEMBRAST_TRACE_LEVEL")) {
+        if (*level != "calls" && *level != "route") {
+            error = "ZEMBRAST_TRACE_LEVEL is \"" + *level + "\"; it takes calls or route";
+            return false;
+        }
+        // A level without a file would trace nothing, unseen.
+        if (!out.trace) {
+            error = "ZEMBRAST_TRACE_LEVEL is set without ZEMBRAST_TRACE, the file the trace goes to";
+            return false;
+        }
+        out.trace_route = *level == "route";
+    }
     out.host_window = env("XSCREENSAVER_WINDOW");
     out.font_dir = env("ZEMBRAST_FONT_DIR").value_or("");
     if (auto detach = env("ZEMBRAST_DETACH")) {

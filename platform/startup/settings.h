@@ -9,6 +9,8 @@
 //   ZEMBRAST_SCREEN    WxH of a headless screen or of the windowed desktop
 //   ZEMBRAST_SCRIPT    input script of a headless run
 //   ZEMBRAST_TRACE     file that receives the trace
+//   ZEMBRAST_TRACE_LEVEL  calls (unset): the module's platform calls;
+//                      route: also each event's way to its procedure
 //   ZEMBRAST_SCALE     host pixels a platform pixel: 1, 2, 3 or auto
 //   ZEMBRAST_FONT_DIR  a folder of fonts looked in before the system's
 //   ZEMBRAST_DETACH    1: a saver run returns once its screen is up (locked,
@@ -39,6 +41,7 @@ struct Settings {
     std::optional<Size> screen;
     std::optional<std::string> script;
     std::optional<std::string> trace;
+    bool trace_route = false;
     std::optional<std::string> host_window;  // as given; read only by a saver run on a display
     int scale = 0;                           // 0: the display's own (auto)
     std::filesystem::path font_dir;          // empty: the system's only

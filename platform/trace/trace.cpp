@@ -37,6 +37,13 @@ bool close() {
 
 bool enabled() { return g_file != nullptr; }
 
+void write_line(const std::string& text) {
+    if (!g_file) return;
+    std::string line = std::to_string(clock_now()) + " " + text + "\n";
+    std::fputs(line.c_str(), g_file.get());
+    std::fflush(g_file.get());
+}
+
 std::string quote(const char* text) {
     std::string out = "\"";
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {

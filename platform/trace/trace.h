@@ -20,6 +20,8 @@ bool open(const std::string& path, std::string& error);
 // Whether every line of the trace reached the file.
 bool close();
 bool enabled();
+// Writes one line of the platform's own, after the time (route.h).
+void write_line(const std::string& text);
 
 class Call {
 public:

@@ -26,6 +26,12 @@ ATOM Atoms::find(const char* text) const {
     return it == by_name_.end() ? 0 : it->second;
 }
 
+const std::string* Atoms::name(UINT atom) const {
+    std::size_t i = atom - std::size_t{kFirst};
+    if (atom < kFirst || i >= names_.size()) return nullptr;
+    return &names_[i];
+}
+
 ATOM Atoms::add(const char* text) {
     if (!text || !*text) return 0;
     if (ATOM a = find(text)) return a;

@@ -16,6 +16,8 @@ public:
     // 0 when the text is empty or the table is full.
     ATOM add(const char* text);
     ATOM find(const char* text) const;
+    // The text of an atom; null for a number that is none.
+    const std::string* name(UINT atom) const;
 
 private:
     std::vector<std::string> names_;                   // names_[i] is atom 0xC000 + i

@@ -5,6 +5,7 @@
 #include "kernel/ansi.h"
 #include "kernel/resource.h"
 #include "session.h"
+#include "trace/route.h"
 #include "trace/trace.h"
 #include "user/controls/controls.h"
 
@@ -81,6 +82,7 @@ LRESULT CALLBACK DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         d->hwnd = hwnd;
     }
     if (d && d->proc && dialogs.get(hwnd)) {
+        if (trace::route_on()) trace::route_dialog(hwnd, d->name, msg, wParam, lParam);
         SetWindowLong(hwnd, kMsgResult, 0);
         BOOL handled = d->proc(hwnd, msg, wParam, lParam);
         if (!dialogs.get(hwnd)) return handled;
@@ -111,7 +113,8 @@ const gdi::Font* Dialogs::font_for(HWND control) const {
 
 void Dialogs::forget(HWND hwnd) { dialogs_.erase(hwnd.value); }
 
-HWND Dialogs::create(HINSTANCE instance, std::span<const BYTE> bytes, HWND owner, DLGPROC proc, LPARAM init) {
+HWND Dialogs::create(HINSTANCE instance, std::span<const BYTE> bytes, HWND owner, DLGPROC proc, LPARAM init,
+                     std::string name) {
     auto& s = session();
     auto& wm = s.windows;
     std::optional<DialogTemplate> t = parse_template(bytes);
@@ -124,6 +127,7 @@ HWND Dialogs::create(HINSTANCE instance, std::span<const BYTE> bytes, HWND owner
     auto owned = std::make_unique<Dialog>();
     Dialog& d = *owned;
     d.proc = proc;
+    d.name = std::move(name);
     d.font = font;
     d.units = {font->average_width(), font->height()};
     auto px = [&](INT v, bool across) { return across ? v * d.units.cx / 4 : v * d.units.cy / 8; };
@@ -420,11 +424,22 @@ bool Dialogs::dialog_message(HWND dialog, const MSG& msg) {
 
 using platform::session;
 
+namespace {
+
+// A template by its number or its name, as the trace writes either.
+std::string template_name(LPCSTR t) {
+    if (IS_INTRESOURCE(t)) return std::to_string(static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(t)));
+    return platform::trace::quote(t);
+}
+
+}  // namespace
+
 INT WINAPI DialogBox(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc) {
     auto& s = session();
     INT result = -1;
     const platform::ResourceEntry* t = platform::kernel::find_resource(hinst, RT_DIALOG, lpszDlgTemp);
-    HWND dialog = t && dlgprc ? s.dialogs.create(hinst, t->data, hwndOwner, dlgprc, 0) : HWND();
+    HWND dialog;
+    if (t && dlgprc) dialog = s.dialogs.create(hinst, t->data, hwndOwner, dlgprc, 0, template_name(lpszDlgTemp));
     if (dialog) result = s.dialogs.run_modal(dialog, hwndOwner, MSGF_DIALOGBOX);
     platform::trace::Call("DialogBox").handle(hinst).text(lpszDlgTemp).handle(hwndOwner).returns(result);
     return result;

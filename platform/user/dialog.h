@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <unordered_map>
 
 namespace platform::gdi {
@@ -23,6 +24,7 @@ namespace platform::user {
 struct Dialog {
     HWND hwnd;
     DLGPROC proc = nullptr;
+    std::string name;  // its template, as the trace names it
     INT result = 0;
     bool ended = false;
     HWND focus;       // the control that had the focus when the dialog lost it
@@ -34,8 +36,10 @@ struct Dialog {
 class Dialogs {
 public:
     // Makes the dialog and its controls and sends WM_INITDIALOG; null when
-    // the template cannot be read or a window cannot be made.
-    HWND create(HINSTANCE instance, std::span<const BYTE> bytes, HWND owner, DLGPROC proc, LPARAM init);
+    // the template cannot be read or a window cannot be made.  The name is
+    // the template's, for the trace.
+    HWND create(HINSTANCE instance, std::span<const BYTE> bytes, HWND owner, DLGPROC proc, LPARAM init,
+                std::string name);
     // Runs the dialog's modal loop until it ends; its owner is disabled
     // meanwhile.  The hook code tells the message filter whose loop it is.
     INT run_modal(HWND dialog, HWND owner, INT filter_code);

@@ -1,6 +1,7 @@
 #include "user/hook.h"
 
 #include "session.h"
+#include "trace/route.h"
 #include "trace/trace.h"
 
 #include <algorithm>
@@ -32,7 +33,13 @@ LRESULT Hooks::call_at(std::size_t index, INT code, WPARAM wParam, LPMSG msg) {
     return r;
 }
 
-LRESULT Hooks::call(INT code, LPMSG msg) { return call_at(0, code, 0, msg); }
+LRESULT Hooks::call(INT code, LPMSG msg) {
+    bool traced = trace::route_on() && !chain_.empty() && msg;
+    if (traced) trace::route_filter(code, *msg);
+    LRESULT r = call_at(0, code, 0, msg);
+    if (traced && r) trace::route_filter_took(code, *msg);
+    return r;
+}
 
 LRESULT Hooks::call_next(INT code, WPARAM wParam, LPMSG msg, HOOKPROC* next) {
     if (!calling_.empty()) return call_at(calling_.back() + 1, code, wParam, msg);

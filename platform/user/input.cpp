@@ -1,6 +1,7 @@
 #include "user/input.h"
 
 #include "session.h"
+#include "trace/route.h"
 #include "trace/trace.h"
 #include "user/keyboard.h"
 #include "user/metrics.h"
@@ -44,6 +45,7 @@ void Input::resize_screen(Size screen) {
 bool Input::pump_one() {
     std::optional<InputEvent> ev = session().backend().poll();
     if (!ev) return false;
+    if (trace::route_on()) trace::route_event(*ev, trace::typing_secret(char_target_));
     switch (ev->type) {
         case InputEvent::Type::MouseMove:
             moved_to(ev->pos);

@@ -107,7 +107,7 @@ INT message_box(HWND owner, const char* text, const char* caption, UINT style) {
     HWND top = ow ? ow->handle : HWND();
     t.style |= DS_ABSALIGN;
     std::vector<BYTE> bytes = build_template(t);
-    HWND box = s.dialogs.create(HINSTANCE(), bytes, top, MessageBoxProc, icon ? s.icons.stock(icon).value : 0);
+    HWND box = s.dialogs.create(HINSTANCE(), bytes, top, MessageBoxProc, icon ? s.icons.stock(icon).value : 0, "MessageBox");
     if (!box) return 0;
     return s.dialogs.run_modal(box, top, MSGF_DIALOGBOX);
 }

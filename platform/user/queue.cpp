@@ -1,6 +1,7 @@
 #include "user/queue.h"
 
 #include "session.h"
+#include "trace/route.h"
 #include "trace/trace.h"
 
 #include <algorithm>
@@ -73,6 +74,7 @@ bool MessageQueue::make_timer(MSG& out, HWND filter, UINT lo, UINT hi, bool remo
         if ((!filter || t.hwnd == filter) && t.due <= now && (!due || t.due < due->due)) due = &t;
     if (!due) return false;
     out = stamp(due->hwnd, WM_TIMER, due->id, 0, now);
+    if (remove && trace::route_on()) trace::route_tick(due->hwnd, due->id, due->due);
     // The next tick is one interval after this one was due, so that ticks
     // keep their period however late each is handled; one that has fallen
     // behind by whole intervals skips them rather than piling them up.
@@ -110,7 +112,10 @@ bool MessageQueue::get(MSG& out, HWND filter, UINT lo, UINT hi, Mode mode) {
         session().gdi.present();
         session().backend().wait(next_due());
     }
-    if (remove) last_ = out;
+    if (remove) {
+        last_ = out;
+        if (trace::route_on()) trace::route_message(out);
+    }
     return true;
 }
 
@@ -179,6 +184,7 @@ LONG WINAPI DispatchMessage(const MSG FAR* lpMsg) {
     if (!lpMsg) return 0;
     if (lpMsg->message == WM_TIMER) {
         if (TIMERPROC proc = session().queue.timer_proc(lpMsg->hwnd, lpMsg->wParam)) {
+            if (platform::trace::route_on()) platform::trace::route_timer_proc(lpMsg->hwnd, lpMsg->wParam);
             proc(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, GetTickCount());
             return 0;
         }

@@ -2,6 +2,7 @@
 
 #include "kernel/ansi.h"
 #include "session.h"
+#include "trace/route.h"
 #include "trace/trace.h"
 #include "user/metrics.h"
 
@@ -151,6 +152,8 @@ void WindowManager::bring_to_top(Window& w) {
 LRESULT WindowManager::send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = get(hwnd);
     if (!w || !w->proc) return 0;
+    if (trace::route_on())
+        trace::route_window(hwnd, w->wclass ? w->wclass->name.c_str() : "", w->proc, msg, wParam, lParam);
     return w->proc(hwnd, msg, wParam, lParam);
 }
 

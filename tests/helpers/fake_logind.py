@@ -7,6 +7,7 @@
 # It writes to DIR/events, a line each: "inhibited" when a program takes a
 # sleep inhibitor, "released" when every copy of it has been closed.
 import os
+import ctypes
 import signal
 import subprocess
 import sys
@@ -51,11 +52,21 @@ def event(line):
         f.write(line + '\n')
 
 
+def die_with_parent():
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 def main():
     socket = os.path.join(DIR, 'bus')
     with open(os.path.join(DIR, 'bus.conf'), 'w') as f:
         f.write(CONFIG % socket)
-    daemon = subprocess.Popen(['dbus-daemon', '--nofork', '--config-file=' + os.path.join(DIR, 'bus.conf')])
+    # The daemon dies with this program, however it ends (a test that fails
+    # kills it), and writes to a log of its own: the test's output, which
+    # CTest reads to its end, is not held open by it.
+    log = open(os.path.join(DIR, 'dbus.log'), 'w')
+    daemon = subprocess.Popen(['dbus-daemon', '--nofork', '--config-file=' + os.path.join(DIR, 'bus.conf')],
+                              stdin=subprocess.DEVNULL, stdout=log, stderr=log, preexec_fn=die_with_parent)
     address = 'unix:path=' + socket
     loop = GLib.MainLoop()
     for _ in range(100):

@@ -9,15 +9,18 @@
 //   surface OUTPUT                    a lock surface for the output
 //   shown OUTPUT WxH                  its first buffer committed, of that size
 //   locked | refused                  what the compositor answered
+//   finished                          --finish-when-locked: `finished` sent after `locked`
 //   typed                             the keys of --type sent
 //   unplugged OUTPUT                  --remove-output-when-locked: its global gone
+//   released OUTPUT                   the client released an unplugged output's wl_output
 //   dropped OUTPUT                    the client let its lock surface go
 //   unlocked                          unlock_and_destroy
 //   error TEXT                        a request out of order (the client is
 //                                     then told of a protocol error)
 //   gone                              the client went (then the program ends)
 //
-//   lock_compositor --socket NAME [--log FILE] [--output WxH]... [--refuse]
+//   lock_compositor --socket NAME [--log FILE] [--output WxH]... [--refuse] [--finish-when-locked]
+//                   [--protocol-error]
 //                   [--add-output-when-locked WxH] [--remove-output-when-locked N]
 //                   [--type KEYS] [--layout LAYOUT[(VARIANT)]]
 //
@@ -71,6 +74,8 @@ struct State {
     std::vector<std::unique_ptr<LockSurface>> lock_surfaces;
     wl_resource* lock = nullptr;
     bool refuse = false;
+    bool finish_when_locked = false;  // `finished` straight after `locked`
+    bool protocol_error = false;      // the lock request answered with one
     bool locked = false;
     std::string add_when_locked;
     int remove_when_locked = 0;  // the index of an output to unplug once locked
@@ -97,7 +102,11 @@ void error(wl_resource* resource, std::uint32_t code, const std::string& what) {
 
 // --- outputs -----------------------------------------------------------------
 
-void output_release(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
+void output_release(wl_client*, wl_resource* r) {
+    Output& o = *static_cast<Output*>(wl_resource_get_user_data(r));
+    if (o.removed) say("released " + std::to_string(o.index));
+    wl_resource_destroy(r);
+}
 const struct wl_output_interface kOutput = {.release = output_release};
 
 void output_gone(wl_resource* r) {
@@ -251,6 +260,10 @@ void surface_commit(wl_client*, wl_resource* r) {
             state.locked = true;
             ext_session_lock_v1_send_locked(state.lock);
             say("locked");
+            if (state.finish_when_locked) {
+                ext_session_lock_v1_send_finished(state.lock);
+                say("finished");
+            }
             if (!state.add_when_locked.empty()) add_output(state.add_when_locked);
             for (auto& o : state.outputs)
                 if (o->index == state.remove_when_locked && !o->removed) {
@@ -354,6 +367,7 @@ void manager_lock(wl_client* client, wl_resource* manager, std::uint32_t id) {
     wl_resource_set_implementation(r, &kLock, nullptr, lock_gone);
     state.lock = r;
     say("lock");
+    if (state.protocol_error) return error(r, EXT_SESSION_LOCK_V1_ERROR_ROLE, "an error the test asked for");
     if (state.refuse) {
         ext_session_lock_v1_send_finished(r);
         say("refused");
@@ -391,6 +405,8 @@ int main(int argc, char** argv) {
         if (a == "--socket" && i + 1 < argc) socket = argv[++i];
         else if (a == "--output" && i + 1 < argc) outputs.push_back(argv[++i]);
         else if (a == "--refuse") state.refuse = true;
+        else if (a == "--finish-when-locked") state.finish_when_locked = true;
+        else if (a == "--protocol-error") state.protocol_error = true;
         else if (a == "--log" && i + 1 < argc) {
             out = std::fopen(argv[++i], "w");
             if (!out) {

@@ -4,12 +4,16 @@
 # it from this build; apt-get installs it on this machine (or, where
 # installing is not possible, it is unpacked into a folder of its own); the
 # installed program runs from the PATH, headless, and finds its help;
-# removing the package leaves nothing behind.  Exit 77 says the test skips,
-# and why.
+# removing the package leaves nothing behind.  lintian, pedantic and with its
+# notes, finds nothing in it when the build has a maintainer.  Exit 77 says
+# the test skips, and why.
 #
-#   package_test.sh BUILD_DIR
+#   package_test.sh BUILD_DIR MAINTAINER PLACEHOLDER
+# (the maintainer the build chose, and the placeholder it signs with when it
+# has none)
 set -euo pipefail
-build=$1
+build=$1 maintainer=$2 placeholder=$3
+src=$(cd "$(dirname "$0")/../.." && pwd)
 fail() { echo "FAILED: $*" >&2; exit 1; }
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
     command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed: the package test skips"; exit 77; }
@@ -53,15 +57,38 @@ echo "installed into a DESTDIR and run from there"
 deb=$(ls "$work"/out/zembrast_*.deb)
 echo "made $(basename "$deb")"
 
-# lintian finds no error or warning but the two that wait on the project's
-# decisions: its licence (the copyright file) and the address of a maintainer
-# (a packager's build sets ZEMBRAST_MAINTAINER).
+# It is signed by the build's maintainer, in its control file and changelog.
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] ||
+    fail "the package's maintainer is $(dpkg-deb -f "$deb" Maintainer), not $maintainer"
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/zembrast/changelog.gz | gzip -dc |
+    grep -qF -- " -- $maintainer  " || fail "the changelog is not signed by $maintainer"
+
+# It carries the licence of LICENSE, in Debian's machine-readable form.
+copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/zembrast/copyright) ||
+    fail "the package has no copyright file"
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' <<<"$copyright" ||
+    fail "the copyright file is not in Debian's machine-readable format: $copyright"
+printf 'Files: *\nCopyright: %s\nLicense: Expat\n' "$(sed -n 's/^Copyright (c) //p' "$src/LICENSE")" >"$work/files.expected"
+awk '/^Files: /,/^$/' <<<"$copyright" | sed '/^$/d' | diff "$work/files.expected" - ||
+    fail "the copyright file's Files paragraph is not LICENSE's"
+# The licence's paragraph holds LICENSE's permission notice, line for line:
+# each indented by a space, an empty one written " .".
+sed -n '/^Permission is hereby granted/,$p' "$src/LICENSE" | sed 's/^$/./; s/^/ /' >"$work/notice.expected"
+awk 'BEGIN { RS = ""; FS = "\n" } $1 == "License: Expat" && NF > 1 { for (i = 2; i <= NF; i++) print $i }' <<<"$copyright" |
+    diff "$work/notice.expected" - || fail "the copyright file's licence is not LICENSE's permission notice"
+
+# lintian, pedantic and with its notes too, finds nothing when the build has
+# a maintainer; with the placeholder, only the placeholder's address.
 if command -v lintian >/dev/null; then
-    lintian --allow-root "$deb" >"$work/lintian.log" 2>&1 || true
-    tags=$(grep -E '^[EW]: ' "$work/lintian.log" |
-           grep -vE ' (no-copyright-file|bogus-mail-host|bogus-mail-host-in-debian-changelog)( |$)' || true)
-    [ -z "$tags" ] || fail "lintian: $tags"
-    echo "lintian: $(grep -cE '^[EW]: ' "$work/lintian.log") known tags, nothing else"
+    lintian --allow-root --pedantic --display-info --color never "$deb" >"$work/lintian.log" 2>&1 || true
+    if [ "$maintainer" != "$placeholder" ]; then
+        [ ! -s "$work/lintian.log" ] || fail "lintian: $(cat "$work/lintian.log")"
+        echo "lintian --pedantic -I: nothing"
+    else
+        tags=$(grep -vE '^E: zembrast: (bogus-mail-host Maintainer|bogus-mail-host-in-debian-changelog) ' "$work/lintian.log" || true)
+        [ -z "$tags" ] || fail "lintian: $tags"
+        echo "the build has no maintainer: lintian --pedantic -I finds the placeholder's address, nothing else"
+    fi
 else
     echo "lintian is not installed: the package is not checked by it"
 fi
@@ -74,7 +101,8 @@ done
 files=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' | grep -v '/$')
 for f in /usr/bin/zembrast /usr/share/zembrast/zembrast.hlp /usr/share/zembrast/control.hlp \
          /usr/share/man/man6/zembrast.6.gz /usr/share/xscreensaver/config/zembrast.xml \
-         /usr/share/applications/zembrast-settings.desktop /usr/share/icons/hicolor/48x48/apps/zembrast.png; do
+         /usr/share/applications/zembrast-settings.desktop /usr/share/icons/hicolor/48x48/apps/zembrast.png \
+         /usr/share/doc/zembrast/copyright /usr/share/doc/zembrast/changelog.gz; do
     grep -qx "$f" <<<"$files" || fail "the package lacks $f"
 done
 

@@ -60,7 +60,7 @@ public:
         if (!deadline) throw platform::RunStopped{3, "nothing to wait for"};
         clock = std::max(clock, *deadline);
     }
-    void present(const platform::Surface&, const platform::Region&) override {}
+    void present(const platform::Screen&, const platform::Region&) override {}
     void warp_cursor(platform::Point) override {}
     void show_cursor(bool visible) override { cursor_visible = visible; }
     bool play_sound(std::span<const BYTE>) override { return true; }

@@ -1,9 +1,16 @@
 // Windows: creation and destruction messages, default handling, z-order,
-// activation, painting clipped to what is visible, the pointer.
+// activation, painting clipped to what is visible, the pointer, the
+// keyboard a field asks of the host.
 #include "support/platform_test.h"
 #include "support/windows.h"
 
 using namespace testsupport;
+
+namespace platform {
+void PrintTo(Typing typing, std::ostream* os) {
+    *os << (typing == Typing::None ? "None" : typing == Typing::Text ? "Text" : "Password");
+}
+}  // namespace platform
 
 namespace {
 
@@ -143,6 +150,54 @@ TEST_F(Windows, ANumberFieldReadsAsThePlatformReadsItWithinItsRange) {
         INT value = static_cast<INT>(GetDlgItemInt(parent, 10, &ok, r.is_signed));
         EXPECT_EQ(ok != 0, r.translated) << "\"" << r.text << "\" " << (r.is_signed ? "signed" : "unsigned");
         EXPECT_EQ(value, r.value) << "\"" << r.text << "\" " << (r.is_signed ? "signed" : "unsigned");
+    }
+}
+
+// A host whose keyboard is on its screen: what it was told to show.
+class TouchHost : public platform::Backend {
+public:
+    platform::Size screen_size() const override { return {640, 480}; }
+    platform::Millis now() override { return 0; }
+    std::optional<platform::InputEvent> poll() override { return std::nullopt; }
+    void wait(std::optional<platform::Millis>) override { throw platform::RunStopped{3, "nothing to wait for"}; }
+    void present(const platform::Screen&, const platform::Region&) override {}
+    void warp_cursor(platform::Point) override {}
+    void show_cursor(bool) override {}
+    bool play_sound(std::span<const BYTE>) override { return true; }
+    void stop_sound() override {}
+    void show_keyboard(platform::Typing typing) override { shown.push_back(typing); }
+
+    std::vector<platform::Typing> shown;
+};
+
+class Keyboard : public PlatformTest {};
+
+TEST_F(Keyboard, IsShownWhileAFieldHasTheFocusForAPasswordAsOneAndPutAwayWhenItLosesItOrGoes) {
+    using platform::Typing;
+    auto owned = std::make_unique<TouchHost>();
+    TouchHost* host = owned.get();
+    StartWith(std::move(owned));
+    register_recorder();
+    HWND parent = make_window(0, WS_POPUP | WS_VISIBLE, 0, 0, 200, 100);
+    HWND text = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 12, parent, (HMENU)10, NULL, NULL);
+    HWND secret = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | ES_PASSWORD, 0, 20, 50, 12, parent, (HMENU)11, NULL, NULL);
+    HWND button = CreateWindow("button", "OK", WS_CHILD | WS_VISIBLE, 0, 40, 50, 14, parent, (HMENU)IDOK, NULL, NULL);
+    struct Step {
+        const char* what;
+        HWND focus;  // none: the parent destroyed
+        std::vector<Typing> shown;
+    } steps[] = {
+        {"a field", text, {Typing::Text}},
+        {"a password field", secret, {Typing::None, Typing::Password}},
+        {"a button", button, {Typing::None}},
+        {"the field again", text, {Typing::Text}},
+        {"the field destroyed with its dialog", nullptr, {Typing::None}},
+    };
+    for (const Step& step : steps) {
+        host->shown.clear();
+        if (step.focus) SetFocus(step.focus);
+        else DestroyWindow(parent);
+        EXPECT_EQ(host->shown, step.shown) << step.what;
     }
 }
 

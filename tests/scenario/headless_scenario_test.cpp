@@ -1,12 +1,15 @@
 // The run's settings and their errors: one line on stderr, exit status 2;
-// the script's end; snapshots; a second instance; no display.
+// the script's end; snapshots; a second instance; no display; the route of
+// an event in the trace.
 #include "support/scenario.h"
+#include "support/trace_file.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 using testsupport::read_file;
+using testsupport::ReadsInOrder;
 using testsupport::Scenario;
 
 namespace {
@@ -26,6 +29,7 @@ TEST(RunSettings, BadSettingsAreOneLineAndStatusTwo) {
         {"ZEMBRAST_DETACH", "yes", "zembrast: ZEMBRAST_DETACH is \"yes\"; it takes 0 or 1\n"},
         {"ZEMBRAST_SCRIPT", "/nonexistent/script.txt", "zembrast: cannot read the script /nonexistent/script.txt\n"},
         {"ZEMBRAST_TRACE", "/nonexistent/trace.txt", "zembrast: cannot write the trace file /nonexistent/trace.txt\n"},
+        {"ZEMBRAST_TRACE_LEVEL", "all", "zembrast: ZEMBRAST_TRACE_LEVEL is \"all\"; it takes calls or route\n"},
     };
     for (const Row& r : rows) {
         Scenario s;
@@ -34,6 +38,13 @@ TEST(RunSettings, BadSettingsAreOneLineAndStatusTwo) {
         EXPECT_EQ(result.status, 2) << r.variable << "=" << r.value;
         EXPECT_EQ(result.err, r.message);
     }
+    // A level with no file to write the trace to would trace nothing, unseen.
+    Scenario s;
+    s.env["ZEMBRAST_TRACE"] = "";
+    s.env["ZEMBRAST_TRACE_LEVEL"] = "route";
+    auto result = s.run({"/s"}, "at 10 key A\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "zembrast: ZEMBRAST_TRACE_LEVEL is set without ZEMBRAST_TRACE, the file the trace goes to\n");
 }
 
 TEST(RunSettings, AScriptThatIsADirectoryCannotBeRead) {
@@ -161,6 +172,98 @@ TEST(SecondInstance, ASecondSaverReturnsZeroAndTheSettingsStillOpen) {
     auto config = s.run({"/c"}, "at 100 key Escape\n");
     EXPECT_EQ(config.status, 1);
     EXPECT_EQ(s.calls("DialogBox").size(), 1u);
+}
+
+TEST(Route, EachEventReadsFromBackendToProcedureBeforeTheCallsItCaused) {
+    struct Row {
+        const char* what;
+        const char* run;  // the module's switch
+        const char* script;
+        std::vector<std::string> route;
+    } rows[] = {
+        {"a key", "/s", "at 100 key A\n",
+         {"100 > event key-down 65", "100 > message _ WM_KEYDOWN 65 0x001E0001",
+          "100 > window _ \"WindowsScreenSaverClass\" WM_KEYDOWN 65 0x001E0001",
+          "100 GetPrivateProfileInt \"ScreenSaver.ZEMBRAST\" \"PWProtected\" ...", "100 PostMessage _ 16 0 0 -> 1",
+          "100 > message _ WM_CLOSE 0 0x00000000", "100 PostQuitMessage 0"}},
+        // The sixteenth tick of 50 ms is the emblem's first bounce.
+        {"a timer tick", "/s", "at 1000 key A\n",
+         {"800 > event tick _ 200 due 800", "800 > message _ WM_TIMER 200 0x00000000",
+          "800 > window _ \"WindowsScreenSaverClass\" WM_TIMER 200 0x00000000", "800 sndPlaySound ..."}},
+        // A movement: the window under the pointer is asked where it is hit
+        // and for its shape, then hears of it.  The saver takes the first
+        // for where the pointer is, and ends at the second.
+        {"a movement", "/s", "at 100 move 300 300\nat 200 move 10 10\n",
+         {"200 > event move 10 10", "200 > window _ \"WindowsScreenSaverClass\" WM_NCHITTEST 0 0x000A000A",
+          "200 > window _ \"WindowsScreenSaverClass\" WM_SETCURSOR ...", "200 > message _ WM_MOUSEMOVE 0 0x000A000A",
+          "200 > window _ \"WindowsScreenSaverClass\" WM_MOUSEMOVE 0 0x000A000A", "200 PostMessage _ 16 0 0 -> 1"}},
+        {"a button", "/s", "at 100 click 300 200\n",
+         {"100 > event button-down left 300 200", "100 > message _ WM_LBUTTONDOWN 1 0x00C8012C",
+          "100 > window _ \"WindowsScreenSaverClass\" WM_LBUTTONDOWN 1 0x00C8012C", "100 PostMessage _ 16 0 0 -> 1"}},
+        // In the settings the module's message filter sees the key first;
+        // the dialog's keyboard makes Cancel of it.
+        {"a key in a dialog", "/c", "at 100 key Escape\n",
+         {"100 > event key-down 27", "100 > message _ WM_KEYDOWN 27 ...",
+          "100 > filter MSGF_DIALOGBOX _ WM_KEYDOWN 27 ...",
+          "100 > dialog _ 2003 WM_COMMAND 2 ...", "100 EndDialog _ 0", "100 DialogBox _ 2003 _ -> 0"}},
+        // F1 the filter takes: it posts the module's help message, which the
+        // dialog takes from the queue, and it opens the help.
+        {"F1 in a dialog", "/c", "at 100 key F1\n",
+         {"100 > filter MSGF_DIALOGBOX _ WM_KEYDOWN 112 0x003B0001", "100 PostMessage _ 49152 0 0 -> 1",
+          "100 > filter MSGF_DIALOGBOX took it", "100 > message _ \"ScreenSaver.ZEMBRAST\" 0 0x00000000",
+          "100 > dialog _ 2003 \"ScreenSaver.ZEMBRAST\" 0 0x00000000", "100 WinHelp ..."}},
+    };
+    for (const Row& r : rows) {
+        Scenario s;
+        s.env["ZEMBRAST_TRACE_LEVEL"] = "route";
+        auto result = s.run({r.run}, r.script);
+        EXPECT_NE(result.status, 2) << r.what << ": " << result.err;
+        EXPECT_TRUE(ReadsInOrder(s.trace(), r.route)) << r.what;
+    }
+}
+
+TEST(Route, ATraceOfCallsAloneHasNoRoute) {
+    for (const char* level : {"", "calls"}) {
+        Scenario s;
+        s.env["ZEMBRAST_TRACE_LEVEL"] = level;
+        auto result = s.run({"/s"}, "at 100 key A\n");
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::vector<std::string> trace = s.trace();
+        EXPECT_FALSE(trace.empty());
+        for (const std::string& l : trace) EXPECT_EQ(l.find(" > "), std::string::npos) << level << ": " << l;
+    }
+}
+
+TEST(Route, WhatIsTypedIntoAPasswordFieldShowsThatAKeyWentThereNeverWhich) {
+    // The prompt of a protected saver, and the password typed a character
+    // at a time: a lower-case letter, a capital (with Shift), a digit.
+    Scenario s;
+    s.write_ini("[ScreenSaver]\nPassword=q+d6d+\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");  // "Zorro9" scrambled
+    s.env["ZEMBRAST_TRACE_LEVEL"] = "route";
+    auto result = s.run({"/s"}, "at 100 key A\nat 200 type z\nat 300 type o\nat 400 type R\nat 500 type r\n"
+                                "at 600 type o\nat 700 type 9\nat 800 key Enter\n");
+    ASSERT_EQ(result.status, 0) << result.err;
+    auto at = [&](const char* time) {
+        std::vector<std::string> lines;
+        for (const std::string& l : s.trace())
+            if (l.rfind(std::string(time) + " ", 0) == 0 && l.find(" > event tick ") == std::string::npos &&
+                l.find(" WM_TIMER ") == std::string::npos)
+                lines.push_back(l.substr(l.find(' ')));
+        return lines;
+    };
+    std::vector<std::string> o = at("300");
+    ASSERT_FALSE(o.empty());
+    EXPECT_TRUE(
+        ReadsInOrder(o, {"> event key-down ***", "> message _ WM_KEYDOWN *** ***", "> message _ WM_CHAR *** ***"}));
+    for (const std::string& l : o) {
+        bool keyish = l.find("event key") != std::string::npos || l.find("event char") != std::string::npos ||
+                      l.find(" WM_KEY") != std::string::npos || l.find(" WM_CHAR ") != std::string::npos ||
+                      l.find(" WM_GETDLGCODE ") != std::string::npos;
+        EXPECT_TRUE(!keyish || l.substr(l.size() - 3) == "***") << l;
+    }
+    // A capital and a digit read as a small letter does.
+    EXPECT_EQ(at("400"), o);
+    EXPECT_EQ(at("700"), o);
 }
 
 }  // namespace

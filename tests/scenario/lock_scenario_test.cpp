@@ -14,6 +14,8 @@
 
 #include <signal.h>
 
+#include <cstring>
+
 using namespace testsupport;
 
 namespace {
@@ -55,6 +57,23 @@ TEST_F(Lock, AProtectedSaverThatCannotHaveTheKeyboardSaysSoAndDoesNotRunAnUnprot
     EXPECT_TRUE(TraceHas("SetTimer", 1)) << "the unprotected saver did not run";
     saver.kill(SIGTERM);
     EXPECT_EQ(saver.wait_for(kExit), 0);
+}
+
+// A signal ends a protected saver as its prompt would, and says what is
+// true then: X's grabs go with the process, so the screen is unlocked.
+TEST_F(Lock, ASignalEndsAProtectedSaverAndSaysTheScreenIsNoLongerLocked) {
+    write_file(tmp_ / "windows" / "control.ini", "[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    for (int signal : {SIGTERM, SIGINT}) {
+        ProcessOptions o = Options();
+        o.err_file = (tmp_ / "saver.err").string();
+        Child saver({zembrast_binary(), "/s"}, o);
+        ASSERT_TRUE(eventually([&] { return Grabbed(); })) << "the lock was never held";
+        saver.kill(signal);
+        EXPECT_EQ(saver.wait_for(kExit), 0) << strsignal(signal);
+        EXPECT_EQ(read_file(o.err_file), "zembrast: ended by a signal; the screen is no longer locked\n")
+            << strsignal(signal);
+        EXPECT_FALSE(Grabbed()) << strsignal(signal);
+    }
 }
 
 // Detached (ZEMBRAST_DETACH=1, for swayidle's before-sleep, which waits for

@@ -291,6 +291,23 @@ TEST_F(WaylandScenario, OnSwayAWrongPasswordBringsTheNoticeAndTheLockStays) {
     saver->kill(SIGKILL);
 }
 
+// A signal ends a protected saver on sway 1.7 too, where the lock is the
+// input inhibitor, which goes with its client: the user is told the screen
+// is no longer locked, and the keys go where they went before.
+TEST_F(WaylandScenario, OnSwayASignalEndsAProtectedSaverAndSaysTheScreenIsNoLongerLocked) {
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    Protect();
+    ProcessOptions o;
+    o.err_file = (tmp_ / "saver.err").string();
+    Child saver(Saver(), o);
+    ASSERT_TRUE(eventually([&] { return !saver.running() || shows_something(compositor_->shot("HEADLESS-1")); }));
+    ASSERT_TRUE(saver.running()) << read_file(o.err_file);
+    saver.kill(SIGTERM);
+    EXPECT_EQ(saver.wait_for(kExit), 0);
+    EXPECT_EQ(read_file(o.err_file), "zembrast: ended by a signal; the screen is no longer locked\n");
+}
+
 // swayidle's timeouts fire while the saver runs: it holds no idle inhibitor.
 TEST_F(WaylandScenario, OnSwayTheSystemGoesOnIdlingWhileTheSaverRuns) {
     Start(Compositor::Kind::Sway);
@@ -430,12 +447,14 @@ protected:
         o.timeout = std::chrono::seconds(20);
         ProcessResult r;
         if (then_terminate) {
+            o.err_file = (tmp_ / "saver.err").string();
             Child saver({zembrast_binary(), "/s"}, o);
             EXPECT_TRUE(eventually([&] { return read_file(log).find("typed") != std::string::npos; }));
             // A password taken for the right one would end the run now.
             EXPECT_FALSE(saver.wait_for(std::chrono::seconds(1)).has_value()) << "the saver ended by itself";
             saver.kill(SIGTERM);
             r.status = saver.wait_for(kExit).value_or(-1);
+            r.err = read_file(o.err_file);
         } else {
             r = run_process({zembrast_binary(), "/s"}, o);
         }
@@ -472,8 +491,8 @@ TEST_F(SessionLock, ADeadKeyAndALetterTypeOneCharacterOfThePassword) {
     EXPECT_NE(seen.find("unlocked"), std::string::npos) << seen;
 }
 
-// An output unplugged while locked: its lock surface goes, and the lock
-// holds on the others -- the first output's too, where the screen was,
+// An output unplugged while locked: its wl_output is released, its lock
+// surface goes, and the lock holds on the others -- the first output's too, where the screen was,
 // when it is the one that goes.
 TEST_F(SessionLock, AnOutputUnpluggedWhileLockedLeavesTheLockOnTheOthers) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
@@ -485,7 +504,7 @@ TEST_F(SessionLock, AnOutputUnpluggedWhileLockedLeavesTheLockOnTheOthers) {
         EXPECT_EQ(r.status, 0) << r.err;
         std::string g = gone;
         EXPECT_EQ(seen, "ready\nlock\nsurface 1\nsurface 2\nshown 1 640x480\nshown 2 320x200\nlocked\nunplugged " + g +
-                            "\ndropped " + g + "\ntyped\nunlocked\ngone\n")
+                            "\nreleased " + g + "\ndropped " + g + "\ntyped\nunlocked\ngone\n")
             << "output " << g;
     }
 }
@@ -497,8 +516,33 @@ TEST_F(SessionLock, AWrongPasswordDoesNotUnlock) {
     // end by a signal, which leaves the session locked.
     ProcessResult r = Run({"--type", "awrong\\\\"}, seen, true);
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "zembrast: ended by a signal; the session stays locked until a screen locker unlocks it\n");
     EXPECT_EQ(seen.find("unlocked"), std::string::npos) << seen;
     EXPECT_NE(seen.find("locked\n"), std::string::npos) << seen;
+}
+
+// A lock the compositor ends as soon as it has locked: the reason in
+// words, and the lock given back as the protocol asks (unlock_and_destroy,
+// its surfaces let go).
+TEST_F(SessionLock, ALockFinishedAsSoonAsLockedEndsTheSaverWithItsReasonAndIsGivenBack) {
+    std::string seen;
+    ProcessResult r = Run({"--finish-when-locked"}, seen);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "zembrast: the Wayland compositor ended the session lock as soon as it was locked; a "
+              "password-protected saver does not run without its lock\n");
+    EXPECT_EQ(seen, "ready\nlock\nsurface 1\nshown 1 800x600\nlocked\nfinished\nunlocked\ngone\n");
+}
+
+// A protocol error is one line on stderr: the saver's, with what the
+// compositor said of it (libwayland's own line goes into it).
+TEST_F(SessionLock, AProtocolErrorIsOneLineWithTheCompositorsWords) {
+    std::string seen;
+    ProcessResult r = Run({"--protocol-error"}, seen);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "zembrast: the Wayland compositor ended the connection: error 2 of ext_session_lock_v1: an error the "
+              "test asked for\n");
 }
 
 TEST_F(SessionLock, ARefusalEndsTheSaverWith2AndNothingShown) {

@@ -35,6 +35,19 @@ TEST_F(X11Saver, TheWindowCoversTheDisplayHidesThePointerAndAKeyPressEndsIt) {
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }
 
+// The route of a key pressed on the server's keyboard, as on a headless
+// run: the X event, the message, the saver's procedure, then its calls.
+TEST_F(X11Saver, TheTraceShowsTheRouteOfARealKeyBeforeItsCalls) {
+    trace_level_ = "route";
+    auto saver = StartSaver();
+    Xdo({"key", "a"});
+    ASSERT_EQ(saver->wait_for(kExit), 0);
+    EXPECT_TRUE(ReadsInOrder(trace_lines(trace_),
+                             {"_ > event key-down 65", "_ > message _ WM_KEYDOWN 65 ...",
+                              "_ > window _ \"WindowsScreenSaverClass\" WM_KEYDOWN 65 ...", "_ PostMessage _ 16 0 0 -> 1",
+                              "_ > message _ WM_CLOSE 0 0x00000000", "_ PostQuitMessage 0"}));
+}
+
 // The audio device is open while the bounce plays, and closed again once
 // it has played out: SDL's audio thread comes and goes with each bounce.
 TEST_F(X11Saver, TheAudioDeviceIsClosedOnceTheBounceHasPlayedOut) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +52,8 @@ int spawn(const std::vector<std::string>& argv, const ProcessOptions& options, i
         int devnull = ::open("/dev/null", O_RDONLY);
         ::dup2(devnull, 0);
         if (out_fd >= 0) ::dup2(out_fd, 1);
+        if (err_fd < 0 && !options.err_file.empty())
+            err_fd = ::open(options.err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (err_fd >= 0) ::dup2(err_fd, 2);
         ::execve(args[0], args.data(), envp.data());
         std::fprintf(stderr, "cannot run %s: %s\n", args[0], std::strerror(errno));
@@ -157,11 +160,22 @@ std::optional<std::string> find_program(const std::string& name) {
 std::optional<std::string> throwaway_user(std::string& why_not) {
     if (::geteuid() != 0) return std::string();
     const std::string name = "zembrast-host";
-    if (run_process({"/usr/bin/id", "-u", name}, {}).status == 0) return name;
+    auto exists = [&] { return run_process({"/usr/bin/id", "-u", name}, {}).status == 0; };
+    if (exists()) return name;
+    // Tests run side by side: one makes the user, the others wait for it.
+    int lock = ::open("/tmp/zembrast-tests-user.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock >= 0) ::flock(lock, LOCK_EX);
+    struct Unlock {
+        int fd;
+        ~Unlock() {
+            if (fd >= 0) ::close(fd);
+        }
+    } unlock{lock};
+    if (exists()) return name;
     auto useradd = find_program("useradd");
     if (!useradd) useradd = "/usr/sbin/useradd";
     ProcessResult r = run_process({*useradd, "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name}, {});
-    if (r.status != 0) {
+    if (r.status != 0 && !exists()) {
         why_not = "cannot make a user to run the program as: " + r.err;
         return std::nullopt;
     }

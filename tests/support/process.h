@@ -20,6 +20,7 @@ struct ProcessResult {
 struct ProcessOptions {
     std::map<std::string, std::string> env;  // added to (or, empty, removed from) the test's own
     std::chrono::milliseconds timeout{60000};
+    std::string err_file;  // a Child's stderr, written there (else the test's own)
 };
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options);

@@ -11,6 +11,7 @@ std::map<std::string, std::string> run_environment(const std::filesystem::path& 
             {"XDG_RUNTIME_DIR", dir.string()},
             {"ZEMBRAST_SCRIPT", ""},
             {"ZEMBRAST_TRACE", ""},
+            {"ZEMBRAST_TRACE_LEVEL", ""},
             {"ZEMBRAST_SCREEN", ""},
             // One platform pixel a pixel, whatever the desktop's scale.
             {"ZEMBRAST_SCALE", "1"},

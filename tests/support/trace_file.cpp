@@ -34,6 +34,38 @@ std::vector<std::string> trace_order(const std::filesystem::path& trace, const s
     return out;
 }
 
+::testing::AssertionResult ReadsInOrder(const std::vector<std::string>& trace, const std::vector<std::string>& expected) {
+    auto words = [](const std::string& l) {
+        std::istringstream in(l);
+        std::vector<std::string> w;
+        for (std::string x; in >> x;) w.push_back(x);
+        return w;
+    };
+    auto matches = [&](const std::string& line, const std::string& want) {
+        std::vector<std::string> got = words(line), pattern = words(want);
+        bool open_end = !pattern.empty() && pattern.back() == "...";
+        if (open_end) pattern.pop_back();
+        if (open_end ? got.size() < pattern.size() : got.size() != pattern.size()) return false;
+        for (std::size_t i = 0; i < pattern.size(); ++i)
+            if (pattern[i] != "_" && pattern[i] != got[i]) return false;
+        return true;
+    };
+    std::size_t at = 0;
+    for (const std::string& want : expected) {
+        while (at < trace.size() && !matches(trace[at], want)) ++at;
+        if (at == trace.size()) {
+            auto failure = ::testing::AssertionFailure()
+                           << "no line \"" << want << "\" in its place; expected, in order:\n";
+            for (const std::string& e : expected) failure << "  " << e << "\n";
+            failure << "the trace:\n";
+            for (const std::string& l : trace) failure << "  " << l << "\n";
+            return failure;
+        }
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 std::optional<Placed> only_move(const std::filesystem::path& trace) {
     std::vector<std::string> moves = trace_calls(trace, "MoveWindow");
     Placed p;

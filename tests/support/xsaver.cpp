@@ -33,6 +33,7 @@ ProcessOptions XSaverTest::Options() {
     ProcessOptions o;
     o.env = run_environment(tmp_.path(), x_->display());
     o.env["ZEMBRAST_TRACE"] = trace_;
+    o.env["ZEMBRAST_TRACE_LEVEL"] = trace_level_;
     o.env["ZEMBRAST_SCALE"] = scale_;
     o.timeout = std::chrono::seconds(20);
     return o;

@@ -59,6 +59,7 @@ protected:
     std::unique_ptr<XServer> x_;
     TempDir tmp_;
     std::string trace_ = (tmp_ / "trace.txt").string();
+    std::string trace_level_;  // ZEMBRAST_TRACE_LEVEL: none, the calls only
     std::string scale_ = "1";
     std::unique_ptr<Child> other_;
 };

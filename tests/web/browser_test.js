@@ -113,7 +113,7 @@ test.describe('the page in Chromium', {skip}, () => {
     // Chromium does not start as root with its sandbox.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     browser = await puppeteer.launch({executablePath: chromium(), headless: true, args,
-      userDataDir: tempDir(), defaultViewport: {width: 640, height: 480}});
+      userDataDir: tempDir(), defaultViewport: {width: 800, height: 600}});
   });
   test.after(async () => {
     if (browser) await browser.close();
@@ -163,12 +163,16 @@ test.describe('the page in Chromium', {skip}, () => {
     await context.close();
   });
 
-  test('settings typed and confirmed are kept across a reload, and shown as the native program shows them',
-       async () => {
+  test('settings typed and confirmed are kept across a reload, and shown as the native program shows them, ' +
+       'one pixel of the page\'s a pixel', async () => {
     const {page, context} = await open();
     await page.click('#settings');
     await untilRunning(page);
     await sleep(300);
+    assert.deepStrictEqual(await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return [r.width, r.height, window.devicePixelRatio];
+    }), [640, 480, 1], 'the desktop at its own size where the page has room for it');
     await page.keyboard.type('120');
     await page.keyboard.press('Enter');
     await untilEnded(page, 1);
@@ -259,6 +263,182 @@ test.describe('the page in Chromium', {skip}, () => {
     const before = native(['/c'], [], {snapshots: [400]}).pictures.get(400);
     assert.ok(differences(ref.pictures.get(400), before, still) > 1000, 'the help viewer shows');
     assert.strictEqual(differences(help, ref.pictures.get(400), still), 0, 'the help as the native one shows it');
+    await context.close();
+  });
+});
+
+// A phone: 375 x 812 CSS pixels, three of the screen's to each, touch.
+const PHONE = {viewport: {width: 375, height: 812, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
+               userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36'};
+
+// A finger's tap on the pixel (x, y) of the canvas, wherever and however
+// large the page shows it.
+async function tapCanvas(page, x, y) {
+  const r = await page.evaluate(() => {
+    const c = document.getElementById('screen'), b = c.getBoundingClientRect();
+    return {left: b.left, top: b.top, sx: b.width / c.width, sy: b.height / c.height};
+  });
+  await page.touchscreen.tap(r.left + (x + 0.5) * r.sx, r.top + (y + 0.5) * r.sy);
+}
+
+// What a touch keyboard does, with no key events of the letters: text
+// committed (each character, or a word composed so far).
+async function keyboardTypes(page, text, {oneByOne = true} = {}) {
+  const cdp = await page.createCDPSession();
+  for (const ch of oneByOne ? text : [text]) await cdp.send('Input.insertText', {text: ch});
+  await cdp.detach();
+}
+// A word composed: its text as it grows, not yet committed.
+async function keyboardComposes(page, word) {
+  const cdp = await page.createCDPSession();
+  for (let n = 1; n <= word.length; ++n)
+    await cdp.send('Input.imeSetComposition', {text: word.slice(0, n), selectionStart: n, selectionEnd: n});
+  await cdp.detach();
+}
+
+// Where the page's focus is, what the typing element is, and how much
+// wider than the phone the page is (a phone's browser widens its viewport
+// to the page's width, and shows it smaller).
+const typingState = page => page.evaluate(phoneWidth => {
+  const t = document.getElementById('typing'), c = document.getElementById('screen');
+  return {focus: document.activeElement.id || document.activeElement.tagName, type: t.type, value: t.value,
+          overflow: Math.max(document.documentElement.scrollWidth, window.innerWidth) - phoneWidth,
+          canvas: c.getBoundingClientRect().width, ratio: window.devicePixelRatio,
+          pixelated: getComputedStyle(c).imageRendering};
+}, PHONE.viewport.width);
+
+test.describe('the page on a phone in Chromium', {skip}, () => {
+  let server, browser, url;
+  test.before(async () => {
+    server = await serve(path.resolve(PAGE));
+    url = `http://127.0.0.1:${server.address().port}/`;
+    const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                  '--disable-component-update', '--disable-sync'];
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    browser = await puppeteer.launch({executablePath: chromium(), headless: true, args, userDataDir: tempDir()});
+  });
+  test.after(async () => {
+    if (browser) await browser.close();
+    if (server) server.close();
+  });
+  async function open() {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', e => errors.push(e.message));
+    await page.emulate(PHONE);
+    await page.goto(url);
+    return {page, context, errors};
+  }
+
+  test('the desktop fits the phone\'s width, its pixels square; a tap lands where it is shown; numbers typed and ' +
+       'composed on the touch keyboard are kept as the native program keeps them; the focus is back on the button',
+       async () => {
+    const {page, context, errors} = await open();
+    await page.tap('#settings');
+    await untilRunning(page);
+    await sleep(300);
+    let state = await typingState(page);
+    assert.ok(state.overflow <= 0, `the page is ${state.overflow} px wider than the phone`);
+    assert.ok(state.canvas < 375 && state.canvas > 300, `the desktop is ${state.canvas} px wide`);
+    assert.strictEqual(state.pixelated, 'pixelated');
+    assert.deepStrictEqual([state.focus, state.type], ['typing', 'text'], 'the first field has the keyboard');
+    await keyboardTypes(page, '120');
+    // The gravity field, tapped after its "3": its text ends with the
+    // caret there; Backspace of the touch keyboard, and a word composed.
+    await tapCanvas(page, 196, 153);
+    await sleep(100);
+    await page.keyboard.press('Backspace');
+    await keyboardComposes(page, '12');
+    await sleep(100);
+    const composing = await canvas(page);
+    await keyboardTypes(page, '12', {oneByOne: false});
+    await sleep(100);
+    state = await typingState(page);
+    assert.deepStrictEqual([state.focus, state.value], ['typing', ''], 'the typed text went on to the module');
+    const shown = await canvas(page);
+    // OK, tapped.
+    await tapCanvas(page, 320, 69);
+    await untilEnded(page, 1);
+    const keys = ['at 100 type 120', 'at 200 key Tab', 'at 210 key Tab', 'at 220 key Tab', 'at 230 key Tab',
+                  'at 240 key End', 'at 250 key Backspace', 'at 260 type 12'];
+    const ref = native(['/c'], keys.concat(['at 400 key Enter']), {snapshots: [300]});
+    assert.strictEqual(await lastStatus(page), ref.status);
+    assert.ok(same(composing, ref.pictures.get(300)), 'a word shown as it is composed');
+    assert.ok(same(shown, ref.pictures.get(300)), 'the fields as the native ones, typed with the keys');
+    await page.waitForFunction(() => window.zembrast.kept > 0, {timeout: 5000});
+    const kept = await page.evaluate(() => new Promise((resolve, reject) => {
+      const open = indexedDB.open('zembrast', 1);
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const get = open.result.transaction('files').objectStore('files').get('control.ini');
+        get.onsuccess = () => resolve(get.result ? new TextDecoder('latin1').decode(get.result) : null);
+      };
+    }));
+    assert.strictEqual(kept, controlIni(ref.windir));
+    assert.strictEqual((await typingState(page)).focus, 'settings', 'the focus is back on the button');
+    assert.deepStrictEqual(errors, []);
+    await context.close();
+  });
+
+  test('a password set by taps and typed on the touch keyboard into a password input; the saver over the whole ' +
+       'phone asks for it, and the password typed there ends it', async () => {
+    const {page, context, errors} = await open();
+    await page.tap('#settings');
+    await untilRunning(page);
+    await sleep(300);
+    await tapCanvas(page, 80, 199);   // Password Protected
+    await tapCanvas(page, 317, 198);  // Set Password...
+    await sleep(300);
+    let state = await typingState(page);
+    assert.deepStrictEqual([state.focus, state.type], ['typing', 'password'], 'a password field has the keyboard');
+    await keyboardTypes(page, 'Zorro9');
+    await tapCanvas(page, 290, 140);  // Retype New Password
+    await keyboardTypes(page, 'zorro9');
+    await tapCanvas(page, 114, 170);  // OK
+    await sleep(300);
+    state = await typingState(page);
+    assert.strictEqual(state.focus, 'screen', 'a button has the focus: the keyboard is put away');
+    await tapCanvas(page, 320, 69);   // OK
+    await untilEnded(page, 1);
+    const ref = native(['/c'], ['at 100 key Shift+Tab', 'at 110 key Space', 'at 120 key Shift+Tab', 'at 130 key Enter',
+                                'at 200 type Zorro9', 'at 210 key Tab', 'at 220 type zorro9', 'at 230 key Enter',
+                                'at 300 key Enter']);
+    assert.strictEqual(await lastStatus(page), ref.status);
+
+    await page.tap('#saver');
+    await untilRunning(page);
+    await sleep(300);
+    await page.touchscreen.tap(180, 400);
+    await sleep(300);
+    state = await typingState(page);
+    assert.deepStrictEqual([state.focus, state.type], ['typing', 'password'], 'the prompt has the keyboard');
+    assert.ok(state.overflow <= 0, `the page is ${state.overflow} px wider than the phone`);
+    const prompt = await canvas(page);
+    assert.strictEqual(prompt.width, 375, 'the saver is as wide as the phone');
+    await keyboardTypes(page, 'ZORRO9');
+    await page.keyboard.press('Enter');
+    await untilEnded(page, 2);
+    assert.strictEqual(await lastStatus(page), 0);
+    assert.strictEqual((await typingState(page)).focus, 'saver', 'the focus is back on the button');
+    assert.deepStrictEqual(errors, []);
+    await context.close();
+  });
+
+  test('the page links to the help, shown from the help files, and to README', async () => {
+    const {page, context, errors} = await open();
+    await Promise.all([page.waitForNavigation(), page.tap('nav a[href="help.html"]')]);
+    await page.waitForFunction(() => document.querySelectorAll('#topics h2').length >= 2, {timeout: 5000});
+    const help = await page.evaluate(() => Array.from(document.querySelectorAll('#topics h2, #topics p'),
+                                                      e => e.textContent));
+    const topics = ['zembrast.hlp', 'control.hlp'].map(name =>
+      fs.readFileSync(path.join(__dirname, '../../saver/resources', name), 'latin1').split('\n').filter(l => l.trim() && l[0] !== '#')
+        .map(l => l.replace(/^\[\d+\]\s*/, '')));
+    assert.deepStrictEqual(help, topics.flat(), 'each topic\'s title and paragraphs, in order');
+    await Promise.all([page.waitForNavigation(), page.tap('nav a[href="README.md"]')]);
+    const readme = await page.evaluate(() => document.body.innerText);
+    assert.ok(readme.startsWith('# Zembrast'), 'README as text');
+    assert.deepStrictEqual(errors, []);
     await context.close();
   });
 });

@@ -6,7 +6,7 @@
 // ours does it, not the platform's one thread.
 #pragma once
 
-#include <windows.h>
+#include "backends/core/sound.h"
 
 #include <SDL.h>
 
@@ -16,21 +16,21 @@
 
 namespace platform::audio {
 
-class SoundOutput {
+class SoundOutput final : public Sound {
 public:
-    ~SoundOutput();
+    ~SoundOutput() override;
     SoundOutput() = default;
     SoundOutput(const SoundOutput&) = delete;
     SoundOutput& operator=(const SoundOutput&) = delete;
 
     // Starts the image, cutting off the one that plays; false when it is no
     // sound this can play or there is no device to play it on.
-    bool play(std::span<const BYTE> image);
+    bool play(std::span<const BYTE> image) override;
     // After it the callback no longer reads the caller's memory, and the
     // device rests.
-    void stop();
+    void stop() override;
     // Closes the device once its sound has played out; cheap to ask often.
-    void rest_when_done();
+    void rest_when_done() override;
 
 private:
     bool open_for(int rate, SDL_AudioFormat format, int channels);

@@ -1,6 +1,7 @@
 #include "backends/headless/headless.h"
 
 #include "backends/headless/png.h"
+#include "gdi/screen.h"
 
 namespace platform::headless {
 
@@ -47,12 +48,12 @@ void HeadlessBackend::wait(std::optional<Millis> deadline) {
         if (next.time > clock_) clock_ = next.time;
         if (!next.snapshot) return;
         std::string error;
-        if (!screen_surface_ || !write_png(*screen_surface_, next.path, error))
+        if (!screen_pixels_ || !write_png(screen_pixels_->pixels(), next.path, error))
             throw RunStopped{2, "zembrast: " + (error.empty() ? std::string("nothing to take a snapshot of") : error)};
         script_.pop_front();
     }
 }
 
-void HeadlessBackend::present(const Surface& screen, const Region&) { screen_surface_ = &screen; }
+void HeadlessBackend::present(const Screen& screen, const Region&) { screen_pixels_ = &screen; }
 
 }  // namespace platform::headless

@@ -32,7 +32,7 @@ public:
     Millis now() override { return clock_; }
     std::optional<InputEvent> poll() override;
     void wait(std::optional<Millis> deadline) override;
-    void present(const Surface& screen, const Region& dirty) override;
+    void present(const Screen& screen, const Region& dirty) override;
     void warp_cursor(Point) override {}
     void show_cursor(bool) override {}
     bool play_sound(std::span<const BYTE>) override { return true; }
@@ -44,7 +44,7 @@ private:
     Millis busy_ = 0;  // what each poll costs the clock
     std::deque<ScriptEvent> script_;
     std::deque<InputEvent> pending_;  // the rest of the line being delivered
-    const Surface* screen_surface_ = nullptr;
+    const Screen* screen_pixels_ = nullptr;  // GDI's, once presented
     std::unique_ptr<EndingSignals> signals_;  // when caught
 };
 

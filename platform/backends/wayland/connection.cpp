@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace platform::wayland {
@@ -23,6 +25,40 @@ T* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface
 
 void ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
 const xdg_wm_base_listener kWmBaseEvents = {ping};
+
+// libwayland says a protocol error on stderr itself, before the saver's own
+// line.  Its log handler takes no user data: what it said last is kept here
+// -- this file's one piece of state of its own -- and becomes part of the
+// one line that ends the run.
+std::string& library_said() {
+    static std::string said;
+    return said;
+}
+
+void keep_library_line(const char* format, va_list args) {
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    std::string& said = library_said();
+    said = line;
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+}
+
+// What libwayland said of a protocol error, without its "object@id: error
+// N: " (the saver's line says those in words).
+std::string library_reason() {
+    const std::string& said = library_said();
+    std::size_t e = said.find(": error ");
+    if (e == std::string::npos) return "";
+    std::size_t text = said.find(": ", e + 2);
+    return text == std::string::npos ? "" : said.substr(text + 2);
+}
+
+// An output let go: released, where the compositor's version has the
+// request, so that it lets go of its side too.
+void release(wl_output* output) {
+    if (wl_output_get_version(output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) wl_output_release(output);
+    else wl_output_destroy(output);
+}
 
 }  // namespace
 
@@ -50,6 +86,7 @@ struct OutputEvents {
 
 std::unique_ptr<Connection> Connection::open(const std::string& name, std::string& error) {
     std::unique_ptr<Connection> c(new Connection);
+    wl_log_set_handler_client(keep_library_line);
     c->display_ = wl_display_connect(name.c_str());
     if (!c->display_) {
         error = "cannot connect to the Wayland compositor " + name + ": " + std::strerror(errno) +
@@ -75,7 +112,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& name, std::strin
 Connection::~Connection() {
     if (!display_) return;
     for (auto& o : outputs_)
-        if (o->output) wl_output_destroy(o->output);
+        if (o->output) release(o->output);
     if (session_lock) ext_session_lock_manager_v1_destroy(session_lock);
     if (layer_shell) zwlr_layer_shell_v1_destroy(layer_shell);
     if (input_inhibit) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(input_inhibit));
@@ -124,7 +161,7 @@ void Connection::global_remove(void* self, wl_registry*, std::uint32_t name) {
                            [&](const auto& o) { return o->name == name && !o->gone; });
     if (it == c.outputs_.end()) return;
     // Kept, marked gone, for the surfaces that were on it until they follow.
-    wl_output_destroy((*it)->output);
+    release((*it)->output);
     (*it)->output = nullptr;
     (*it)->gone = true;
     ++c.changes_;
@@ -168,8 +205,10 @@ void Connection::lost() const {
     std::uint32_t id = 0;
     if (error == EPROTO) {
         std::uint32_t code = wl_display_get_protocol_error(display_, &interface, &id);
+        std::string reason = library_reason();
         throw RunStopped{2, "zembrast: the Wayland compositor ended the connection: error " + std::to_string(code) +
-                                " of " + (interface ? interface->name : "an object")};
+                                " of " + (interface ? interface->name : "an object") +
+                                (reason.empty() ? "" : ": " + reason)};
     }
     throw RunStopped{2, std::string("zembrast: the connection to the Wayland compositor is lost: ") +
                             std::strerror(error ? error : EPIPE)};
@@ -184,17 +223,30 @@ void Connection::roundtrip() {
     if (wl_display_roundtrip(display_) < 0) lost();
 }
 
+bool Connection::roundtrip_quietly() { return wl_display_roundtrip(display_) >= 0; }
+
 bool Connection::wait(int timeout_ms, int extra) {
     // The usual reading of a Wayland socket: take what has queued, say that
     // this thread reads, sleep, then read or give up the turn.
     while (wl_display_prepare_read(display_) != 0)
         if (wl_display_dispatch_pending(display_) < 0) lost();
-    if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+    // Requests the socket had no room for are sent once it has: the sleep
+    // wakes for that too.
+    bool unsent = false;
+    if (wl_display_flush(display_) < 0) {
+        if (errno != EAGAIN) {
+            wl_display_cancel_read(display_);
+            lost();
+        }
+        unsent = true;
+    }
+    pollfd fds[2] = {{wl_display_get_fd(display_), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0},
+                     {extra, POLLIN, 0}};
+    int n = ::poll(fds, extra >= 0 ? 2 : 1, timeout_ms);
+    if (n > 0 && (fds[0].revents & POLLOUT) && wl_display_flush(display_) < 0 && errno != EAGAIN) {
         wl_display_cancel_read(display_);
         lost();
     }
-    pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {extra, POLLIN, 0}};
-    int n = ::poll(fds, extra >= 0 ? 2 : 1, timeout_ms);
     if (n > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
         if (wl_display_read_events(display_) < 0) lost();
     } else {

@@ -75,6 +75,8 @@ public:
     void dispatch();
     // Waits for the compositor to have handled every request sent so far.
     void roundtrip();
+    // A round trip that throws nothing, for a destructor: whether it went.
+    bool roundtrip_quietly();
     // The run ends with why the connection broke.
     [[noreturn]] void lost() const;
 

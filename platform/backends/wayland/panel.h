@@ -130,6 +130,9 @@ public:
     // Whether the keyboard and the pointer are kept from every other client.
     virtual bool lock_held() const { return false; }
     virtual std::string why_unlocked() const { return "this display mode does not lock the screen"; }
+    // Whether the lock stays should this client end without giving it back
+    // (the compositor's own does; an input inhibitor goes with its client).
+    virtual bool lock_outlives_run() const { return false; }
     // A lock does not let the keyboard's focus leave it: no focus events.
     virtual bool tells_focus() const { return true; }
     // The run ended through its own door (the right password): a lock the

@@ -105,10 +105,28 @@ Seat::Seat(wl_seat* seat, wl_compositor* compositor, wl_shm* shm, const std::str
     if (seat_) wl_seat_add_listener(seat_, &Events::kSeat, this);
 }
 
+namespace {
+
+// Let go with the release requests where the compositor's version has them,
+// so that it lets go of its side too.
+void release(wl_keyboard* keyboard) {
+    if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) wl_keyboard_release(keyboard);
+    else wl_keyboard_destroy(keyboard);
+}
+void release(wl_pointer* pointer) {
+    if (wl_pointer_get_version(pointer) >= WL_POINTER_RELEASE_SINCE_VERSION) wl_pointer_release(pointer);
+    else wl_pointer_destroy(pointer);
+}
+
+}  // namespace
+
 Seat::~Seat() {
-    if (keyboard_) wl_keyboard_destroy(keyboard_);
-    if (pointer_) wl_pointer_destroy(pointer_);
-    if (seat_) wl_seat_destroy(seat_);
+    if (keyboard_) release(keyboard_);
+    if (pointer_) release(pointer_);
+    if (seat_) {
+        if (wl_seat_get_version(seat_) >= WL_SEAT_RELEASE_SINCE_VERSION) wl_seat_release(seat_);
+        else wl_seat_destroy(seat_);
+    }
     cursor_.reset();
     if (cursor_surface_) wl_surface_destroy(cursor_surface_);
 }
@@ -119,7 +137,7 @@ void Seat::capabilities(std::uint32_t caps) {
         keyboard_ = wl_seat_get_keyboard(seat_);
         wl_keyboard_add_listener(keyboard_, &Events::kKeyboard, this);
     } else if (!keyboard && keyboard_) {
-        wl_keyboard_destroy(keyboard_);
+        release(keyboard_);
         keyboard_ = nullptr;
         keyboard_focus_ = nullptr;
         repeating_ = 0;
@@ -129,7 +147,7 @@ void Seat::capabilities(std::uint32_t caps) {
         pointer_ = wl_seat_get_pointer(seat_);
         wl_pointer_add_listener(pointer_, &Events::kPointer, this);
     } else if (!pointer && pointer_) {
-        wl_pointer_destroy(pointer_);
+        release(pointer_);
         pointer_ = nullptr;
         pointer_focus_ = nullptr;
     }

@@ -36,10 +36,11 @@ public:
     using CoverOfOutputs::CoverOfOutputs;
     ~SessionLock() override {
         let_go();
-        // Not locked (refused): the lock object goes.  Locked: only the
-        // right password gives it back (end_run); otherwise it stays, and
-        // so does the compositor's lock, when the connection closes.
-        if (lock_ && !locked_) ext_session_lock_v1_destroy(lock_);
+        // Not locked (refused), or finished by the compositor: the lock
+        // object goes as the protocol says.  Locked: only the right password
+        // gives it back (end_run); otherwise it stays, and so does the
+        // compositor's lock, when the connection closes.
+        if (lock_ && (!locked_ || finished_)) give_up(true);
         // Let go of here alone, asking the compositor nothing.
         else if (lock_) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(lock_));
     }
@@ -59,9 +60,11 @@ public:
             connection_.wait(100, -1);
         }
         for (int tries = 0; tries < 100 && !locked_ && !finished_; ++tries) connection_.wait(100, -1);
-        if (!locked_) {
-            why_ = finished_ ? "the Wayland compositor refused to lock the session (another locker may hold it)"
-                             : "the Wayland compositor did not answer the request to lock the session";
+        if (!locked_ || finished_) {
+            why_ = locked_     ? "the Wayland compositor ended the session lock as soon as it was locked"
+                   : finished_ ? "the Wayland compositor refused to lock the session (another locker may hold it)"
+                               : "the Wayland compositor did not answer the request to lock the session";
+            if (finished_) give_up();
             error = why_;
             return false;
         }
@@ -69,13 +72,16 @@ public:
     }
 
     std::optional<InputEvent> update() override {
-        if (finished_ && locked_)
+        if (finished_ && lock_) {
+            give_up();
             throw RunStopped{2, "zembrast: the Wayland compositor ended the session lock"};
+        }
         return CoverOfOutputs::update();
     }
 
     bool lock_held() const override { return locked_ && !finished_; }
     std::string why_unlocked() const override { return why_; }
+    bool lock_outlives_run() const override { return true; }
     bool tells_focus() const override { return false; }
 
     void end_run() override {
@@ -87,6 +93,22 @@ public:
     }
 
 private:
+    // The lock object goes as the protocol asks after `finished` (or a
+    // refusal): destroyed where the session was never locked, else unlocked
+    // and destroyed -- the compositor has let the lock go already -- and the
+    // lock surfaces with it.
+    // `quietly`: from the destructor, which throws nothing (a connection
+    // already lost has let go of everything).
+    void give_up(bool quietly = false) {
+        if (locked_) ext_session_lock_v1_unlock_and_destroy(lock_);
+        else ext_session_lock_v1_destroy(lock_);
+        lock_ = nullptr;
+        locked_ = false;
+        let_go();
+        if (quietly) connection_.roundtrip_quietly();
+        else connection_.roundtrip();
+    }
+
     static void on_locked(void* self, ext_session_lock_v1*) { static_cast<SessionLock*>(self)->locked_ = true; }
     static void on_finished(void* self, ext_session_lock_v1*) { static_cast<SessionLock*>(self)->finished_ = true; }
 

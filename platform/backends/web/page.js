@@ -2,6 +2,9 @@
 // events, Web Audio, and the Windows directory kept in IndexedDB.  The page
 // that runs the module (web/) hands it, in the module's options:
 //   canvas     the <canvas> the screen is drawn on
+//   typing     an <input> over it, focused while a field of the module's has
+//              the focus (so that a touch screen shows its keyboard): what
+//              is typed into it, the keys it makes; or none
 //   audio      an AudioContext made on the user's click, or none
 //   onKeepFailed(reason)  told when the Windows directory cannot be kept
 //   onKept, onSound, onFrame  told when it was, when a sound starts, and
@@ -19,6 +22,11 @@ mergeInto(LibraryManager.library, {
     timer: null,
     listeners: [],
     sound: null,      // the AudioBufferSourceNode that plays
+    typing: null,     // the page's typing element, if it gave one
+    want: 0,          // what the field with the focus takes (Typing: 0 nothing, 1 text, 2 a password)
+    sent: '',         // the typing element's text as the module has had it (while composed)
+    tapped: false,    // a click on the canvas while the typing element had the focus
+    moving: false,    // the page moves the focus between its own two elements
 
     push: function(fields, code, key) {
       var P = ZembrastPage;
@@ -37,6 +45,52 @@ mergeInto(LibraryManager.library, {
       var x = r.width ? Math.floor((e.clientX - r.left) * c.width / r.width) : 0;
       var y = r.height ? Math.floor((e.clientY - r.top) * c.height / r.height) : 0;
       return [Math.max(0, Math.min(c.width - 1, x)), Math.max(0, Math.min(c.height - 1, y))];
+    },
+    ours: function(element) {
+      var P = ZembrastPage;
+      return !!element && (element === P.canvas || element === P.typing);
+    },
+    // A key pressed and let go, named as KeyboardEvent names it: a typed
+    // character is the key of that character.
+    press: function(code, key) {
+      var P = ZembrastPage;
+      P.push([4, 0, 0, 0, 0, 0, 0], code, key);
+      P.push([5, 0, 0, 0, 0, 0, 0], code, key);
+    },
+    // The typing element's text against what the module has had of it: a
+    // Backspace for each character it had beyond their common start, then
+    // the new ones.  Its text is emptied once no composition holds it, so
+    // that each keystroke of a touch keyboard's reaches the module at once.
+    follow: function(composing) {
+      var P = ZembrastPage, t = P.typing;
+      var had = Array.from(P.sent), now = Array.from(t.value), same = 0;
+      while (same < had.length && same < now.length && had[same] === now[same]) ++same;
+      P.sent = composing ? t.value : '';
+      if (!composing) t.value = '';
+      for (var i = had.length; i > same; --i) P.press('Backspace', 'Backspace');
+      for (var j = same; j < now.length; ++j) P.press('', now[j]);
+    },
+    // The focus where the field of the module's with the focus wants it:
+    // on the typing element, of the field's kind, or on the canvas; left
+    // alone where the page's own controls have it.
+    settle: function() {
+      var P = ZembrastPage, t = P.typing, active = document.activeElement;
+      var tapped = P.tapped;
+      P.tapped = false;
+      if (!t || !P.ours(active)) return;
+      var type = P.want === 2 ? 'password' : 'text';
+      if (t.type !== type) t.type = type;
+      var target = P.want ? t : P.canvas;
+      if (target !== active) {
+        target.focus({preventScroll: true});
+      } else if (tapped && target === t) {
+        // A touch keyboard put away comes back for a tap on its field:
+        // the typing element focused anew.
+        P.moving = true;
+        t.blur();
+        t.focus({preventScroll: true});
+        P.moving = false;
+      }
     },
     listen: function(target, type, handler) {
       target.addEventListener(type, handler, {passive: false});
@@ -175,6 +229,7 @@ mergeInto(LibraryManager.library, {
     P.context = c.getContext('2d', {alpha: false});
     c.tabIndex = 0;
     c.focus();
+    var t = P.typing = Module['typing'] || null;
     var button = function(e) { return e.button === 1 ? 1 : e.button === 2 ? 2 : 0; };
     var mouse = function(kind) {
       return function(e) {
@@ -184,7 +239,12 @@ mergeInto(LibraryManager.library, {
       };
     };
     P.listen(c, 'mousemove', mouse(1));
-    P.listen(c, 'mousedown', function(e) { c.focus(); mouse(2)(e); });
+    P.listen(c, 'mousedown', function(e) {
+      var target = P.want && t ? t : c;
+      if (document.activeElement === target) P.tapped = true;
+      else target.focus({preventScroll: true});
+      mouse(2)(e);
+    });
     P.listen(window, 'mouseup', mouse(3));
     P.listen(c, 'contextmenu', function(e) { e.preventDefault(); });
     P.listen(c, 'wheel', function(e) {
@@ -195,15 +255,46 @@ mergeInto(LibraryManager.library, {
     });
     var key = function(kind) {
       return function(e) {
+        // A touch keyboard's key, or one of a composition: its text comes
+        // as the typing element's input.
+        if (e.isComposing || e.keyCode === 229 || e.key === 'Unidentified') return;
         // The page's own shortcuts (Tab out, F1, Backspace) are the module's.
         e.preventDefault();
         P.push([kind, 0, 0, 0, e.ctrlKey ? 1 : 0, e.altKey ? 1 : 0, 0], e.code, e.key);
       };
     };
-    P.listen(c, 'keydown', key(4));
-    P.listen(c, 'keyup', key(5));
-    P.listen(c, 'blur', function() { P.push([6, 0, 0, 0, 0, 0, 0]); });
-    P.listen(c, 'focus', function() { P.push([7, 0, 0, 0, 0, 0, 0]); });
+    // The canvas and the typing element are one to the module: the focus
+    // passed between them is neither lost nor gained.
+    var focus = function(kind) {
+      return function(e) {
+        if (!P.moving && !P.ours(e.relatedTarget)) P.push([kind, 0, 0, 0, 0, 0, 0]);
+      };
+    };
+    (t ? [c, t] : [c]).forEach(function(target) {
+      P.listen(target, 'keydown', key(4));
+      P.listen(target, 'keyup', key(5));
+      P.listen(target, 'blur', focus(6));
+      P.listen(target, 'focus', focus(7));
+    });
+    if (t) {
+      t.value = '';
+      P.sent = '';
+      // What a touch keyboard types reaches the module as the element's
+      // text changes, a composition (a word the keyboard may still change)
+      // too; the keys that change no text of its (a Backspace with nothing
+      // before it, say) as keys.
+      P.listen(t, 'beforeinput', function(e) {
+        if (e.isComposing || !e.cancelable) return;
+        var named = {deleteContentBackward: 'Backspace', deleteContentForward: 'Delete',
+                     insertLineBreak: 'Enter', insertParagraph: 'Enter'}[e.inputType];
+        if (named) {
+          e.preventDefault();
+          P.press(named, named);
+        }
+      });
+      P.listen(t, 'input', function(e) { P.follow(!!e.isComposing); });
+      P.listen(t, 'compositionend', function() { P.follow(false); });
+    }
     P.listen(window, 'resize', function() { P.push([8, 0, 0, 0, 0, 0, 0]); });
     return 1;
   },
@@ -232,6 +323,10 @@ mergeInto(LibraryManager.library, {
 
   zembrast_page_wait__deps: ['$ZembrastPage', '$Asyncify', '$safeSetTimeout'],
   zembrast_page_wait: function(ms) {
+    // The focus follows the module's fields once it is done with the
+    // page's event: inside a tap's handler still, where a touch keyboard
+    // may be shown.
+    ZembrastPage.settle();
     return Asyncify.handleSleep(function(wakeUp) {
       var P = ZembrastPage;
       if (P.events.length) {
@@ -260,6 +355,11 @@ mergeInto(LibraryManager.library, {
   zembrast_page_cursor__deps: ['$ZembrastPage'],
   zembrast_page_cursor: function(visible) {
     ZembrastPage.canvas.style.cursor = visible ? 'default' : 'none';
+  },
+
+  zembrast_page_keyboard__deps: ['$ZembrastPage'],
+  zembrast_page_keyboard: function(typing) {
+    ZembrastPage.want = typing;
   },
 
   zembrast_page_play__deps: ['$ZembrastPage'],
@@ -295,6 +395,11 @@ mergeInto(LibraryManager.library, {
     P.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2]); });
     P.listeners = [];
     if (P.canvas) P.canvas.classList.remove('zembrast-fullscreen');
+    if (P.typing) {
+      P.typing.value = '';
+      P.typing.type = 'text';
+    }
+    P.want = 0;
     if (P.sound) P.sound.stop();
     P.sound = null;
   },

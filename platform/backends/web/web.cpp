@@ -1,14 +1,14 @@
 #include "backends/web/web.h"
 
+#include "backends/core/display_backend.h"
 #include "backends/web/keys.h"
+#include "gdi/screen.h"
 #include "gdi/surface.h"
 #include "mmsystem/wave.h"
 
 #include <emscripten.h>
 
-#include <climits>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 // The page's side (page.js).
@@ -20,6 +20,7 @@ void zembrast_page_wait(int ms);
 void zembrast_page_put(const std::uint8_t* rgba, int x, int y, int width, int height);
 void zembrast_page_presented();
 void zembrast_page_cursor(int visible);
+void zembrast_page_keyboard(int typing);
 int zembrast_page_play(const float* samples, int frames, int channels, int rate);
 void zembrast_page_stop_sound();
 void zembrast_page_keep_files();
@@ -34,67 +35,10 @@ namespace {
 enum PageEvent { Move = 1, Down, Up, KeyDown, KeyUp, Blur, Focus, Resized, Wheel };
 enum Field { Kind, X, Y, Button, Ctrl, Alt, Notches, FieldCount };
 
-class WebBackend : public Backend {
+// Web Audio's, through the page.
+class PageSound final : public Sound {
 public:
-    WebBackend(const Options& options, Size screen) : options_(options), screen_(screen), start_(emscripten_get_now()) {}
-    ~WebBackend() override {
-        zembrast_page_keep_files();
-        zembrast_page_close();
-    }
-    WebBackend(const WebBackend&) = delete;
-    WebBackend& operator=(const WebBackend&) = delete;
-
-    Size screen_size() const override { return screen_; }
-    Millis now() override { return static_cast<Millis>(emscripten_get_now() - start_); }
-    bool types_characters() const override { return true; }
-
-    std::optional<InputEvent> poll() override {
-        while (pending_.empty() && read()) {
-        }
-        if (pending_.empty()) return std::nullopt;
-        InputEvent e = pending_.front();
-        pending_.pop_front();
-        return e;
-    }
-
-    void wait(std::optional<Millis> deadline) override {
-        // What the module wrote to the Windows directory is kept before the
-        // page is given its turn, in which it may be closed.
-        zembrast_page_keep_files();
-        if (!pending_.empty()) return;
-        int ms = -1;
-        if (deadline) {
-            Millis t = now();
-            ms = *deadline > t ? static_cast<int>(std::min<Millis>(*deadline - t, INT_MAX)) : 0;
-        }
-        zembrast_page_wait(ms);
-    }
-
-    void present(const Surface& screen, const Region& dirty) override {
-        for (const Rect& r : dirty.rects()) {
-            Rect part = r.intersect(screen.bounds());
-            if (part.empty()) continue;
-            rgba_.resize(static_cast<std::size_t>(part.width()) * part.height() * 4);
-            std::uint8_t* out = rgba_.data();
-            for (int y = part.top; y < part.bottom; ++y) {
-                const Pixel* row = screen.row(y);
-                for (int x = part.left; x < part.right; ++x) {
-                    Pixel p = row[x];
-                    *out++ = static_cast<std::uint8_t>(p >> 16);
-                    *out++ = static_cast<std::uint8_t>(p >> 8);
-                    *out++ = static_cast<std::uint8_t>(p);
-                    *out++ = 0xFF;
-                }
-            }
-            zembrast_page_put(rgba_.data(), part.left, part.top, part.width(), part.height());
-        }
-        if (!dirty.empty()) zembrast_page_presented();
-    }
-
-    void warp_cursor(Point) override {}
-    void show_cursor(bool visible) override { zembrast_page_cursor(visible ? 1 : 0); }
-
-    bool play_sound(std::span<const BYTE> image) override {
+    bool play(std::span<const BYTE> image) override {
         std::optional<mmsystem::Wave> wave = mmsystem::parse_wave(image);
         if (!wave) return false;
         int bytes = wave->bits_per_sample / 8;
@@ -111,9 +55,68 @@ public:
         return zembrast_page_play(samples.data(), frames, wave->channels,
                                   static_cast<int>(wave->samples_per_second)) != 0;
     }
-    void stop_sound() override { zembrast_page_stop_sound(); }
+    void stop() override { zembrast_page_stop_sound(); }
+};
+
+class WebBackend final : public DisplayBackend {
+public:
+    WebBackend(const DisplayOptions& options, Size screen)
+        : DisplayBackend(options, std::make_unique<PageSound>()),
+          mode_(options.mode),
+          screen_(screen),
+          start_(emscripten_get_now()) {}
+    ~WebBackend() override {
+        zembrast_page_keep_files();
+        zembrast_page_close();
+    }
+
+    Size screen_size() const override { return screen_; }
+    Millis now() override { return static_cast<Millis>(emscripten_get_now() - start_); }
+    bool types_characters() const override { return true; }
+
+    void present(const Screen& screen, const Region& dirty) override {
+        const Surface& pixels = screen.pixels();
+        for (const Rect& r : dirty.rects()) {
+            Rect part = r.intersect(pixels.bounds());
+            if (part.empty()) continue;
+            rgba_.resize(static_cast<std::size_t>(part.width()) * part.height() * 4);
+            std::uint8_t* out = rgba_.data();
+            for (int y = part.top; y < part.bottom; ++y) {
+                const Pixel* row = pixels.row(y);
+                for (int x = part.left; x < part.right; ++x) {
+                    Pixel p = row[x];
+                    *out++ = static_cast<std::uint8_t>(p >> 16);
+                    *out++ = static_cast<std::uint8_t>(p >> 8);
+                    *out++ = static_cast<std::uint8_t>(p);
+                    *out++ = 0xFF;
+                }
+            }
+            zembrast_page_put(rgba_.data(), part.left, part.top, part.width(), part.height());
+        }
+        if (!dirty.empty()) zembrast_page_presented();
+    }
+
+    void warp_cursor(Point) override {}
+    void show_cursor(bool visible) override { zembrast_page_cursor(visible ? 1 : 0); }
+    void show_keyboard(Typing typing) override { zembrast_page_keyboard(static_cast<int>(typing)); }
 
 private:
+    // The page was opened with the backend; it locks nothing.
+    bool open_display(std::string&) override { return true; }
+    // What the page told since the last look: it queues its events itself,
+    // so they are taken at every poll.
+    void gather(const Gathering&) override {
+        while (read()) {
+        }
+    }
+    // What the module wrote to the Windows directory is kept before the
+    // page is given its turn, in which it may be closed.
+    void prepare_sleep() override { zembrast_page_keep_files(); }
+    bool sleep(int timeout_ms, int) override {
+        zembrast_page_wait(timeout_ms);
+        return false;
+    }
+
     // One event of the page's, as the platform's events; false when there
     // is none.
     bool read() {
@@ -136,7 +139,7 @@ private:
             case Resized: {
                 Size size;
                 zembrast_page_size(&size.cx, &size.cy);
-                if (options_.mode != DisplayMode::Fullscreen || size == screen_ || size.cx < 1 || size.cy < 1)
+                if (mode_ != DisplayMode::Fullscreen || size == screen_ || size.cx < 1 || size.cy < 1)
                     return true;
                 screen_ = size;
                 e.type = InputEvent::Type::ScreenResized;
@@ -146,27 +149,26 @@ private:
             case KeyUp: {
                 bool down = f[Kind] == KeyDown;
                 if (WORD vk = vk_of(code, key))
-                    pending_.push_back({.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, .vk = vk});
+                    queue({.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, .vk = vk});
                 if (BYTE ch = down ? typed_of(key, f[Ctrl] != 0, f[Alt] != 0) : 0)
-                    pending_.push_back({.type = InputEvent::Type::KeyDown, .ch = ch});
+                    queue({.type = InputEvent::Type::KeyDown, .ch = ch});
                 return true;
             }
             default: return true;
         }
-        pending_.push_back(e);
+        queue(e);
         return true;
     }
 
-    Options options_;
+    DisplayMode mode_;
     Size screen_;
     double start_;
-    std::deque<InputEvent> pending_;
     std::vector<std::uint8_t> rgba_;  // a changed rectangle on its way to the canvas
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> make_backend(const Options& options, std::string& error) {
+std::unique_ptr<Backend> make_backend(const DisplayOptions& options, std::string& error) {
     bool fullscreen = options.mode == DisplayMode::Fullscreen;
     if (!zembrast_page_open(fullscreen ? 1 : 0, options.windowed_screen.cx, options.windowed_screen.cy)) {
         error = "there is no page to show the screen on (the web build runs in a browser, or headless)";

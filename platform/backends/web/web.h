@@ -8,25 +8,22 @@
 // Implements: screen_size (the windowed desktop's, or the canvas the page
 // shows full screen), now (the page's monotonic clock), poll and wait (the
 // page's events), present (the changed rectangles put on the canvas),
-// show_cursor (the canvas's CSS cursor), warp_cursor (nothing: a page moves
-// no pointer), play_sound and stop_sound (Web Audio, once the page has had a
-// click), end_run (nothing: a page locks nothing).
+// show_cursor (the canvas's CSS cursor), show_keyboard (the page's typing
+// element focused while a field has the focus, the canvas otherwise),
+// warp_cursor (nothing: a page moves no pointer), play_sound and stop_sound
+// (Web Audio, once the page has had a click), end_run (nothing: a page locks
+// nothing).
 #pragma once
 
-#include "backends/backend.h"
+#include "backends/core/options.h"
 
 #include <memory>
 #include <string>
 
 namespace platform::web {
 
-struct Options {
-    DisplayMode mode = DisplayMode::Windowed;  // Windowed or Fullscreen
-    Size windowed_screen{640, 480};
-};
-
 // None, with a one-line reason, where there is no page to show on (a run
 // under node, say).
-std::unique_ptr<Backend> make_backend(const Options& options, std::string& error);
+std::unique_ptr<Backend> make_backend(const DisplayOptions& options, std::string& error);
 
 }  // namespace platform::web

@@ -6,7 +6,8 @@
 #include "backends/x11/mode.h"
 #include "backends/x11/picture.h"
 #include "backends/x11/server_screen.h"
-#include "base/ending_signals.h"
+#include "backends/core/display_backend.h"
+#include "gdi/screen.h"
 #include "gdi/surface.h"
 
 
@@ -22,24 +23,19 @@ namespace platform::x11 {
 
 namespace {
 
-constexpr Millis kReadInterval = 10;  // ms a busy platform goes without reading the server
-
 InputEvent event(InputEvent::Type type) {
     InputEvent e;
     e.type = type;
     return e;
 }
 
-class X11Backend : public Backend {
+class X11Backend final : public DisplayBackend {
 public:
-    X11Backend(std::unique_ptr<Connection> connection, std::unique_ptr<Mode> mode, const Options& options)
-        : connection_(std::move(connection)),
+    X11Backend(std::unique_ptr<Connection> connection, std::unique_ptr<Mode> mode, const DisplayOptions& options)
+        : DisplayBackend(options, std::make_unique<audio::SoundOutput>()),
+          connection_(std::move(connection)),
           mode_(std::move(mode)),
-          keyboard_(connection_->c(), options.locale),
-          must_lock_(options.must_lock),
-          shown_(options.shown),
-          signals_(!options.must_lock),
-          start_(monotonic_ms()) {
+          keyboard_(connection_->c(), options.locale) {
         xcb_connection_t* c = connection_->c();
         gc_ = xcb_generate_id(c);
         std::uint32_t values[] = {connection_->screen().black_pixel, 0};
@@ -56,71 +52,17 @@ public:
     }
 
     Size screen_size() const override { return mode_->layout().screen; }
-    Millis now() override { return monotonic_ms() - start_; }
-
-    std::optional<InputEvent> poll() override {
-        if (signalled_) {
-            signalled_ = false;
-            if (signals_.caught()) return event(InputEvent::Type::Terminate);
-        }
-        open();
-        if (!pending_.empty()) return take();
-        // Straight after a wait (the queue's next call is this one), XCB's
-        // queue holds nothing the wait did not take, and the time is the
-        // wait's.  Only a platform too busy to wait reads the socket here,
-        // now and then; a wait reads what has come.
-        bool waited = std::exchange(waited_, false);
-        Millis t = waited ? last_read_ : now();
-        if (!waited) {
-            bool read = t - last_read_ >= kReadInterval;
-            if (read) last_read_ = t;
-            take_events(read);
-        }
-        if (next_check_ && t >= *next_check_) {
-            mode_->check();
-            schedule_check();
-            take_events(false);
-        }
-        if (auto e = mode_->update()) {
-            if (e->type == InputEvent::Type::ScreenResized) resized();
-            pending_.push_back(*e);
-        }
-        sound_.rest_when_done();
-        return take();
-    }
 
     bool types_characters() const override { return true; }
 
-    void wait(std::optional<Millis> deadline) override {
-        open();
-        // The requests go out first (a present's among them); what sending
-        // them read of the server's is looked at before the sleep.
-        connection_->flush();
-        take_events(false);
-        if (!pending_.empty()) return;
-        if (next_check_) deadline = std::min(deadline.value_or(*next_check_), *next_check_);
-        Millis t = now();
-        int timeout = -1;
-        if (deadline) timeout = *deadline > t ? static_cast<int>(std::min<Millis>(*deadline - t, INT_MAX)) : 0;
-        Connection::Woken woken = connection_->wait(timeout, signals_.fd());
-        if (woken.other) signalled_ = true;
-        // The socket is read only when it has something: a timer's wake-up
-        // makes no empty read.
-        last_read_ = now();
-        // The queue was empty before the sleep: only the server's waking it
-        // brings more.
-        if (woken.server) take_events(true);
-        waited_ = true;
-    }
-
-    void present(const Surface& screen, const Region& dirty) override {
+    void present(const Screen& screen, const Region& dirty) override {
         if (!full_redraw_ && dirty.empty()) return;
         open();
         if (kept_ && kept_->given_back()) kept_.reset();
         const Layout& l = mode_->layout();
         // A screen of the size before a change the platform has not heard of
         // yet is not shown (it would not fit): all is, after.
-        Size size{screen.width(), screen.height()};
+        Size size = screen.size();
         if (kept_ ? size != kept_->size()
                   : !fit_picture() || Size{size.cx * l.scale, size.cy * l.scale} != picture_->size())
             return;
@@ -132,10 +74,10 @@ public:
         if (whole) black_around(l);
         // A screen the server keeps is drawn already.
         if (kept_) kept_->send_fills();
-        else put(screen, whole ? Region(screen.bounds()) : dirty, w);
+        else put(screen.pixels(), whole ? Region(screen.pixels().bounds()) : dirty, w);
         // The requests go with the wait that follows every present (one
         // writev a tick), or with the round trip that tells it shown.
-        if (shown_) tell_shown();
+        if (shown_pending()) shown_after_round_trip();
     }
 
     // The changed rectangles of the platform's screen, through the picture.
@@ -156,11 +98,9 @@ public:
 
     // Once the first picture is on the screen (and the lock held): one
     // round trip, that once, says the server has drawn it.
-    void tell_shown() {
-        auto shown = std::move(shown_);
-        shown_ = nullptr;
+    void shown_after_round_trip() {
         own(xcb_get_input_focus_reply(connection_->c(), xcb_get_input_focus(connection_->c()), nullptr));
-        shown();
+        tell_shown();
     }
 
     // At scale 1, where the server's pixels are the platform's, the platform
@@ -194,43 +134,55 @@ public:
     }
     void show_cursor(bool visible) override { mode_->show_cursor(visible); }
 
-    bool play_sound(std::span<const BYTE> wave) override {
-        return sound_.play(wave);
-    }
-    void stop_sound() override {
-        sound_.stop();
-    }
-
 private:
-    std::optional<InputEvent> take() {
-        if (pending_.empty()) return std::nullopt;
-        InputEvent e = pending_.front();
-        pending_.pop_front();
-        // The platform hears of the new size now: the memory it drew in, or
-        // the screen kept for it, is its own no longer, and may go (once it
-        // has let go of it).
-        if (e.type == InputEvent::Type::ScreenResized) {
-            lent_ = false;
-            if (kept_) retired_ = std::move(kept_);
-        }
-        return e;
+    // The platform hears of the new size now: the memory it drew in, or the
+    // screen kept for it, is its own no longer, and may go (once it has let
+    // go of it).
+    void handing(const InputEvent& e) override {
+        if (e.type != InputEvent::Type::ScreenResized) return;
+        lent_ = false;
+        if (kept_) retired_ = std::move(kept_);
     }
 
-    // The window comes when the platform first shows something.  A saver
-    // that must lock does not run where its mode cannot; once it runs, it
-    // runs on whatever befalls.
-    void open() {
-        if (!opened_) open_mode();
-    }
-    void open_mode() {
-        opened_ = true;
-        std::string error;
-        if (!mode_->open(error)) throw RunStopped{2, "zembrast: cannot open a window on the display: " + error};
-        if (must_lock_ && !mode_->lock_held())
-            throw RunStopped{2, "zembrast: cannot lock the screen: " + mode_->why_unlocked() +
-                                    "; a password-protected saver does not run without its lock"};
+    // The window comes when the platform first shows something.
+    bool open_display(std::string& error) override {
+        if (!mode_->open(error)) {
+            error = "cannot open a window on the display: " + error;
+            return false;
+        }
         schedule_check();
         connection_->flush();
+        return true;
+    }
+    bool lock_held() const override { return mode_->lock_held(); }
+    std::string why_unlocked() const override { return mode_->why_unlocked(); }
+
+    void gather(const Gathering& g) override {
+        if (!g.after_wait) take_events(g.read);
+        if (next_check_ && g.now >= *next_check_) {
+            mode_->check();
+            schedule_check();
+            take_events(false);
+        }
+        if (auto e = mode_->update()) {
+            if (e->type == InputEvent::Type::ScreenResized) resized();
+            queue(*e);
+        }
+    }
+
+    // The requests go out first (a present's among them); what sending them
+    // read of the server's is looked at before the sleep.
+    void prepare_sleep() override {
+        connection_->flush();
+        take_events(false);
+    }
+    std::optional<Millis> next_due() override { return next_check_; }
+    // The socket is read only when it has something: a timer's wake-up
+    // makes no empty read, and the queue was empty before the sleep.
+    bool sleep(int timeout_ms, int signal_fd) override {
+        Connection::Woken woken = connection_->wait(timeout_ms, signal_fd);
+        if (woken.server) take_events(true);
+        return woken.other;
     }
 
     void schedule_check() {
@@ -318,7 +270,7 @@ private:
                 auto& k = reinterpret_cast<const xcb_key_press_event_t&>(e);
                 keys_.clear();
                 keyboard_.key(k.detail, (e.response_type & 0x7F) == XCB_KEY_PRESS, keys_);
-                pending_.insert(pending_.end(), keys_.begin(), keys_.end());
+                for (const InputEvent& k : keys_) queue(k);
                 break;
             }
             case XCB_BUTTON_PRESS:
@@ -341,7 +293,7 @@ private:
                 } else {
                     break;
                 }
-                pending_.push_back(ev);
+                queue(ev);
                 break;
             }
             case XCB_MOTION_NOTIFY: {
@@ -349,7 +301,7 @@ private:
                 auto& m = reinterpret_cast<const xcb_motion_notify_event_t&>(e);
                 InputEvent ev = event(InputEvent::Type::MouseMove);
                 ev.pos = place(m.event, m.event_x, m.event_y, m.root_x, m.root_y);
-                pending_.push_back(ev);
+                queue(ev);
                 break;
             }
             case XCB_FOCUS_IN:
@@ -361,7 +313,7 @@ private:
                     f.mode == XCB_NOTIFY_MODE_UNGRAB || f.detail == XCB_NOTIFY_DETAIL_INFERIOR ||
                     f.detail == XCB_NOTIFY_DETAIL_POINTER)
                     break;
-                pending_.push_back(event((e.response_type & 0x7F) == XCB_FOCUS_IN ? InputEvent::Type::FocusGained
+                queue(event((e.response_type & 0x7F) == XCB_FOCUS_IN ? InputEvent::Type::FocusGained
                                                                                   : InputEvent::Type::FocusLost));
                 break;
             }
@@ -371,16 +323,15 @@ private:
                 full_redraw_ = true;
                 // What the window lost of a screen it keeps is lost: the
                 // platform starts a screen anew, once for the whole of it.
-                if (kept_ && x.count == 0 &&
-                    (pending_.empty() || pending_.back().type != InputEvent::Type::ScreenResized))
-                    pending_.push_back(event(InputEvent::Type::ScreenResized));
+                if (kept_ && x.count == 0 && !last_queued_is(InputEvent::Type::ScreenResized))
+                    queue(event(InputEvent::Type::ScreenResized));
                 break;
             }
             case XCB_CONFIGURE_NOTIFY: {
                 auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
                 if (c.window == w && mode_->on_resized(c.width, c.height)) {
                     resized();
-                    pending_.push_back(event(InputEvent::Type::ScreenResized));
+                    queue(event(InputEvent::Type::ScreenResized));
                 }
                 break;
             }
@@ -388,7 +339,7 @@ private:
                 auto& m = reinterpret_cast<const xcb_client_message_event_t&>(e);
                 if (m.window == w && m.type == connection_->wm_protocols &&
                     m.data.data32[0] == connection_->wm_delete_window)
-                    pending_.push_back(event(InputEvent::Type::Close));
+                    queue(event(InputEvent::Type::Close));
                 break;
             }
             default:
@@ -399,30 +350,20 @@ private:
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<Mode> mode_;
     ServerKeyboard keyboard_;
-    bool must_lock_;
-    std::function<void()> shown_;
-    EndingSignals signals_;
-    Millis start_;
-    Millis last_read_ = 0;
-    bool waited_ = false;  // the last call was a wait, which took all XCB had queued
     xcb_gcontext_t gc_ = 0;
-    bool opened_ = false;
-    bool signalled_ = false;
     bool full_redraw_ = true;
     bool lent_ = false;  // the picture's memory is the platform's screen
     std::optional<Millis> next_check_;
     std::unique_ptr<Picture> picture_;
     std::unique_ptr<ServerScreen> kept_;     // the platform's screen, while the server keeps it
     std::unique_ptr<ServerScreen> retired_;  // the one kept before a resize, until the next is
-    std::deque<InputEvent> pending_;
     std::vector<Rect> rects_;  // of a present
     std::vector<InputEvent> keys_;  // of one key
-    audio::SoundOutput sound_;  // loads SDL at its first sound
 };
 
 // ZEMBRAST_SCALE=auto: the desktop's own scale where it says one, else the
 // display's dots per inch over the platform's 96.
-int auto_scale(const Options& options, const xcb_screen_t& screen) {
+int auto_scale(const DisplayOptions& options, const xcb_screen_t& screen) {
     if (options.desktop_scale) return *options.desktop_scale;
     if (screen.width_in_millimeters == 0) return 1;
     double dpi = screen.width_in_pixels * 25.4 / screen.width_in_millimeters;
@@ -431,8 +372,8 @@ int auto_scale(const Options& options, const xcb_screen_t& screen) {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_backend(const Options& options, std::string& error) {
-    if (options.display.empty()) {
+std::unique_ptr<Backend> make_backend(const DisplayOptions& options, std::string& error) {
+    if (options.x11_display.empty()) {
         error = options.wayland_display.empty()
                     ? "no display (DISPLAY and WAYLAND_DISPLAY are not set) to show the saver (/s) or its settings "
                       "(/c) on; ZEMBRAST_BACKEND=headless runs without one"
@@ -440,7 +381,7 @@ std::unique_ptr<Backend> make_backend(const Options& options, std::string& error
                       "on the Wayland display";
         return nullptr;
     }
-    std::unique_ptr<Connection> connection = Connection::open(options.display, error);
+    std::unique_ptr<Connection> connection = Connection::open(options.x11_display, error);
     if (!connection) return nullptr;
     int scale = options.scale ? options.scale : auto_scale(options, connection->screen());
     std::unique_ptr<Mode> mode;
@@ -455,7 +396,7 @@ std::unique_ptr<Backend> make_backend(const Options& options, std::string& error
                 char id[32];
                 std::snprintf(id, sizeof id, "0x%lx", options.host_window);
                 error = g ? std::string("the window XSCREENSAVER_WINDOW names (") + id + ") is not of the display's depth"
-                          : "XSCREENSAVER_WINDOW names no window on the display " + options.display + " (" + id + ")";
+                          : "XSCREENSAVER_WINDOW names no window on the display " + options.x11_display + " (" + id + ")";
                 return nullptr;
             }
             mode = lent_window(*connection, window, {g->width, g->height}, scale);

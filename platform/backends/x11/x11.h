@@ -6,32 +6,15 @@
 // (backends/x11/mode.h), settled here once.
 #pragma once
 
-#include "backends/backend.h"
+#include "backends/core/options.h"
 
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace platform::x11 {
 
-struct Options {
-    DisplayMode mode = DisplayMode::Windowed;
-    Size windowed_screen{640, 480};
-    unsigned long host_window = 0;     // the X window of a hosted run
-    int scale = 0;                     // display pixels a platform pixel: 1, 2, 3, or 0 for the display's own
-    bool must_lock = false;            // a saver that does not run without its lock
-    std::string display;               // DISPLAY
-    std::string wayland_display;       // WAYLAND_DISPLAY, for the line that says there is no X display
-    std::optional<int> desktop_scale;  // the desktop's own scale, where it says one
-    std::string locale;                // names the compose table of the keyboard
-    // Told once, when the screen is first up (and locked, for a saver that
-    // must lock).
-    std::function<void()> shown;
-};
-
 // None, with a one-line reason, when there is no display to open or no
 // window of the host's to draw into.
-std::unique_ptr<Backend> make_backend(const Options& options, std::string& error);
+std::unique_ptr<Backend> make_backend(const DisplayOptions& options, std::string& error);
 
 }  // namespace platform::x11

@@ -198,12 +198,14 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 1;
         case WM_SETFOCUS:
             e.focused = true;
+            s.backend().show_keyboard((w->style & ES_PASSWORD) ? Typing::Password : Typing::Text);
             InvalidateRect(hwnd, nullptr, FALSE);
             notify_parent(hwnd, EN_SETFOCUS);
             return 0;
         case WM_KILLFOCUS:
             e.focused = false;
             e.anchor = e.caret;
+            s.backend().show_keyboard(Typing::None);
             InvalidateRect(hwnd, nullptr, FALSE);
             notify_parent(hwnd, EN_KILLFOCUS);
             return 0;
