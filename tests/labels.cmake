@@ -2,8 +2,8 @@
 # them for every build (ctest -L unit, -LE 'xorg|sway'), gtest's discovered
 # tests by their suite, so a new test of a suite has its suite's labels.
 #
-#   unit             in the test's own process (its helpers aside): no
-#                    display, no program of the machine's
+#   unit             in the test's own process (its helpers and the build's
+#                    tools aside): no display, no program of the machine's
 #   headless         the whole program as a process, on no display
 #   xvfb, xorg       the program on an X server of the test's own: Xvfb;
 #                    Xorg with the dummy driver (two monitors; root)
@@ -11,7 +11,8 @@
 #   lock_compositor  the program on the tests' own compositor with the
 #                    session lock (tests/helpers/lock_compositor)
 #   chromium         the web build's page in Chromium
-#   package          the Debian package made, installed and removed (root)
+#   package          the Debian package made (cpack, dpkg), installed (or
+#                    unpacked), run and removed
 #
 # Each entry names a suite, or a suite and the start of its tests' names
 # (Suite.Start) where one suite's tests need different things; the longest
@@ -20,12 +21,12 @@
 # also held to its labels as it runs (tests/support/labels.h).
 set(ZEMBRAST_TEST_LABELS
   # The platform's and the module's code, in-process.
-  "unit: Region Rect IniFind IniSet IniNames IniNumber Profile Queue Windows GdiObjects Keys Strings Script Wave Sound
+  "unit: Region Rect IniFind IniSet IniNames IniNumber Profile Queue Windows Keyboard GdiObjects Keys Strings Script Wave Sound
          Settings WinMainTest CommandLine HelpFilter SpinArrow Dismiss DismissByMovement DismissByKey DismissByButton
          TwiddleBits Encrypt ConvertString Motion SilentBounce SaverWindow Assets ConfigInside Prompt Zrc Web Labels"
   # The program run with a script.
   "headless: SaverScenario ConfigScenario RunSettings SecondInstance ConfigDialog HelpViewer HostileFiles HostileScripts
-             Signals InstanceLock PictureScenario PasswordScenario FailedSave RunFiles"
+             Signals InstanceLock PictureScenario PasswordScenario FailedSave RunFiles Route"
   "xvfb: ServerScreen X11Saver X11SaverAtDepth16 X11SaverWithoutSharedMemory Lock EveryKey LockAttack Attacks TwoScreens
          UnderACompositor HostScenario LentWindow XscreensaverScenario"
   "xorg: TwoMonitors MonitorsChange"
@@ -34,6 +35,7 @@ set(ZEMBRAST_TEST_LABELS
   "lock_compositor: SessionLock"
   "chromium: Web.ThePageInChromium"
   "package: Package"
+  "unit: Package.TheMaintainer"
 )
 
 # The labels of the test NAME (as CTest names it: Wasm. and a
@@ -91,15 +93,16 @@ function(zembrast_label_tests)
 endfunction()
 
 # At configure time: labels the discovered tests of TARGET once CTest has
-# read them (after gtest's own include file, so they exist), and labels
-# the tests added by hand in ARGN.
+# read them (after gtest's own include file, so they exist); and the tests
+# added by hand (add_test) in the directory so far.
 function(zembrast_label_discovered target)
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
   file(WRITE ${file} "include(\"${CMAKE_CURRENT_FUNCTION_LIST_FILE}\")\nzembrast_label_tests(\${${target}_TESTS})\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
-function(zembrast_label_added)
-  foreach(name IN LISTS ARGN)
+function(zembrast_label_added_tests)
+  get_property(added DIRECTORY PROPERTY TESTS)
+  foreach(name IN LISTS added)
     zembrast_test_labels("${name}" labels)
     if(labels)
       zembrast_test_environment("${labels}" changes)

@@ -47,4 +47,4 @@ gtest_discover_tests(zembrast_web_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "Wasm."
 zembrast_label_discovered(zembrast_web_tests)
 add_test(NAME Labels.EveryTestHasOne
          COMMAND ${CMAKE_COMMAND} -DCTEST=${CMAKE_CTEST_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -P ${tests}/labels_check.cmake)
-zembrast_label_added(Labels.EveryTestHasOne)
+zembrast_label_added_tests()
