@@ -40,9 +40,9 @@ bool shows_terminal(const Image& image) {
 
 class WaylandScenario : public ::testing::Test {
 protected:
-    void Start(Compositor::Kind kind, bool xwayland = false) {
+    void Start(Compositor::Kind kind, bool xwayland = false, const std::vector<std::string>& options = {}) {
         std::string why_not;
-        compositor_ = Compositor::start(kind, tmp_.path(), xwayland, why_not);
+        compositor_ = Compositor::start(kind, tmp_.path(), xwayland, why_not, options);
         if (!compositor_) GTEST_SKIP() << why_not;
         windows_ = tmp_ / "home" / "windows";
         fs::create_directories(windows_);
@@ -111,6 +111,24 @@ TEST_F(WaylandScenario, OnSwayAnOutputAddedWhileTheSaverRunsIsCoveredToo) {
     compositor_->add_output();
     EXPECT_TRUE(eventually([&] { return all_black(compositor_->shot("HEADLESS-2")); }));
     saver->kill(SIGTERM);
+    EXPECT_EQ(saver->wait_for(kExit), 0);
+}
+
+// An output turned a quarter while the saver runs (sway's transform 90):
+// the second output's overlay is black at the turned size, all of it.
+TEST_F(WaylandScenario, OnSwayAnOutputTurnedWhileTheSaverRunsIsCoveredAtItsTurnedSize) {
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    compositor_->add_output();
+    auto saver = StartSaver();
+    Image before = compositor_->shot("HEADLESS-2");
+    ASSERT_TRUE(all_black(before));
+    compositor_->run({*find_program("swaymsg"), "output HEADLESS-2 transform 90"});
+    EXPECT_TRUE(eventually([&] {
+        Image turned = compositor_->shot("HEADLESS-2");
+        return turned.width == before.height && turned.height == before.width && all_black(turned);
+    })) << "the turned output is not covered whole";
+    compositor_->type("q");
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }
 
@@ -392,6 +410,24 @@ TEST_F(WaylandScenario, OnWestonAProtectedSaverRefusesWithALineAndAnUnprotectedO
         return !saver.running() || (!shot.pixels.empty() && black * 10 >= static_cast<long>(shot.pixels.size()) * 9);
     })) << "weston does not show the saver over its desktop";
     EXPECT_FALSE(saver.wait_for(std::chrono::seconds(1)).has_value()) << "the unprotected saver ended";
+    saver.kill(SIGTERM);
+    EXPECT_EQ(saver.wait_for(kExit), 0);
+}
+
+// An output turned a quarter: the saver's full-screen window is of the
+// size weston gives it (the output seen the other way round), and runs.
+TEST_F(WaylandScenario, OnWestonARotatedOutputHasTheSaverInFullScreenOfTheTurnedSize) {
+    Start(Compositor::Kind::Weston, false, {"--width=1024", "--height=768", "--transform=rotate-90"});
+    if (IsSkipped()) return;
+    ProcessOptions o;
+    o.err_file = (tmp_ / "saver.err").string();
+    fs::path trace = tmp_ / "home" / "trace";
+    write_file(trace, "");
+    compositor_->give(trace);
+    Child saver(Saver({{"ZEMBRAST_TRACE", trace.string()}}), o);
+    EXPECT_TRUE(eventually([&] { return !saver.running() || read_file(trace).find("SetTimer") != std::string::npos; }));
+    EXPECT_FALSE(saver.wait_for(std::chrono::seconds(1)).has_value()) << read_file(o.err_file);
+    EXPECT_NE(read_file(trace).find("GetSystemMetrics 0 -> 768\n"), std::string::npos) << read_file(trace).substr(0, 400);
     saver.kill(SIGTERM);
     EXPECT_EQ(saver.wait_for(kExit), 0);
 }

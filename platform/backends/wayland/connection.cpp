@@ -68,8 +68,9 @@ struct OutputEvents {
         return const_cast<Output&>(*static_cast<Connection*>(self)->output_of(output));
     }
     static void geometry(void* self, wl_output* o, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t,
-                         std::int32_t, const char*, const char*, std::int32_t) {
+                         std::int32_t, const char*, const char*, std::int32_t transform) {
         of(self, o).position = {x, y};
+        of(self, o).transform = transform;
     }
     static void mode(void* self, wl_output* o, std::uint32_t flags, std::int32_t w, std::int32_t h, std::int32_t) {
         if (flags & WL_OUTPUT_MODE_CURRENT) of(self, o).mode = {w, h};

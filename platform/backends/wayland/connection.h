@@ -26,12 +26,17 @@ struct Output {
     std::uint32_t name = 0;  // of its global
     Point position;          // in the compositor's space, logical pixels
     Size mode;               // the current mode, in the output's own pixels
+    int transform = 0;       // WL_OUTPUT_TRANSFORM_*: turned a quarter, its mode is seen the other way round
     int scale = 1;           // output pixels a logical pixel
     bool described = false;  // its first "done" has come
     std::string label;       // the compositor's name for it, where it says one
     bool gone = false;       // unplugged: kept for the surfaces that were on it
 
-    Size logical() const { return {mode.cx / scale, mode.cy / scale}; }
+    // The mode as clients draw for it: turned by the transform (a quarter
+    // turn, 90 or 270 degrees, flipped or not, swaps its sides).
+    Size turned() const { return transform & 1 ? Size{mode.cy, mode.cx} : mode; }
+    // And in logical pixels.
+    Size logical() const { return {turned().cx / scale, turned().cy / scale}; }
 };
 
 class Connection {
