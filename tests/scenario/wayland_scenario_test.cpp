@@ -288,6 +288,25 @@ TEST_F(WaylandScenario, OnSwayTheLockKeepsEveryKeyFromTheOtherProgramsAndEndsWit
     EXPECT_EQ(read_file(after), "");
 }
 
+// A second seat that takes every keyboard (sway's `seat seat1 attach *`,
+// made while the saver runs): its keys reach the saver, the password too.
+TEST_F(WaylandScenario, OnSwayASecondSeatsKeyboardTypesThePassword) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    if (!find_program("foot")) GTEST_SKIP() << "foot is not installed: the test of a second seat skips";
+    fs::path terminal = StartTerminal("terminal");
+    Protect();
+    auto saver = StartSaver();
+    compositor_->run({*find_program("swaymsg"), "seat seat1 attach '*'"});
+    compositor_->run({*find_program("swaymsg"), "seat seat1 fallback true"});
+    compositor_->type("a");
+    compositor_->type("secret");
+    compositor_->press("Return");
+    EXPECT_EQ(saver->wait_for(kExit), 0) << "the password typed on the second seat did not end the lock";
+    EXPECT_EQ(read_file(terminal), "");
+}
+
 TEST_F(WaylandScenario, OnSwayAWrongPasswordBringsTheNoticeAndTheLockStays) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     Start(Compositor::Kind::Sway);
