@@ -75,6 +75,20 @@ TEST(HostileFiles, ACheckStateThatIsNeitherOnNorOffIsTakenAsOn) {
     }
 }
 
+// The box of any nonzero stored flag is checked, and one click on it unchecks
+// it: OK writes 0, whatever bits the stored value had.
+TEST(HostileFiles, AClickUnchecksTheBoxOfAnyStoredFlag) {
+    for (const char* state : {"1", "2", "3", "65535"}) {
+        Scenario s;
+        s.write_ini(std::string("[ScreenSaver.ZEMBRAST]\nPWProtected=") + state + "\n");
+        // The box's centre on the 640 x 480 screen (9, 96, 78 x 10 dialog
+        // units in the client area at (34, 32)), then OK.
+        auto r = run_soon(s, {"/c"}, "at 100 click 142 199 left\nat 200 key Enter\n");
+        ASSERT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(s.ini().find("PWProtected=0\n"), std::string::npos) << state << ": " << s.ini();
+    }
+}
+
 TEST(HostileScripts, AScriptWithoutEndOrWithAControlCharacterIsRefusedBeforeTheRun) {
     struct Row {
         std::string script;  // or, beginning with '/', a file to read
