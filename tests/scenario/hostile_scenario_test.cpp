@@ -1,6 +1,7 @@
 // The program against hostile files and careless settings, from outside: a
 // FIFO where control.ini should be, a lock another program holds for good,
-// scripts that never end or hide control characters, signals to a headless
+// scripts that never end or hide control characters, a trace or a script
+// that is a FIFO nobody opens, signals to a headless
 // run, a check box given a state it does not have, a lock directory others
 // can write to, F1 in the help viewer, a help topic of thousands of words.
 // Each ends as a user expects, quickly and with nothing lost.
@@ -109,6 +110,58 @@ TEST(HostileScripts, AScriptWithoutEndOrWithAControlCharacterIsRefusedBeforeTheR
         EXPECT_EQ(r.err, message);
         EXPECT_EQ(read_file(s.path("trace.txt")), "") << "the run started";
     }
+}
+
+// A trace or a script that is a FIFO with nobody at its other end: the run
+// is not stuck in its open, with SIGTERM held back.  The trace is refused at
+// once; the script is waited for, and SIGTERM ends the wait.
+TEST(HostileScripts, AFifoWithNobodyAtTheOtherEndIsNoWaitForEver) {
+    struct Row {
+        const char* variable;
+        const char* status;  // of the run, SIGTERM sent after 300 ms
+        const char* err;     // after the FIFO's name
+    } rows[] = {
+        {"ZEMBRAST_TRACE", "2\n", ": it is a FIFO that nothing reads\n"},
+        {"ZEMBRAST_SCRIPT", "143\n", ""},
+    };
+    for (const Row& row : rows) {
+        Scenario s;
+        std::filesystem::path fifo = s.path("fifo");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        write_file(s.path("script.txt"), "at 100 key A\n");
+        s.env[row.variable] = fifo.string();
+        testsupport::ProcessOptions o;
+        o.env = s.env;
+        o.timeout = std::chrono::seconds(10);
+        auto r = testsupport::run_process(
+            {"/bin/sh", "-c", "\"$0\" /s & sleep 0.3; kill -TERM $! 2>/dev/null; wait $! 2>/dev/null; echo $?",
+             testsupport::zembrast_binary()},
+            o);
+        // A run stuck in its open is let go, so that no test leaves it behind.
+        ::close(::open(fifo.c_str(), O_RDWR | O_NONBLOCK));
+        EXPECT_FALSE(r.timed_out) << row.variable << ": the run hung in its open";
+        EXPECT_EQ(r.out, row.status) << row.variable << ": " << r.err;
+        if (*row.err) {
+            EXPECT_EQ(r.err, "zembrast: cannot write the trace file " + fifo.string() + row.err);
+        } else {
+            EXPECT_EQ(r.err, "") << row.variable;
+        }
+    }
+}
+
+// Nothing ever written to the FIFO: the wait for its lines is bounded.
+TEST(HostileScripts, AScriptFifoNobodyWritesToEndsTheStartAfterFiveSeconds) {
+    Scenario s;
+    std::filesystem::path fifo = s.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    s.env["ZEMBRAST_SCRIPT"] = fifo.string();
+    testsupport::ProcessOptions o;
+    o.env = s.env;
+    o.timeout = std::chrono::seconds(20);
+    auto r = testsupport::run_process({testsupport::zembrast_binary(), "/s"}, o);
+    ::close(::open(fifo.c_str(), O_RDWR | O_NONBLOCK));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "zembrast: the script " + fifo.string() + " gave nothing for 5 seconds: nothing writes to it\n");
 }
 
 TEST(Signals, SigtermEndsAHeadlessSaverWithZeroAndATerminatedSettingsRunWithOne) {
