@@ -2,6 +2,7 @@
 
 #include "base/file.h"
 #include "base/lock_file.h"
+#include "base/say.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -134,25 +135,6 @@ std::optional<Failure> replace(const std::filesystem::path& file, const std::str
 
 }  // namespace
 
-namespace {
-
-std::string in_words(int error) {
-    switch (error) {
-        case ENOSPC:
-        case EDQUOT: return "the disk is full";
-        case EROFS: return "the file system is read-only";
-        case EACCES:
-        case EPERM: return "permission denied";
-        case ENOTDIR: return "a part of the path is not a folder";
-        case ENOENT: return "a folder of the path is not there";
-        case ENAMETOOLONG: return "the name is too long";
-        case ELOOP: return "too many links";
-        case EISDIR: return "it is a folder";
-        default: return std::strerror(error);
-    }
-}
-
-}  // namespace
 
 std::string describe(const Failure& f) {
     std::string path = f.path.string();

@@ -268,4 +268,25 @@ TEST(RunFiles, AFontThatCannotBeUsedGivesWayToTheSystems) {
     EXPECT_EQ(r.err, "") << "the dialog had no font";
 }
 
+// With few descriptors left to the program, the line says so, not that the
+// font is broken.
+TEST(RunFiles, NoDescriptorLeftIsSaidAsItIs) {
+    Scenario s;
+    s.env["ZEMBRAST_TRACE"] = "";
+    write_file(s.path("script.txt"), "at 100 key Escape\n");
+    ProcessOptions o;
+    o.env = s.env;
+    // Only the standard three open, and room for one more.
+    ProcessResult r = run_process({"/bin/bash", "-c",
+                                   "for fd in /proc/$$/fd/*; do n=${fd##*/}; ((n > 2)) && eval \"exec $n>&-\"; done; "
+                                   "ulimit -n 4 && exec \"$0\" /c",
+                                   zembrast_binary()},
+                                  o);
+    EXPECT_NE(r.err.find("the program has no file descriptor left (its limit, ulimit -n, is reached)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("draws nothing"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+}
+
 }  // namespace
