@@ -171,6 +171,24 @@ std::optional<Failure> Store::read(const std::filesystem::path& file, std::strin
 
 void Store::hold(const std::filesystem::path& file, std::string text) { held_ = Held{file, std::move(text)}; }
 
+void Store::remove_killed_writes(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec), end;
+    std::vector<std::filesystem::path> left;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.size() > 5 && name[0] == '.' && name.ends_with(".tmp")) left.push_back(it->path());
+    }
+    for (const std::filesystem::path& tmp : left) {
+        std::string name = tmp.filename().string();
+        std::filesystem::path file = dir / name.substr(1, name.size() - 5);
+        Fd lock(::open(lock_path_of(file).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        if (!lock.valid() || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        struct stat st;
+        if (::lstat(tmp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(tmp.c_str());
+    }
+}
+
 bool Store::first_time(const Failure& f) {
     return told_.emplace(static_cast<int>(f.reason), f.error, f.path.string()).second;
 }

@@ -65,6 +65,12 @@ public:
     // again; a file without write permission is not written at all.
     std::optional<Failure> update(const std::filesystem::path& file, const Edit& edit);
 
+    // The temporary files that writers killed half-way left in the folder
+    // go: each only while its file's writers' lock is free, as then no
+    // writer is using it, and only a regular file beside a lock file that a
+    // writer made.
+    static void remove_killed_writes(const std::filesystem::path& dir);
+
     // Whether the failure's cause (its reason, error and path) is new in
     // this run: each is told once.
     bool first_time(const Failure& failure);

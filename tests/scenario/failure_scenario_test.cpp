@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -200,6 +202,41 @@ TEST(FailedSave, AFifoNamedControlIniIsStillAFifoAfterOk) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(std::filesystem::is_fifo(s.path("windows/control.ini")));
     EXPECT_NE(r.err.find("it is not a file"), std::string::npos) << r.err;
+}
+
+// A save killed half-way leaves its temporary file; the next start removes
+// it, but only a regular file, beside a writer's lock file, while nobody
+// holds that lock.
+TEST(KilledSave, TheNextStartRemovesItsTemporaryFileAndNothingElse) {
+    struct Row {
+        const char* name;
+        bool lock_file;  // the writers' lock file is there
+        bool held;       // and another program holds it
+        bool folder;     // the temporary file's name is a folder
+        bool stays;
+    } rows[] = {
+        {"left by a killed save", true, false, false, false},
+        {"while a writer holds the lock", true, true, false, true},
+        {"without a writer's lock file", false, false, false, true},
+        {"a folder of that name", true, false, true, true},
+    };
+    for (const Row& row : rows) {
+        Scenario s;
+        s.write_ini(kIni);
+        std::filesystem::path tmp = s.path("windows/.control.ini.tmp");
+        if (row.folder) std::filesystem::create_directories(tmp / "inside");
+        else write_file(tmp, "[ScreenSaver.ZEMBRAST]\nSpe");
+        int held = -1;
+        if (row.lock_file) held = ::open(s.path("windows/.control.ini.lock").c_str(), O_RDWR | O_CREAT, 0600);
+        if (row.held) {
+            ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        }
+        auto r = run_with(s, {"/s"}, "at 100 key A\n");
+        if (held >= 0) ::close(held);
+        EXPECT_EQ(r.status, 0) << row.name << ": " << r.err;
+        EXPECT_EQ(std::filesystem::exists(tmp), row.stays) << row.name;
+        EXPECT_EQ(s.ini(), kIni) << row.name;
+    }
 }
 
 // ---------------------------------------------------------------------------
