@@ -11,7 +11,8 @@ namespace platform {
 
 ReadError read_whole_file(const std::filesystem::path& file, std::size_t limit, std::string& text, struct stat* st_out) {
     Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!fd.valid()) return errno == ENOENT ? ReadError::Missing : ReadError::System;
+    // Below something that is not a folder, the file is not there either.
+    if (!fd.valid()) return errno == ENOENT || errno == ENOTDIR ? ReadError::Missing : ReadError::System;
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return ReadError::System;
     if (!S_ISREG(st.st_mode)) return ReadError::NotAFile;

@@ -146,6 +146,7 @@ std::string describe(const Failure& f) {
         case Failure::Reason::LockHeld: return path + ": another program holds its lock";
         case Failure::Reason::WouldGrow: return path + ": it would grow past its largest size";
         case Failure::Reason::ReadOnly: return path + ": the file is read-only";
+        case Failure::Reason::Unread: return path + ": it could not be read in this run, and is not written over";
     }
     return path;
 }
@@ -163,7 +164,10 @@ std::optional<Failure> read_file(const std::filesystem::path& file, std::string&
 
 std::optional<Failure> Store::read(const std::filesystem::path& file, std::string& text) {
     std::optional<Failure> failed = read_file(file, text);
-    if (!held_ || held_->file != file) return failed;
+    if (!held_ || held_->file != file) {
+        if (failed && failed->reason != Failure::Reason::Missing) unread_.insert(file);
+        return failed;
+    }
     if (failed) text = held_->text;
     else held_->text = text;
     return std::nullopt;
@@ -189,8 +193,8 @@ void Store::remove_killed_writes(const std::filesystem::path& dir) {
     }
 }
 
-bool Store::first_time(const Failure& f) {
-    return told_.emplace(static_cast<int>(f.reason), f.error, f.path.string()).second;
+bool Store::first_time(const Failure& f, bool writing) {
+    return told_.emplace(writing, static_cast<int>(f.reason), f.error, f.path.string()).second;
 }
 
 std::optional<Failure> Store::lock(const std::filesystem::path& target, Fd& held) {
@@ -234,6 +238,7 @@ std::optional<Failure> Store::update(const std::filesystem::path& file, const Ed
     struct stat st;
     std::optional<Failure> read = read_file(target, text, &st);
     if (read && read->reason != Failure::Reason::Missing) return failed(*read);
+    if (!read && unread_.count(file)) return Failure{Failure::Reason::Unread, 0, file};
     std::string changed = edit(text);
     if (!read && changed == text) return std::nullopt;
     if (!read && !writable(target, st)) return Failure{Failure::Reason::ReadOnly, 0, target};

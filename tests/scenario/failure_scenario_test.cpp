@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <functional>
 
 using namespace testsupport;
@@ -31,7 +32,26 @@ ProcessResult run_with(Scenario& s, const std::vector<std::string>& args, const 
     return r;
 }
 
-constexpr const char* kOk = "at 100 key Enter\n";
+// OK, and Enter for each box that says what failed (one that a read failed,
+// one that the writes did); what is left when the dialog has ended is not
+// used.
+constexpr const char* kOk = "at 100 key Enter\nat 200 key Enter\nat 300 key Enter\n";
+
+// Each line on stderr was shown in a system-modal box with the same words,
+// in front of the dialog, and no other box was.
+void expect_each_line_in_a_box(const ProcessResult& r, const Scenario& s) {
+    std::vector<std::string> boxes = s.calls("MessageBox");
+    std::vector<std::string> lines;
+    std::istringstream in(r.err);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(boxes.size(), lines.size()) << r.err;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].rfind("zembrast: ", 0), 0u) << lines[i];
+        std::string words = lines[i].substr(10);
+        EXPECT_NE(boxes[i].find(" \"" + words + "\" \"\" 4144 -> 1"), std::string::npos)
+            << "line: " << words << "\nbox:  " << boxes[i];
+    }
+}
 const std::string kIni = "[ScreenSaver.ZEMBRAST]\nSpeed=70\n";
 
 // A file system of the test's own, mounted over the folder; none (with the
@@ -56,6 +76,7 @@ struct Row {
     std::function<std::filesystem::path(Scenario&, std::unique_ptr<Mount>&, std::string& why)> make;
     const char* reason;  // in the line on stderr
     bool ini_there;      // control.ini was there before, and stays as it was
+    bool read_fails = false;  // its reads fail too, and say so first
 };
 
 std::filesystem::path full_disk(Scenario& s, std::unique_ptr<Mount>& m, std::string& why) {
@@ -132,8 +153,12 @@ TEST_P(FailedSave, SaysOnceWhatFailedAndWhyAndLosesNothing) {
     std::string before = row.ini_there ? read_file(windir / "control.ini") : "";
     auto r = run_with(s, {"/c"}, kOk);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(count_lines(r.err), 1) << r.err;
+    EXPECT_EQ(count_lines(r.err), row.read_fails ? 2 : 1) << r.err;
+    if (row.read_fails) {
+        EXPECT_EQ(r.err.rfind("zembrast: control.ini cannot be read (", 0), 0u) << r.err;
+    }
     EXPECT_NE(r.err.find("zembrast: control.ini cannot be written ("), std::string::npos) << r.err;
+    expect_each_line_in_a_box(r, s);
     EXPECT_NE(r.err.find(row.reason), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("locked"), std::string::npos) << r.err;
     if (row.ini_there) {
@@ -149,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"ReadOnlyFileSystem", read_only_file_system, "the file system is read-only", true},
                       Row{"WindowsDirectoryIsAFile", windows_dir_a_file, "a part of the path is not a folder", false},
                       Row{"WindowsDirectoryBelowAFile", below_a_file, "a part of the path is not a folder", false},
-                      Row{"NameTooLong", name_too_long, "the name is too long", false},
+                      Row{"NameTooLong", name_too_long, "the name is too long", false, true},
                       Row{"ReadOnlyControlIni", read_only_ini, "the file is read-only", true},
                       Row{"AFolderWhereTheTemporaryFileGoes", folder_for_the_temporary_file, "it is a folder", true},
                       Row{"ALinkIntoAMissingFolder", link_into_a_missing_folder, "a folder of the path is not there",
@@ -202,6 +227,7 @@ TEST(FailedSave, AFifoNamedControlIniIsStillAFifoAfterOk) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(std::filesystem::is_fifo(s.path("windows/control.ini")));
     EXPECT_NE(r.err.find("it is not a file"), std::string::npos) << r.err;
+    expect_each_line_in_a_box(r, s);
 }
 
 // A save killed half-way leaves its temporary file; the next start removes

@@ -49,6 +49,10 @@ TEST(HostileFiles, AFifoNamedControlIniReadsAsDefaultsAndHangsNothing) {
     std::vector<std::string> timers = s.calls("SetTimer");
     ASSERT_EQ(timers.size(), 1u);
     EXPECT_NE(timers[0].find(" 200 50 -> 200"), std::string::npos) << "not the default Speed: " << timers[0];
+    // Said once, on stderr alone: a saver's screen is not held up by a box.
+    EXPECT_EQ(r.err, "zembrast: control.ini cannot be read (" + s.path("windows/control.ini").string() +
+                         ": it is not a file): its values read as the defaults, and it is not written in this run\n");
+    EXPECT_TRUE(s.calls("MessageBox").empty());
 }
 
 TEST(HostileFiles, ALockHeldForGoodCostsOkASecondAndOneLine) {
@@ -56,7 +60,8 @@ TEST(HostileFiles, ALockHeldForGoodCostsOkASecondAndOneLine) {
     s.write_ini("[ScreenSaver.ZEMBRAST]\nSpeed=70\n");
     int held = ::open(s.path("windows/.control.ini.lock").c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    auto r = run_soon(s, {"/c"}, "at 100 key Enter\n");
+    // OK, and Enter for the box that says so.
+    auto r = run_soon(s, {"/c"}, "at 100 key Enter\nat 200 key Enter\n");
     ::close(held);
     EXPECT_FALSE(r.timed_out) << "OK froze the dialog";
     EXPECT_EQ(r.status, 1);
