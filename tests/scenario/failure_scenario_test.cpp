@@ -310,12 +310,63 @@ TEST(RunFiles, ControlCharactersOfASettingAreShownEscaped) {
     EXPECT_EQ(r.err, "zembrast: ZEMBRAST_SCALE is \"2\\x1B[2J\"; it takes 1, 2, 3 or auto\n");
 }
 
-TEST(RunFiles, AHelpFileThatIsAFifoBlocksNothing) {
-    Scenario s;
-    std::filesystem::create_directories(s.path("windows"));
-    ASSERT_EQ(::mkfifo(s.path("windows/zembrast.hlp").c_str(), 0600), 0);
-    auto r = run_with(s, {"/c"}, "at 100 key F1\nat 200 key Escape\nat 300 key Escape\n");
-    EXPECT_EQ(r.status, 1) << r.err;
+// F1 where the help file cannot be had: said in a line and in a box, and a
+// help file of the Windows directory that cannot be read gives way to the
+// bundled one, said too.  A FIFO in its place blocks nothing.
+TEST(RunFiles, HelpThatCannotBeHadIsSaid) {
+    struct Row {
+        const char* name;
+        const char* in_windows;  // the Windows directory's zembrast.hlp: "", "fifo" or "huge"
+        bool bundled;            // the program's own help file is beside it
+        const char* said;        // the line after "zembrast: ", WINDIR and BIN for the folders
+        const char* help;        // WinHelp's result
+    } rows[] = {
+        {"a FIFO", "fifo", true,
+         "the help file WINDIR/zembrast.hlp cannot be read (it is not a file): the topic is shown from BIN/zembrast.hlp",
+         "1"},
+        {"over 1 MiB", "huge", true,
+         "the help file WINDIR/zembrast.hlp cannot be read (it is larger than a help file can be, 1 MiB): the topic is "
+         "shown from BIN/zembrast.hlp",
+         "1"},
+        {"over 1 MiB and none bundled", "huge", false,
+         "no help: the help file WINDIR/zembrast.hlp cannot be read (it is larger than a help file can be, 1 MiB)", "0"},
+        {"none anywhere", "", false, "no help: the help file zembrast.hlp is in none of WINDIR, BIN, ", "0"},
+    };
+    for (const Row& row : rows) {
+        Scenario s;
+        std::filesystem::path windir = s.path("windows");
+        std::filesystem::create_directories(windir);
+        if (std::string(row.in_windows) == "fifo") {
+            ASSERT_EQ(::mkfifo((windir / "zembrast.hlp").c_str(), 0600), 0);
+        }
+        if (std::string(row.in_windows) == "huge") write_file(windir / "zembrast.hlp", std::string((1 << 20) + 1, 'x'));
+        // A copy of the program in a folder of its own has no help beside it.
+        std::filesystem::path program = zembrast_binary();
+        if (!row.bundled) {
+            std::filesystem::create_directories(s.path("bin"));
+            std::error_code linked;
+            std::filesystem::create_hard_link(program, s.path("bin/zembrast"), linked);
+            if (linked) std::filesystem::copy_file(program, s.path("bin/zembrast"));
+            program = s.path("bin/zembrast");
+        }
+        write_file(s.path("script.txt"), "at 100 key F1\nat 200 key Enter\nat 300 key Escape\nat 400 key Escape\n");
+        ProcessOptions o;
+        o.env = s.env;
+        o.timeout = std::chrono::seconds(30);
+        ProcessResult r = run_process({program.string(), "/c"}, o);
+        EXPECT_FALSE(r.timed_out) << row.name;
+        EXPECT_EQ(r.status, 1) << row.name << ": " << r.err;
+        std::string said = row.said;
+        for (auto [name, dir] : {std::pair<std::string, std::string>{"WINDIR", windir.string()},
+                                 {"BIN", program.parent_path().string()}})
+            for (std::size_t at; (at = said.find(name)) != std::string::npos;) said.replace(at, name.size(), dir);
+        EXPECT_EQ(r.err.rfind("zembrast: " + said, 0), 0u) << row.name << ": " << r.err;
+        EXPECT_EQ(count_lines(r.err), 1) << row.name << ": " << r.err;
+        expect_each_line_in_a_box(r, s);
+        std::vector<std::string> help = s.calls("WinHelp");
+        ASSERT_EQ(help.size(), 1u) << row.name;
+        EXPECT_EQ(help[0].substr(help[0].size() - 1), row.help) << row.name << ": " << help[0];
+    }
 }
 
 TEST(RunFiles, AFontThatCannotBeUsedGivesWayToTheSystems) {
