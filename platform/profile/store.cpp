@@ -77,17 +77,22 @@ std::filesystem::path lock_path_of(const std::filesystem::path& target) {
 }
 
 // The file a write changes: a symbolic link is followed to its target, so
-// that the target is updated in place of the link being replaced.
-std::filesystem::path target_of(const std::filesystem::path& file) {
+// that the target is updated in place of the link being replaced -- but not
+// a link of another user's, which could name any file.
+std::optional<Failure> target_of(const std::filesystem::path& file, std::filesystem::path& target) {
     std::filesystem::path p = file;
     for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        target = p;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+        if (!link_to_follow(st)) return Failure{Failure::Reason::ForeignLink, 0, p};
         std::error_code ec;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec))) return p;
         std::filesystem::path link = std::filesystem::read_symlink(p, ec);
-        if (ec) return p;
+        if (ec) return std::nullopt;
         p = (link.is_absolute() ? link : p.parent_path() / link).lexically_normal();
     }
-    return p;
+    target = p;
+    return std::nullopt;
 }
 
 // What tells that the file was written: its inode (each write makes a new
@@ -147,6 +152,7 @@ std::string describe(const Failure& f) {
         case Failure::Reason::WouldGrow: return path + ": it would grow past its largest size";
         case Failure::Reason::ReadOnly: return path + ": the file is read-only";
         case Failure::Reason::Unread: return path + ": it could not be read in this run, and is not written over";
+        case Failure::Reason::ForeignLink: return path + ": it is a symbolic link another user made, not followed";
     }
     return path;
 }
@@ -158,6 +164,7 @@ std::optional<Failure> read_file(const std::filesystem::path& file, std::string&
         case ReadError::System: return system_failure(file);
         case ReadError::NotAFile: return Failure{Failure::Reason::NotAFile, 0, file};
         case ReadError::TooLarge: return Failure{Failure::Reason::TooLarge, 0, file};
+        case ReadError::ForeignLink: return Failure{Failure::Reason::ForeignLink, 0, file};
     }
     return system_failure(file);
 }
@@ -226,7 +233,8 @@ std::optional<Failure> Store::lock(const std::filesystem::path& target, Fd& held
 
 std::optional<Failure> Store::update(const std::filesystem::path& file, const Edit& edit) {
     std::vector<std::filesystem::path> made;
-    std::filesystem::path target = target_of(file);
+    std::filesystem::path target;
+    if (auto f = target_of(file, target)) return *f;
     auto failed = [&](Failure f) {
         unmake(made, lock_path_of(target));
         return f;

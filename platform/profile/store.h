@@ -33,6 +33,7 @@ struct Failure {
         WouldGrow,   // the change would make the file too large to read
         ReadOnly,    // the file is there with no write permission
         Unread,      // a read of it failed in this run: what it holds is not known
+        ForeignLink, // a symbolic link of another user's, not followed
     };
     Reason reason;
     int error = 0;               // errno, for System
@@ -62,7 +63,8 @@ public:
     using Edit = std::function<std::string(const std::string& text)>;
 
     // Reads the file, edits it and puts the new text in its place, all under
-    // the writers' lock; a link is followed and its target changed.  The
+    // the writers' lock; a link is followed and its target changed -- but
+    // not a link of another user's (base/file.h).  The
     // folder is made for its owner alone when missing (and goes again when
     // the write fails).  A text that the edit leaves as it was is not written
     // again; a file without write permission is not written at all, nor is

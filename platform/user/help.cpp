@@ -62,6 +62,7 @@ std::string why_unread(ReadError error, int system_error) {
     switch (error) {
         case ReadError::NotAFile: return "it is not a file";
         case ReadError::TooLarge: return "it is larger than a help file can be, 1 MiB";
+        case ReadError::ForeignLink: return "it is a symbolic link another user made, not followed";
         default: return in_words(system_error);
     }
 }

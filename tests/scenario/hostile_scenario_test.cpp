@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -92,6 +93,62 @@ TEST(HostileFiles, AClickUnchecksTheBoxOfAnyStoredFlag) {
         auto r = run_soon(s, {"/c"}, "at 100 click 142 199 left\nat 200 key Enter\n");
         ASSERT_EQ(r.status, 1) << r.err;
         EXPECT_NE(s.ini().find("PWProtected=0\n"), std::string::npos) << state << ": " << s.ini();
+    }
+}
+
+// Root runs in a Windows directory another user can write (sudo -E): a
+// control.ini that user made a symbolic link is not followed, to a file
+// that is there or one that is not, for reads or for OK's writes; a link of
+// root's own is.
+TEST(HostileFiles, ASymbolicLinkAnotherUserMadeIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root follows another user's links here";
+    std::string why;
+    std::optional<std::string> user = testsupport::throwaway_user(why);
+    if (!user) GTEST_SKIP() << why;
+    struct passwd* pw = ::getpwnam(user->c_str());
+    ASSERT_NE(pw, nullptr);
+    struct Row {
+        const char* name;
+        bool target_there;
+        bool others;  // the link is the other user's
+    } rows[] = {
+        {"to a file", true, true},
+        {"to no file", false, true},
+        {"of root's own", true, false},
+    };
+    const std::string kTarget = "[ScreenSaver.ZEMBRAST]\nSpeed=70\n";
+    for (const Row& row : rows) {
+        Scenario s;
+        std::filesystem::create_directories(s.path("windows"));
+        std::filesystem::path target = s.path("victim.ini"), link = s.path("windows/control.ini");
+        if (row.target_there) write_file(target, kTarget);
+        std::filesystem::create_symlink(target, link);
+        if (row.others) {
+            ASSERT_EQ(::lchown(link.c_str(), pw->pw_uid, pw->pw_gid), 0);
+        }
+        // The saver reads; then the settings read and OK writes.
+        auto saver = run_soon(s, {"/s"}, "at 100 key A\n");
+        EXPECT_EQ(saver.status, 0) << row.name << ": " << saver.err;
+        std::vector<std::string> timers = s.calls("SetTimer");
+        ASSERT_EQ(timers.size(), 1u) << row.name;
+        bool read = row.target_there && !row.others;
+        EXPECT_NE(timers[0].find(read ? " 200 70 " : " 200 50 "), std::string::npos) << row.name << ": " << timers[0];
+        auto settings = run_soon(s, {"/c"}, "at 100 key Enter\nat 200 key Enter\nat 300 key Enter\n");
+        EXPECT_EQ(settings.status, 1) << row.name << ": " << settings.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << row.name;
+        if (row.others) {
+            EXPECT_EQ(std::filesystem::exists(target), row.target_there) << row.name;
+            if (row.target_there) {
+                EXPECT_EQ(read_file(target), kTarget) << row.name;
+            }
+            std::string said = link.string() + ": it is a symbolic link another user made, not followed";
+            EXPECT_NE(saver.err.find(said), std::string::npos) << row.name << ": " << saver.err;
+            EXPECT_NE(settings.err.find("control.ini cannot be written (" + said), std::string::npos)
+                << row.name << ": " << settings.err;
+        } else {
+            EXPECT_EQ(settings.err, "") << row.name;
+            EXPECT_NE(read_file(target).find("PWProtected=0\n"), std::string::npos) << row.name;
+        }
     }
 }
 
