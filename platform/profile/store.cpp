@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -140,7 +139,6 @@ std::optional<Failure> replace(const std::filesystem::path& file, const std::str
 
 }  // namespace
 
-
 std::string describe(const Failure& f) {
     std::string path = f.path.string();
     switch (f.reason) {
@@ -246,7 +244,7 @@ std::optional<Failure> Store::update(const std::filesystem::path& file, const Ed
     struct stat st;
     std::optional<Failure> read = read_file(target, text, &st);
     if (read && read->reason != Failure::Reason::Missing) return failed(*read);
-    if (!read && unread_.count(file)) return Failure{Failure::Reason::Unread, 0, file};
+    if (!read && unread_.count(file)) return failed(Failure{Failure::Reason::Unread, 0, file});
     std::string changed = edit(text);
     if (!read && changed == text) return std::nullopt;
     if (!read && !writable(target, st)) return Failure{Failure::Reason::ReadOnly, 0, target};

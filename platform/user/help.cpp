@@ -10,9 +10,10 @@
 // HELP_CONTEXT opens the topic of that number (the viewer's window is made,
 // or shows the new topic); HELP_QUIT closes the viewer.  A file or topic
 // that is not there gives FALSE, and is told (user/notice.h), as is a file
-// there that cannot be read and gives way to the next place's.  A topic longer than the window scrolls by
-// whole lines -- a line is shown whole or not at all -- with the keys, the
-// mouse wheel and a scroll bar of the platform's kind.
+// there that cannot be read and gives way to the next place's.  A topic
+// longer than the window scrolls by whole lines -- a line is shown whole or
+// not at all -- with the keys, the mouse wheel and a scroll bar of the
+// platform's kind.
 #include "user/help.h"
 
 #include "base/file.h"
