@@ -385,6 +385,7 @@ TEST(RunFiles, AFontThatCannotBeUsedGivesWayToTheSystems) {
 // With few descriptors left to the program, the line says so, not that the
 // font is broken.
 TEST(RunFiles, NoDescriptorLeftIsSaidAsItIs) {
+    if (ZEMBRAST_SANITIZED) GTEST_SKIP() << "the sanitizers need descriptors of their own: this runs in the normal build";
     Scenario s;
     s.env["ZEMBRAST_TRACE"] = "";
     write_file(s.path("script.txt"), "at 100 key Escape\n");
