@@ -180,11 +180,12 @@ TEST(HostileScripts, AScriptWithoutEndOrWithAControlCharacterIsRefusedBeforeTheR
 TEST(HostileScripts, AFifoWithNobodyAtTheOtherEndIsNoWaitForEver) {
     struct Row {
         const char* variable;
-        const char* status;  // of the run, SIGTERM sent after 300 ms
+        bool sigterm;        // sent after 300 ms, whatever the run does by then
+        const char* status;  // of the run
         const char* err;     // after the FIFO's name
     } rows[] = {
-        {"ZEMBRAST_TRACE", "2\n", ": it is a FIFO that nothing reads\n"},
-        {"ZEMBRAST_SCRIPT", "143\n", ""},
+        {"ZEMBRAST_TRACE", false, "2\n", ": it is a FIFO that nothing reads\n"},
+        {"ZEMBRAST_SCRIPT", true, "143\n", ""},
     };
     for (const Row& row : rows) {
         Scenario s;
@@ -195,9 +196,9 @@ TEST(HostileScripts, AFifoWithNobodyAtTheOtherEndIsNoWaitForEver) {
         testsupport::ProcessOptions o;
         o.env = s.env;
         o.timeout = std::chrono::seconds(10);
+        std::string kill = row.sigterm ? "sleep 0.3; kill -TERM $! 2>/dev/null; " : "";
         auto r = testsupport::run_process(
-            {"/bin/sh", "-c", "\"$0\" /s & sleep 0.3; kill -TERM $! 2>/dev/null; wait $! 2>/dev/null; echo $?",
-             testsupport::zembrast_binary()},
+            {"/bin/sh", "-c", "\"$0\" /s & " + kill + "wait $! 2>/dev/null; echo $?", testsupport::zembrast_binary()},
             o);
         // A run stuck in its open is let go, so that no test leaves it behind.
         ::close(::open(fifo.c_str(), O_RDWR | O_NONBLOCK));
