@@ -1,9 +1,11 @@
 // The saver with the real programs that start it, under Xvfb: the
 // xscreensaver daemon, which lends it a window (full screen, or the preview
-// of its settings), and xautolock, which runs it as its locker when the
-// desktop is idle.  Where a program is not installed the test says so and
-// skips.
+// of its settings), and xautolock and xss-lock, which run it as their locker
+// when the desktop is idle (README's recipes, as written).  Where a program
+// is not installed the test says so and skips.
+#include "support/logind.h"
 #include "support/picture.h"
+#include "support/recipes.h"
 #include "support/run_env.h"
 #include "support/scenario.h"
 #include "support/xsaver.h"
@@ -286,53 +288,136 @@ TEST_F(LentWindow, AVariableThatNamesNoWindowIsOneLineAndStatusTwo) {
 // ---------------------------------------------------------------------------
 // xautolock
 
-TEST_F(HostScenario, XautolockRunsTheSaverAsItsLockerAndAKeyEndsIt) {
+// README's recipe for an idle watcher that starts `zembrast /s`, as written
+// (but for the times given), run by sh with `zembrast` found on PATH: there
+// it is a script that runs the saver with a trace of its own, named by its
+// process id (a lock asked for twice may start a second saver after the
+// first has ended).
+class IdleRecipe : public HostScenario {
+protected:
+    void SetUp() override {
+        HostScenario::SetUp();
+        if (IsSkipped()) return;
+        traces_ = tmp_ / "traces";
+        std::filesystem::create_directories(traces_);
+        std::filesystem::path bin = tmp_ / "bin";
+        std::filesystem::create_directories(bin);
+        write_file(bin / "zembrast",
+                   "#!/bin/sh\nZEMBRAST_TRACE=\"" + traces_.string() + "/$$\" exec " + zembrast_binary() + " \"$@\"\n");
+        ::chmod((bin / "zembrast").c_str(), 0755);
+        options_ = Options();
+        options_.env["PATH"] = bin.string() + ":/usr/bin:/bin";
+    }
+
+    std::unique_ptr<Child> Run(const std::string& recipe) {
+        EXPECT_NE(recipe, "") << "README's recipe is not as the test knows it";
+        return std::make_unique<Child>(std::vector<std::string>{"/bin/sh", "-c", "exec " + recipe}, options_);
+    }
+
+    int Savers() {
+        int n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(traces_)) ++n;
+        return n;
+    }
+
+    // The saver's window is up and its animation started.
+    void SaverUp(const std::string& trace_file) {
+        ASSERT_TRUE(eventually([&] { return read_file(traces_ / trace_file).find("SetTimer") != std::string::npos; }))
+            << "the saver did not start its animation";
+        ASSERT_TRUE(eventually([&] {
+            return x_->client({"xdotool", "search", "--onlyvisible", "--name", "^Zembrast$"}).status == 0;
+        })) << "the saver's window did not appear";
+    }
+
+    // A key (pressed until the saver holds the keyboard: one before goes
+    // elsewhere) ends it.
+    void AKeyEndsIt(const std::string& trace_file) {
+        EXPECT_TRUE(eventually([&] {
+            x_->client({"xdotool", "key", "a"});
+            return read_file(traces_ / trace_file).find("PostQuitMessage 0") != std::string::npos;
+        })) << "the saver runs on after a key";
+        pid_t saver = static_cast<pid_t>(std::stol(trace_file));
+        EXPECT_TRUE(eventually([&] { return ::kill(saver, 0) != 0; })) << "the saver did not end";
+    }
+
+    // The trace of the saver that started after the others.
+    std::string Newest() {
+        std::filesystem::path newest;
+        for (const auto& entry : std::filesystem::directory_iterator(traces_))
+            if (newest.empty() || std::filesystem::last_write_time(entry) > std::filesystem::last_write_time(newest))
+                newest = entry.path();
+        return newest.filename().string();
+    }
+
+    std::filesystem::path traces_;
+    ProcessOptions options_;
+};
+
+// xautolock
+
+TEST_F(IdleRecipe, XautolockRunsTheSaverAsItsLockerAndAKeyEndsIt) {
     auto xautolock = find_program("xautolock");
     if (!xautolock) GTEST_SKIP() << "xautolock is not installed: the test with xautolock skips";
-    // Each saver xautolock starts writes a trace of its own: a lock asked
-    // for twice may start a second one after the first has ended.
-    std::filesystem::path traces = tmp_ / "traces";
-    std::filesystem::create_directories(traces);
-    std::filesystem::path locker = tmp_ / "locker";
-    write_file(locker, "#!/bin/sh\nZEMBRAST_TRACE=\"" + traces.string() + "/$$\" exec " + zembrast_binary() + " /s\n");
-    ::chmod(locker.c_str(), 0755);
-    // The first saver's trace, named by its process id.
-    std::filesystem::path first;
-    auto first_trace = [&]() -> std::string {
-        if (first.empty())
-            for (const auto& entry : std::filesystem::directory_iterator(traces)) first = entry.path();
-        return first.empty() ? std::string() : read_file(first);
-    };
-    ProcessOptions o = Options();
-    Child daemon({*xautolock, "-time", "30", "-locker", locker.string(), "-nocloseout", "-nocloseerr"}, o);
-    ProcessOptions quick = o;
+    // Its shortest time is a minute: the test asks for the lock at once.
+    auto daemon = Run(readme_recipe("xautolock "));
+    ProcessOptions quick = options_;
     quick.timeout = std::chrono::seconds(5);
     // Asked again each second until a saver starts: xautolock reads its
     // messages once a second and may not be listening yet.
     auto asked = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     ASSERT_TRUE(eventually([&] {
-        if (!std::filesystem::is_empty(traces)) return true;
+        if (Savers() > 0) return true;
         if (std::chrono::steady_clock::now() - asked >= std::chrono::seconds(1)) {
             run_process({*xautolock, "-locknow"}, quick);
             asked = std::chrono::steady_clock::now();
         }
         return false;
     })) << "xautolock did not bring the saver up";
-    ASSERT_TRUE(eventually([&] { return first_trace().find("SetTimer") != std::string::npos; }))
-        << "the saver did not start its animation";
-    ASSERT_TRUE(eventually([&] {
-        return x_->client({"xdotool", "search", "--onlyvisible", "--name", "^Zembrast$"}).status == 0;
-    })) << "the saver's window did not appear";
-    // A key pressed before the saver holds the keyboard goes elsewhere:
-    // pressed until the saver has it.
-    EXPECT_TRUE(eventually([&] {
-        x_->client({"xdotool", "key", "a"});
-        return first_trace().find("PostQuitMessage 0") != std::string::npos;
-    })) << "the saver runs on after a key";
-    pid_t saver = static_cast<pid_t>(std::stol(first.filename().string()));
-    EXPECT_TRUE(eventually([&] { return ::kill(saver, 0) != 0; })) << "the saver did not end";
-    EXPECT_TRUE(daemon.running());
-    daemon.kill(SIGTERM);
+    ASSERT_NO_FATAL_FAILURE(SaverUp(Newest()));
+    AKeyEndsIt(Newest());
+    EXPECT_TRUE(daemon->running());
+    daemon->kill(SIGTERM);
+}
+
+// xss-lock, with the tests' logind: it runs the saver when the X server's
+// idle time has passed, before the system sleeps and when the session is
+// locked, telling the session it is locked while it runs; and it goes on
+// after each.
+TEST_F(IdleRecipe, XssLockRunsTheSaverWhenIdleBeforeTheSleepAndWhenTheSessionLocks) {
+    if (!find_program("xss-lock")) GTEST_SKIP() << "xss-lock is not installed: the test with xss-lock skips";
+    std::string why_not;
+    auto logind = FakeLogind::start(tmp_ / "logind", why_not);
+    if (!logind) GTEST_SKIP() << why_not << ": the test with xss-lock skips";
+    options_.env["DBUS_SYSTEM_BUS_ADDRESS"] = logind->bus_address();
+    std::string idle_time = recipe_with(readme_recipe("xset s "), {{"xset s 600", "xset s 1"}});
+    ASSERT_NE(idle_time, "") << "README's recipe for xss-lock is not as the test knows it";
+    ASSERT_EQ(run_process({"/bin/sh", "-c", idle_time}, options_).status, 0);
+    auto locker = Run(readme_recipe("xss-lock "));
+    ASSERT_TRUE(logind->seen("locked-hint true")) << "xss-lock did not run the saver when the X server was idle";
+    ASSERT_TRUE(eventually([&] { return Savers() > 0; }));
+    std::string first = Newest();
+    ASSERT_NO_FATAL_FAILURE(SaverUp(first));
+    // From now on only the sleep is to start a saver.
+    ASSERT_EQ(x_->client({"xset", "s", "off"}).status, 0);
+    AKeyEndsIt(first);
+    EXPECT_TRUE(logind->seen("locked-hint false")) << "xss-lock did not see the saver end";
+    logind->sleep();
+    ASSERT_TRUE(logind->seen("locked-hint true", 2)) << "xss-lock did not run the saver before the sleep";
+    ASSERT_TRUE(eventually([&] { return Savers() == 2; }));
+    std::string second = Newest();
+    EXPECT_NE(second, first);
+    ASSERT_NO_FATAL_FAILURE(SaverUp(second));
+    AKeyEndsIt(second);
+    EXPECT_TRUE(logind->seen("locked-hint false", 2));
+    logind->lock();
+    ASSERT_TRUE(logind->seen("locked-hint true", 3)) << "xss-lock did not run the saver when the session was locked";
+    ASSERT_TRUE(eventually([&] { return Savers() == 3; }));
+    std::string third = Newest();
+    ASSERT_NO_FATAL_FAILURE(SaverUp(third));
+    AKeyEndsIt(third);
+    EXPECT_TRUE(logind->seen("locked-hint false", 3));
+    EXPECT_TRUE(locker->running()) << "xss-lock ended after the saver";
+    locker->kill(SIGTERM);
 }
 
 }  // namespace

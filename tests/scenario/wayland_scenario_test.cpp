@@ -4,6 +4,7 @@
 // the outputs (grim), where the keys go (wtype, and foot as the other
 // program), the exit status and what the program says.
 #include "support/compositor.h"
+#include "support/logind.h"
 #include "support/passwords.h"
 #include "support/recipes.h"
 #include "support/run_env.h"
@@ -315,10 +316,8 @@ protected:
     void SetUp() override {
         Start(Compositor::Kind::Sway);
         if (IsSkipped()) return;
-        for (const char* p : {"swayidle", "foot", "dbus-daemon"})
+        for (const char* p : {"swayidle", "foot"})
             if (!find_program(p)) GTEST_SKIP() << p << " is not installed: the test of swayidle's recipe skips";
-        if (run_process({"/usr/bin/python3", "-c", "from gi.repository import Gio"}, {}).status != 0)
-            GTEST_SKIP() << "python3-gi is not installed: the test's logind cannot run, the test of swayidle's recipe skips";
         recipe_ = readme_recipe("exec swayidle ");
         ASSERT_NE(recipe_, "") << "README gives no swayidle recipe";
         bin_ = tmp_ / "home" / "bin";
@@ -330,31 +329,18 @@ protected:
         write_file(bin_ / "told", "");
         compositor_->give(bin_);
         compositor_->give(bin_ / "told");
-        logind_ = tmp_ / "logind";
-        fs::create_directories(logind_);
-        fs::permissions(logind_, fs::perms::all);
-        fake_ = std::make_unique<Child>(std::vector<std::string>{SOURCE_DIR "/tests/helpers/fake_logind.py", logind_.string()},
-                                        ProcessOptions{});
-        ASSERT_TRUE(Seen("owned")) << "the test's logind did not come up";
+        std::string why_not;
+        logind_ = FakeLogind::start(tmp_ / "logind", why_not);
+        if (!logind_) GTEST_SKIP() << why_not << ": the test of swayidle's recipe skips";
     }
 
-    void TearDown() override {
-        idle_.reset();
-        if (fake_) {
-            fake_->kill(SIGTERM);
-            fake_->wait();
-        }
-    }
-
-    bool Seen(const std::string& event) {
-        return eventually([&] { return read_file(logind_ / "events").find(event + "\n") != std::string::npos; });
-    }
+    void TearDown() override { idle_.reset(); }
 
     void RunRecipe(const std::string& recipe) {
         ASSERT_NE(recipe, "") << "README's swayidle recipe is not as the test knows it: " << recipe_;
         idle_ = std::make_unique<Child>(
             compositor_->as_user({"/bin/sh", "-c", recipe},
-                                 {{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (logind_ / "bus").string()},
+                                 {{"DBUS_SYSTEM_BUS_ADDRESS", logind_->bus_address()},
                                   {"PATH", bin_.string() + ":/usr/bin:/bin"},
                                   {"ZEMBRAST_WINDIR", windows_.string()},
                                   {"ZEMBRAST_TRACE", (windows_ / "trace").string()}}),
@@ -369,8 +355,9 @@ protected:
     std::string Told() { return read_file(bin_ / "told"); }
 
     std::string recipe_;
-    fs::path bin_, logind_;
-    std::unique_ptr<Child> fake_, idle_;
+    fs::path bin_;
+    std::unique_ptr<FakeLogind> logind_;
+    std::unique_ptr<Child> idle_;
 };
 
 // The saver of the idle timeout returns once it is up, so that swayidle's
@@ -398,9 +385,9 @@ TEST_F(SwayidleRecipe, TheSleepGoesOnOnlyOnceTheDetachedLockIsHeld) {
     Protect();
     fs::path terminal = StartTerminal("terminal");
     RunRecipe(recipe_);
-    ASSERT_TRUE(Seen("inhibited")) << "swayidle took no sleep inhibitor";
-    fake_->kill(SIGUSR1);
-    ASSERT_TRUE(Seen("released")) << "swayidle never let the sleep go on";
+    ASSERT_TRUE(logind_->seen("inhibited")) << "swayidle took no sleep inhibitor";
+    logind_->sleep();
+    ASSERT_TRUE(logind_->seen("released")) << "swayidle never let the sleep go on";
     // The sleep may come now: the screen is covered already (black, until
     // the picture comes in from the left).
     Image locked = compositor_->shot("HEADLESS-1");
