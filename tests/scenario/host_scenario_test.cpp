@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -69,6 +70,16 @@ protected:
     std::unique_ptr<XServer> x_;
     TempDir tmp_;
 };
+
+// The manual page shows README's recipes, so that the tests of README's
+// lines are the manual page's tests too.
+TEST(Recipes, TheManualPageShowsREADMEsRecipes) {
+    std::vector<std::string> manual = manual_recipes(), readme = readme_commands();
+    EXPECT_GE(manual.size(), 4u) << "the manual page's recipes were not found";
+    for (const std::string& recipe : manual)
+        EXPECT_NE(std::find(readme.begin(), readme.end(), recipe), readme.end())
+            << "the manual page's recipe is not README's: " << recipe;
+}
 
 // ---------------------------------------------------------------------------
 // xscreensaver
