@@ -101,6 +101,7 @@ protected:
         home_ = tmp_ / "home";
         std::filesystem::create_directories(tmp_ / "bin");
         std::filesystem::copy_file(zembrast_binary(), tmp_ / "bin" / "zembrast");
+        std::filesystem::copy_file(SOURCE_DIR "/tools/zembrast-xscreensaver", tmp_ / "bin" / "zembrast-xscreensaver");
         write_file(home_ / ".xscreensaver",
                    "mode: one\nselected: 0\nlock: False\ntimeout: 1:00:00\nfade: False\nunfade: False\n"
                    "splash: False\nprograms: zembrast /s\n");
@@ -135,10 +136,12 @@ protected:
         return out;
     }
 
-    ProcessResult Command(const std::string& what) {
+    ProcessResult Command(const std::string& what, const std::string& argument = "") {
         ProcessOptions o;
         o.timeout = std::chrono::seconds(10);
-        return run_process(AsUser({*find_program("xscreensaver-command"), what}), o);
+        std::vector<std::string> argv{*find_program("xscreensaver-command"), what};
+        if (!argument.empty()) argv.push_back(argument);
+        return run_process(AsUser(argv), o);
     }
 
     bool SaverRuns() {
@@ -163,6 +166,104 @@ TEST_F(XscreensaverScenario, ActivatedItShowsTheEmblemInItsWindowAndDeactivatedN
     ProcessResult deactivate = Command("-deactivate");
     ASSERT_EQ(deactivate.status, 0) << deactivate.err;
     EXPECT_TRUE(eventually([&] { return !SaverRuns(); })) << "a saver runs on after xscreensaver stopped it";
+}
+
+// README's way into xscreensaver's list: with no ~/.xscreensaver,
+// zembrast-xscreensaver makes it from xscreensaver's defaults with the saver
+// at the list's end, and the daemon runs it from there; run again it
+// changes nothing.
+TEST_F(XscreensaverScenario, ItsCommandPutsTheSaverLastInTheListAndTheDaemonRunsIt) {
+    std::filesystem::remove(home_ / ".xscreensaver");
+    ProcessResult added = run_process(AsUser({(tmp_ / "bin" / "zembrast-xscreensaver").string()}), {});
+    ASSERT_EQ(added.status, 0) << added.err;
+    std::string file = read_file(home_ / ".xscreensaver");
+    int savers = 0;
+    for (size_t at = file.find("\\n"); at != std::string::npos; at = file.find("\\n", at + 1)) ++savers;
+    ASSERT_GT(savers, 10) << "the list is not xscreensaver's own: " << file;
+    EXPECT_NE(file.find("zembrast -s \\n\n"), std::string::npos) << file;
+    daemon_ = std::make_unique<Child>(
+        AsUser({*find_program("xscreensaver"), "--no-splash", "--log", (home_ / "log").string()}), ProcessOptions{});
+    ASSERT_TRUE(eventually([&] { return Command("-time").status == 0; })) << "the xscreensaver daemon did not come up";
+    ProcessResult select = Command("-select", std::to_string(savers));
+    ASSERT_EQ(select.status, 0) << select.err;
+    EXPECT_TRUE(ShowsPictureAtOneOf(default_motion(kWidth, kHeight))) << read_file(home_ / "log");
+    ProcessResult again = run_process(AsUser({(tmp_ / "bin" / "zembrast-xscreensaver").string()}), {});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("already"), std::string::npos) << again.out;
+    EXPECT_EQ(read_file(home_ / ".xscreensaver"), file);
+}
+
+// zembrast-xscreensaver on the files a user may have: the entry goes at
+// the list's end whatever its form, all else is kept as it was; a file that
+// names zembrast already, or that cannot be read, is left alone.
+TEST(XscreensaverList, TheCommandAddsTheEntryAtTheListsEndAndKeepsTheRest) {
+    const std::string entry = "\t\t\t\tzembrast -s \\n\n";
+    struct Case {
+        const char* what;
+        std::string before, after;
+    } cases[] = {
+        {"a list as xscreensaver writes it, a blank line after",
+         "timeout:\t0:10:00\nprograms:\t\t\\\n\t\tqix --root\t\\n\\\n  GL:\t\tgears --root\t\\n\\\n\n\nselected:\t1\n",
+         "timeout:\t0:10:00\nprograms:\t\t\\\n\t\tqix --root\t\\n\\\n  GL:\t\tgears --root\t\\n\\\n" + entry +
+             "\n\nselected:\t1\n"},
+        {"a list whose last line ends it",
+         "programs: \\\n  qix --root \\n\\\n- maze --root \\n\nlock: True\n",
+         "programs: \\\n  qix --root \\n\\\n- maze --root \\n\\\n" + entry + "lock: True\n"},
+        {"one saver on the line, unended", "programs: qix --root\n",
+         "programs: qix --root \\n\\\n" + entry},
+        {"an empty list", "programs:\nmode: one\n", "programs:\t\t\t\t\t\t\t      \\\n" + entry + "mode: one\n"},
+        {"the file ending in the list", "programs: \\\n  qix --root \\n\\",
+         "programs: \\\n  qix --root \\n\\\n" + entry},
+    };
+    for (const Case& c : cases) {
+        TempDir home;
+        write_file(home / ".xscreensaver", c.before);
+        ProcessOptions o;
+        o.env["HOME"] = home.path().string();
+        o.timeout = std::chrono::seconds(10);
+        ProcessResult r = run_process({SOURCE_DIR "/tools/zembrast-xscreensaver"}, o);
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_EQ(read_file(home / ".xscreensaver"), c.after) << c.what;
+    }
+    // Named already, by any path, enabled or not, or among others on a line.
+    for (const char* named : {"programs: zembrast /s\n", "programs: \\\n-\t\t/usr/bin/zembrast -s \\n\\\n\n",
+                              "programs: qix -root \\n zembrast -s \\n\n"}) {
+        TempDir home;
+        write_file(home / ".xscreensaver", named);
+        ProcessOptions o;
+        o.env["HOME"] = home.path().string();
+        ProcessResult r = run_process({SOURCE_DIR "/tools/zembrast-xscreensaver"}, o);
+        EXPECT_EQ(r.status, 0) << named << r.err;
+        EXPECT_NE(r.out.find("already"), std::string::npos) << named << r.out;
+        EXPECT_EQ(read_file(home / ".xscreensaver"), named);
+    }
+    // A file of settings without a list: xscreensaver's default list is
+    // added, with the entry at its end, after the settings as they were.
+    if (std::filesystem::exists("/etc/X11/app-defaults/XScreenSaver")) {
+        TempDir home;
+        write_file(home / ".xscreensaver", "timeout:\t0:05:00\n");
+        ProcessOptions o;
+        o.env["HOME"] = home.path().string();
+        ProcessResult r = run_process({SOURCE_DIR "/tools/zembrast-xscreensaver"}, o);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string after = read_file(home / ".xscreensaver");
+        EXPECT_EQ(after.rfind("timeout:\t0:05:00\n\nprograms:", 0), 0u) << after;
+        EXPECT_TRUE(after.size() > entry.size() && after.substr(after.size() - entry.size()) == entry) << after;
+    }
+    // Not a file it can read: an error, and nothing lost.
+    {
+        TempDir home;
+        std::filesystem::create_directories(home / ".xscreensaver" / "kept");
+        ProcessOptions o;
+        o.env["HOME"] = home.path().string();
+        ProcessResult r = run_process({SOURCE_DIR "/tools/zembrast-xscreensaver"}, o);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("nothing changed"), std::string::npos) << r.err;
+        EXPECT_TRUE(std::filesystem::is_directory(home / ".xscreensaver" / "kept"));
+        int left = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(home.path())) ++left;
+        EXPECT_EQ(left, 1) << "a file was left behind";
+    }
 }
 
 // ---------------------------------------------------------------------------
