@@ -14,6 +14,7 @@ Session::Session(std::unique_ptr<Backend> backend, const ModuleImage& module, Se
     : backend_(std::move(backend)), options_(std::move(options)) {
     assert(!g_session && "one platform session at a time");
     g_session = this;
+    profile::Store::remove_killed_writes(options_.windows_dir);
     Size screen = backend_->screen_size();
     gdi.init(screen);
     gdi.fonts.look_first_in(options_.font_dir);

@@ -30,6 +30,7 @@ struct SessionOptions {
     std::filesystem::path lock_dir;     // where running instances leave their lock
     std::filesystem::path font_dir;     // fonts looked for first; empty: the system's only
     std::string display;                // the display the run covers: one instance a display
+    bool shows_failures = false;        // the platform's failures shown in message boxes too
 };
 
 class Session {
@@ -50,6 +51,9 @@ public:
     void resize_screen();
     const std::filesystem::path& windows_dir() const { return options_.windows_dir; }
     const std::string& display() const { return options_.display; }
+    // Whether failures the module does not look at are shown on the screen
+    // as well as said (user/notice.h).
+    bool shows_failures() const { return options_.shows_failures; }
 
 private:
     std::unique_ptr<Backend> backend_;

@@ -20,17 +20,19 @@
 # test Labels.EveryTestHasOne fails with its name.  What a test starts is
 # also held to its labels as it runs (tests/support/labels.h).
 set(ZEMBRAST_TEST_LABELS
-  # The platform's and the module's code, in-process.
+  # In-process: the platform's and the module's code, the build's tools, README's recipes.
   "unit: Region Rect IniFind IniSet IniNames IniNumber Profile Queue Windows Keyboard GdiObjects Keys Strings Script Wave Sound
          Settings WinMainTest CommandLine HelpFilter SpinArrow Dismiss DismissByMovement DismissByKey DismissByButton
-         TwiddleBits Encrypt ConvertString Motion SilentBounce SaverWindow Assets ConfigInside Prompt Zrc Web Labels"
+         TwiddleBits Encrypt ConvertString Motion SilentBounce SaverWindow Assets ConfigInside Prompt Zrc Web Labels
+         Recipes XscreensaverList"
   # The program run with a script.
   "headless: SaverScenario ConfigScenario RunSettings SecondInstance ConfigDialog HelpViewer HostileFiles HostileScripts
-             Signals InstanceLock PictureScenario PasswordScenario FailedSave RunFiles Route"
+             Signals InstanceLock PictureScenario PasswordScenario FailedSave RunFiles Route
+             KilledSave"
   "xvfb: ServerScreen X11Saver X11SaverAtDepth16 X11SaverWithoutSharedMemory Lock EveryKey LockAttack Attacks TwoScreens
-         UnderACompositor HostScenario LentWindow XscreensaverScenario"
+         UnderACompositor HostScenario LentWindow XscreensaverScenario IdleRecipe"
   "xorg: TwoMonitors MonitorsChange"
-  "sway: WaylandScenario"
+  "sway: WaylandScenario SwayidleRecipe"
   "weston: WaylandScenario.OnWeston"
   "lock_compositor: SessionLock"
   "chromium: Web.ThePageInChromium"

@@ -9,9 +9,24 @@
 
 namespace platform {
 
+bool link_to_follow(const struct stat& link) { return link.st_uid == ::geteuid() || link.st_uid == 0; }
+
 ReadError read_whole_file(const std::filesystem::path& file, std::size_t limit, std::string& text, struct stat* st_out) {
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!fd.valid()) return errno == ENOENT ? ReadError::Missing : ReadError::System;
+    // A link is followed only when it is one to follow, and only when it is
+    // still that same link once opened: a link put in its place meanwhile
+    // is a new one.
+    struct stat link;
+    bool is_link = ::lstat(file.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    if (is_link && !link_to_follow(link)) return ReadError::ForeignLink;
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (is_link ? 0 : O_NOFOLLOW)));
+    if (is_link && fd.valid()) {
+        struct stat again;
+        if (::lstat(file.c_str(), &again) != 0 || !S_ISLNK(again.st_mode) || again.st_ino != link.st_ino ||
+            !link_to_follow(again))
+            return ReadError::ForeignLink;
+    }
+    // Below something that is not a folder, the file is not there either.
+    if (!fd.valid()) return errno == ENOENT || errno == ENOTDIR ? ReadError::Missing : ReadError::System;
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return ReadError::System;
     if (!S_ISREG(st.st_mode)) return ReadError::NotAFile;

@@ -10,6 +10,9 @@ namespace platform {
 
 std::string escaped(std::string_view text);
 
+// A failed call's errno in words, as a line says it.
+std::string in_words(int error);
+
 // One line.
 void say(std::string_view text);
 

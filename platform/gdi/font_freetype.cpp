@@ -1,13 +1,18 @@
 // The glyphs of a font file, through FreeType, made when first drawn.
 #include "gdi/font.h"
 
+#include "base/fd.h"
+#include "base/say.h"
 #include "gdi/gdi.h"
 #include "kernel/ansi.h"
+
+#include <fcntl.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SIZES_H
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 
@@ -113,6 +118,15 @@ std::shared_ptr<Font::Face> Fonts::face_of(const std::string& file) {
         usable = usable && inked;
     }
     if (!usable) {
+        // A file that cannot be opened at all says why; no descriptor left
+        // is the run's want, not the file's fault, and is tried again.
+        Fd probe(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        if (!probe.valid()) {
+            int error = errno;
+            error_ = "the font " + file + " cannot be opened: " + in_words(error);
+            if (error != EMFILE && error != ENFILE) unusable_.push_back(file);
+            return nullptr;
+        }
         error_ = "the font " + file + " cannot be read or draws nothing";
         unusable_.push_back(file);
         return nullptr;

@@ -6,6 +6,7 @@
 #include "profile/store.h"
 #include "session.h"
 #include "trace/trace.h"
+#include "user/notice.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,7 +34,14 @@ std::optional<std::filesystem::path> resolve(const char* file) {
 
 std::optional<std::string> read(const std::filesystem::path& file, const char* section, const char* key) {
     std::string text;
-    if (session().profiles.read(file, text)) return std::nullopt;
+    if (std::optional<Failure> failed = session().profiles.read(file, text)) {
+        // A file not there reads as the defaults, as it should; one that is
+        // there but cannot be read is said, once a cause.
+        if (failed->reason != Failure::Reason::Missing && session().profiles.first_time(*failed, false))
+            user::tell_failure(file.filename().string() + " cannot be read (" + describe(*failed) +
+                               "): its values read as the defaults, and it is not written in this run");
+        return std::nullopt;
+    }
     return key ? find_value(text, section, key) : key_names(text, section);
 }
 
@@ -45,12 +53,13 @@ bool write(const std::filesystem::path& file, const char* section, const char* k
     });
     if (!failed) return true;
     // Told once a cause: the eight settings of OK on a full disk are one line.
-    if (!session().profiles.first_time(*failed)) return false;
+    if (!session().profiles.first_time(*failed, true)) return false;
     std::string name = file.filename().string();
     std::string lost = what(section, key) + " was not written (nor will be what fails the same way after it)";
-    if (failed->reason == Failure::Reason::LockHeld) say(name + " is locked by another program: " + lost);
-    else if (failed->reason == Failure::Reason::WouldGrow) say(name + " would grow past its largest size: " + lost);
-    else say(name + " cannot be written (" + describe(*failed) + "): " + lost);
+    if (failed->reason == Failure::Reason::LockHeld) user::tell_failure(name + " is locked by another program: " + lost);
+    else if (failed->reason == Failure::Reason::WouldGrow)
+        user::tell_failure(name + " would grow past its largest size: " + lost);
+    else user::tell_failure(name + " cannot be written (" + describe(*failed) + "): " + lost);
     return false;
 }
 

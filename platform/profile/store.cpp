@@ -2,6 +2,7 @@
 
 #include "base/file.h"
 #include "base/lock_file.h"
+#include "base/say.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -76,17 +76,22 @@ std::filesystem::path lock_path_of(const std::filesystem::path& target) {
 }
 
 // The file a write changes: a symbolic link is followed to its target, so
-// that the target is updated in place of the link being replaced.
-std::filesystem::path target_of(const std::filesystem::path& file) {
+// that the target is updated in place of the link being replaced -- but not
+// a link of another user's, which could name any file.
+std::optional<Failure> target_of(const std::filesystem::path& file, std::filesystem::path& target) {
     std::filesystem::path p = file;
     for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        target = p;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+        if (!link_to_follow(st)) return Failure{Failure::Reason::ForeignLink, 0, p};
         std::error_code ec;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec))) return p;
         std::filesystem::path link = std::filesystem::read_symlink(p, ec);
-        if (ec) return p;
+        if (ec) return std::nullopt;
         p = (link.is_absolute() ? link : p.parent_path() / link).lexically_normal();
     }
-    return p;
+    target = p;
+    return std::nullopt;
 }
 
 // What tells that the file was written: its inode (each write makes a new
@@ -134,26 +139,6 @@ std::optional<Failure> replace(const std::filesystem::path& file, const std::str
 
 }  // namespace
 
-namespace {
-
-std::string in_words(int error) {
-    switch (error) {
-        case ENOSPC:
-        case EDQUOT: return "the disk is full";
-        case EROFS: return "the file system is read-only";
-        case EACCES:
-        case EPERM: return "permission denied";
-        case ENOTDIR: return "a part of the path is not a folder";
-        case ENOENT: return "a folder of the path is not there";
-        case ENAMETOOLONG: return "the name is too long";
-        case ELOOP: return "too many links";
-        case EISDIR: return "it is a folder";
-        default: return std::strerror(error);
-    }
-}
-
-}  // namespace
-
 std::string describe(const Failure& f) {
     std::string path = f.path.string();
     switch (f.reason) {
@@ -164,6 +149,8 @@ std::string describe(const Failure& f) {
         case Failure::Reason::LockHeld: return path + ": another program holds its lock";
         case Failure::Reason::WouldGrow: return path + ": it would grow past its largest size";
         case Failure::Reason::ReadOnly: return path + ": the file is read-only";
+        case Failure::Reason::Unread: return path + ": it could not be read in this run, and is not written over";
+        case Failure::Reason::ForeignLink: return path + ": it is a symbolic link another user made, not followed";
     }
     return path;
 }
@@ -175,13 +162,17 @@ std::optional<Failure> read_file(const std::filesystem::path& file, std::string&
         case ReadError::System: return system_failure(file);
         case ReadError::NotAFile: return Failure{Failure::Reason::NotAFile, 0, file};
         case ReadError::TooLarge: return Failure{Failure::Reason::TooLarge, 0, file};
+        case ReadError::ForeignLink: return Failure{Failure::Reason::ForeignLink, 0, file};
     }
     return system_failure(file);
 }
 
 std::optional<Failure> Store::read(const std::filesystem::path& file, std::string& text) {
     std::optional<Failure> failed = read_file(file, text);
-    if (!held_ || held_->file != file) return failed;
+    if (!held_ || held_->file != file) {
+        if (failed && failed->reason != Failure::Reason::Missing) unread_.insert(file);
+        return failed;
+    }
     if (failed) text = held_->text;
     else held_->text = text;
     return std::nullopt;
@@ -189,8 +180,26 @@ std::optional<Failure> Store::read(const std::filesystem::path& file, std::strin
 
 void Store::hold(const std::filesystem::path& file, std::string text) { held_ = Held{file, std::move(text)}; }
 
-bool Store::first_time(const Failure& f) {
-    return told_.emplace(static_cast<int>(f.reason), f.error, f.path.string()).second;
+void Store::remove_killed_writes(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec), end;
+    std::vector<std::filesystem::path> left;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.size() > 5 && name[0] == '.' && name.ends_with(".tmp")) left.push_back(it->path());
+    }
+    for (const std::filesystem::path& tmp : left) {
+        std::string name = tmp.filename().string();
+        std::filesystem::path file = dir / name.substr(1, name.size() - 5);
+        Fd lock(::open(lock_path_of(file).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        if (!lock.valid() || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        struct stat st;
+        if (::lstat(tmp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(tmp.c_str());
+    }
+}
+
+bool Store::first_time(const Failure& f, bool writing) {
+    return told_.emplace(writing, static_cast<int>(f.reason), f.error, f.path.string()).second;
 }
 
 std::optional<Failure> Store::lock(const std::filesystem::path& target, Fd& held) {
@@ -222,7 +231,8 @@ std::optional<Failure> Store::lock(const std::filesystem::path& target, Fd& held
 
 std::optional<Failure> Store::update(const std::filesystem::path& file, const Edit& edit) {
     std::vector<std::filesystem::path> made;
-    std::filesystem::path target = target_of(file);
+    std::filesystem::path target;
+    if (auto f = target_of(file, target)) return *f;
     auto failed = [&](Failure f) {
         unmake(made, lock_path_of(target));
         return f;
@@ -234,6 +244,7 @@ std::optional<Failure> Store::update(const std::filesystem::path& file, const Ed
     struct stat st;
     std::optional<Failure> read = read_file(target, text, &st);
     if (read && read->reason != Failure::Reason::Missing) return failed(*read);
+    if (!read && unread_.count(file)) return failed(Failure{Failure::Reason::Unread, 0, file});
     std::string changed = edit(text);
     if (!read && changed == text) return std::nullopt;
     if (!read && !writable(target, st)) return Failure{Failure::Reason::ReadOnly, 0, target};

@@ -32,6 +32,8 @@ struct Failure {
         LockHeld,    // another writer holds the lock and makes no progress
         WouldGrow,   // the change would make the file too large to read
         ReadOnly,    // the file is there with no write permission
+        Unread,      // a read of it failed in this run: what it holds is not known
+        ForeignLink, // a symbolic link of another user's, not followed
     };
     Reason reason;
     int error = 0;               // errno, for System
@@ -50,7 +52,9 @@ class Store {
 public:
     // The file's text as read_file reads it -- but for a file held: a read of
     // it that fails (the file gone, unreadable, too large, no descriptor
-    // left) gives the text of the last read of it that succeeded.
+    // left) gives the text of the last read of it that succeeded.  A file
+    // whose read failed (but for a missing one) is not written in this run:
+    // what was read of it, the defaults, would be written over what it holds.
     std::optional<Failure> read(const std::filesystem::path& file, std::string& text);
     // Holds the file from now on, its text as last read successfully.
     void hold(const std::filesystem::path& file, std::string text);
@@ -59,15 +63,23 @@ public:
     using Edit = std::function<std::string(const std::string& text)>;
 
     // Reads the file, edits it and puts the new text in its place, all under
-    // the writers' lock; a link is followed and its target changed.  The
+    // the writers' lock; a link is followed and its target changed -- but
+    // not a link of another user's (base/file.h).  The
     // folder is made for its owner alone when missing (and goes again when
     // the write fails).  A text that the edit leaves as it was is not written
-    // again; a file without write permission is not written at all.
+    // again; a file without write permission is not written at all, nor is
+    // one that this run could not read.
     std::optional<Failure> update(const std::filesystem::path& file, const Edit& edit);
 
+    // The temporary files that writers killed half-way left in the folder
+    // go: each only while its file's writers' lock is free, as then no
+    // writer is using it, and only a regular file beside a lock file that a
+    // writer made.
+    static void remove_killed_writes(const std::filesystem::path& dir);
+
     // Whether the failure's cause (its reason, error and path) is new in
-    // this run: each is told once.
-    bool first_time(const Failure& failure);
+    // this run for reads or for writes: each is told once.
+    bool first_time(const Failure& failure, bool writing);
 
 private:
     std::optional<Failure> lock(const std::filesystem::path& target, Fd& held);
@@ -80,7 +92,8 @@ private:
         std::string text;
     };
     std::optional<Held> held_;
-    std::set<std::tuple<int, int, std::string>> told_;
+    std::set<std::filesystem::path> unread_;
+    std::set<std::tuple<bool, int, int, std::string>> told_;
 };
 
 }  // namespace platform::profile

@@ -16,6 +16,13 @@ std::optional<std::string> env(const char* name) {
     return std::string(v);
 }
 
+// A folder the desktop names, when it names it absolutely.
+std::optional<std::string> absolute_env(const char* name) {
+    std::optional<std::string> v = env(name);
+    if (v && (*v)[0] != '/') return std::nullopt;
+    return v;
+}
+
 // A scale the desktop says in a variable of its own ("2", "1.5"): its whole
 // part, for a scale of at least 1.
 std::optional<int> desktop_scale() {
@@ -73,14 +80,24 @@ bool read_settings(Settings& out, std::string& error) {
             return false;
         }
     }
+    // A folder named relative to the current one would be another folder for
+    // each run started elsewhere: the settings dialog and the saver would use
+    // different files.  A relative XDG_CONFIG_HOME or HOME is no folder (as
+    // the desktop's rule for them has it); a relative ZEMBRAST_WINDIR, set
+    // for this program alone, is a mistake to say rather than to pass over
+    // for another file.
     if (auto dir = env("ZEMBRAST_WINDIR")) {
+        if ((*dir)[0] != '/') {
+            error = "ZEMBRAST_WINDIR is \"" + *dir + "\"; it takes an absolute path";
+            return false;
+        }
         out.windows_dir = *dir;
-    } else if (auto config = env("XDG_CONFIG_HOME")) {
+    } else if (auto config = absolute_env("XDG_CONFIG_HOME")) {
         out.windows_dir = std::filesystem::path(*config) / "zembrast";
-    } else if (auto home = env("HOME")) {
+    } else if (auto home = absolute_env("HOME")) {
         out.windows_dir = std::filesystem::path(*home) / ".config" / "zembrast";
     } else {
-        error = "no Windows directory: set ZEMBRAST_WINDIR or HOME";
+        error = "no Windows directory: set ZEMBRAST_WINDIR or HOME to an absolute path";
         return false;
     }
     if (auto runtime = env("XDG_RUNTIME_DIR"))

@@ -2,6 +2,10 @@
 
 #include "session.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -19,8 +23,18 @@ Millis clock_now() { return has_session() ? session().backend().now() : 0; }
 }  // namespace
 
 bool open(const std::string& path, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
+    // Opened without blocking: a FIFO that nobody reads is refused at once,
+    // not waited on with the ending signals held back.  Written blocking,
+    // as a file is.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && errno == ENXIO) {
+        error = "cannot write the trace file " + path + ": it is a FIFO that nothing reads";
+        return false;
+    }
+    int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
+    std::FILE* f = flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : ::fdopen(fd, "w");
     if (!f) {
+        if (fd >= 0) ::close(fd);
         error = "cannot write the trace file " + path;
         return false;
     }

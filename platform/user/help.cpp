@@ -9,22 +9,27 @@
 //
 // HELP_CONTEXT opens the topic of that number (the viewer's window is made,
 // or shows the new topic); HELP_QUIT closes the viewer.  A file or topic
-// that is not there gives FALSE.  A topic longer than the window scrolls by
-// whole lines -- a line is shown whole or not at all -- with the keys, the
-// mouse wheel and a scroll bar of the platform's kind.
+// that is not there gives FALSE, and is told (user/notice.h), as is a file
+// there that cannot be read and gives way to the next place's.  A topic
+// longer than the window scrolls by whole lines -- a line is shown whole or
+// not at all -- with the keys, the mouse wheel and a scroll bar of the
+// platform's kind.
 #include "user/help.h"
 
 #include "base/file.h"
+#include "base/say.h"
 #include "gdi/font.h"
 #include "kernel/ansi.h"
 #include "session.h"
 #include "trace/trace.h"
 #include "user/controls/controls.h"
 #include "user/input.h"
+#include "user/notice.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace platform::user {
 
@@ -54,13 +59,35 @@ std::vector<std::filesystem::path> places(const std::string& file) {
     return out;
 }
 
-std::optional<HelpTopic> find_topic(const std::string& file, DWORD context) {
+std::string why_unread(ReadError error, int system_error) {
+    switch (error) {
+        case ReadError::NotAFile: return "it is not a file";
+        case ReadError::TooLarge: return "it is larger than a help file can be, 1 MiB";
+        case ReadError::ForeignLink: return "it is a symbolic link another user made, not followed";
+        default: return in_words(system_error);
+    }
+}
+
+// The topic from the first of the places whose file has it; what was wrong
+// with the files before it (there but unreadable, or without the topic)
+// noted in problems.
+std::optional<HelpTopic> find_topic(const std::string& file, DWORD context, std::vector<std::string>& problems) {
     // Only a plain file name: help files live in the places above.
-    if (file.empty() || file.find_first_of("/\\") != std::string::npos) return std::nullopt;
+    if (file.empty() || file.find_first_of("/\\") != std::string::npos) {
+        problems.push_back("\"" + file + "\" is not the name of a help file");
+        return std::nullopt;
+    }
     for (const auto& path : places(file)) {
         std::string text;
-        if (read_whole_file(path, kMaxHelpFile, text) != ReadError::None) continue;
+        if (ReadError error = read_whole_file(path, kMaxHelpFile, text); error != ReadError::None) {
+            int system_error = errno;
+            if (error != ReadError::Missing)
+                problems.push_back("the help file " + path.string() + " cannot be read (" +
+                                   why_unread(error, system_error) + ")");
+            continue;
+        }
         HelpTopic topic;
+        topic.path = path;
         topic.file = file;
         bool inside = false;
         std::string line, paragraph;
@@ -91,6 +118,7 @@ std::optional<HelpTopic> find_topic(const std::string& file, DWORD context) {
         }
         flush();
         if (inside) return topic;
+        problems.push_back("the help file " + path.string() + " has no topic " + std::to_string(context));
     }
     return std::nullopt;
 }
@@ -317,6 +345,10 @@ bool HelpViewer::show(const HelpTopic& topic) {
     return true;
 }
 
+void HelpViewer::tell(const std::string& text) {
+    if (told_.insert(text).second) tell_failure(text);
+}
+
 bool HelpViewer::owns(HWND hwnd) const {
     auto& wm = session().windows;
     user::Window* w = wm.get(hwnd);
@@ -327,8 +359,25 @@ bool HelpViewer::command(const char* file, UINT command, DWORD data) {
     auto& wm = session().windows;
     switch (command) {
         case HELP_CONTEXT: {
-            std::optional<HelpTopic> topic = file ? find_topic(file, data) : std::nullopt;
-            return topic && show(*topic);
+            std::vector<std::string> problems;
+            std::string name = file ? file : "";
+            std::optional<HelpTopic> topic = find_topic(name, data, problems);
+            std::string said;
+            for (const std::string& p : problems) said += (said.empty() ? "" : "; ") + p;
+            if (topic) {
+                if (!said.empty()) tell(said + ": the topic is shown from " + topic->path.string());
+                if (show(*topic)) return true;
+                tell("no help: the viewer cannot be shown: " + session().gdi.fonts.error());
+                return false;
+            }
+            if (said.empty()) {
+                said = "the help file " + name + " is in none of";
+                std::vector<std::filesystem::path> where = places(name);
+                for (std::size_t i = 0; i < where.size(); ++i)
+                    said += (i ? ", " : " ") + where[i].parent_path().lexically_normal().string();
+            }
+            tell("no help: " + said);
+            return false;
         }
         case HELP_QUIT:
             if (wm.get(window_)) wm.destroy(window_);

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@ namespace platform::user {
 
 struct HelpTopic {
     std::string file;
+    std::filesystem::path path;  // where it was found
     std::string title;
     std::vector<std::string> paragraphs;
 };
@@ -18,6 +21,7 @@ struct HelpTopic {
 class HelpViewer {
 public:
     // HELP_CONTEXT and HELP_QUIT; false for a file or topic not there.
+    // What went wrong is told once a cause.
     bool command(const char* file, UINT command, DWORD data);
     HWND window() const { return window_; }
     // Whether the window is the viewer's or one of its controls.
@@ -33,8 +37,10 @@ public:
 
 private:
     bool show(const HelpTopic& topic);
+    void tell(const std::string& text);
     HWND window_;
     HelpTopic topic_;
+    std::set<std::string> told_;
 };
 
 }  // namespace platform::user

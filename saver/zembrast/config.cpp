@@ -84,7 +84,8 @@ BOOL CALLBACK ScreenSaverConfigureDialog(HWND hDlg, UINT msg, WPARAM wParam, LPA
             EndDialog(hDlg, FALSE);
             return TRUE;
         case ID_PASSWORDPROTECTED:
-            bPassword ^= 1;
+            /* Any nonzero stored flag is a checked box: the click unchecks it. */
+            bPassword = !bPassword;
             CheckDlgButton(hDlg, ID_PASSWORDPROTECTED, bPassword);
             EnableWindow(hSetPassword, bPassword);
             return FALSE;

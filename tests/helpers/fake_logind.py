@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 # fake_logind.py DIR -- the part of systemd-logind that swayidle's
-# before-sleep speaks to, on a system bus of its own, for a test on a machine
-# that runs no logind: a dbus-daemon whose socket any user may reach
-# (DIR/bus), org.freedesktop.login1 owned on it, Inhibit answered with a
-# real inhibitor descriptor, and PrepareForSleep(true) sent on SIGUSR1.
+# before-sleep and xss-lock speak to, on a system bus of its own, for a test
+# on a machine that runs no logind: a dbus-daemon whose socket any user may
+# reach (DIR/bus), org.freedesktop.login1 owned on it, Inhibit answered with
+# a real inhibitor descriptor, one session that every process is in (its
+# locked and idle hints taken), PrepareForSleep(true) sent on SIGUSR1 and
+# the session's Lock on SIGUSR2 (as loginctl lock-session would).
 # It writes to DIR/events, a line each: "inhibited" when a program takes a
-# sleep inhibitor, "released" when every copy of it has been closed.
+# sleep inhibitor, "released" when every copy of it has been closed,
+# "locked-hint true|false" and "idle-hint true|false" as the session's
+# program sets them.
 import os
 import ctypes
 import signal
@@ -45,6 +49,21 @@ MANAGER = '''<node>
   </interface>
 </node>
 '''
+
+SESSION = '''<node>
+  <interface name="org.freedesktop.login1.Session">
+    <method name="SetLockedHint"><arg type="b" direction="in"/></method>
+    <method name="SetIdleHint"><arg type="b" direction="in"/></method>
+    <property name="Id" type="s" access="read"/>
+    <property name="Active" type="b" access="read"/>
+    <property name="LockedHint" type="b" access="read"/>
+    <property name="IdleHint" type="b" access="read"/>
+    <signal name="Lock"/>
+    <signal name="Unlock"/>
+  </interface>
+</node>
+'''
+SESSION_PATH = '/org/freedesktop/login1/session/test'
 
 
 def event(line):
@@ -92,13 +111,30 @@ def main():
                 os.close(fd)
                 return False
             GLib.unix_fd_add_full(GLib.PRIORITY_DEFAULT, held, GLib.IOCondition.HUP, closed)
+        elif method in ('GetSession', 'GetSessionByPID'):
+            invocation.return_value(GLib.Variant('(o)', (SESSION_PATH,)))
         else:
-            invocation.return_dbus_error('org.freedesktop.login1.NoSessionForPID', 'no session here')
+            invocation.return_dbus_error('org.freedesktop.DBus.Error.UnknownMethod', method)
 
     def get(connection, sender, path, interface, name):
         return GLib.Variant('s', '')
 
+    hints = {'LockedHint': False, 'IdleHint': False}
+
+    def session_call(connection, sender, path, interface, method, args, invocation):
+        hint = method[3:]
+        hints[hint] = args.unpack()[0]
+        event(('locked-hint ' if hint == 'LockedHint' else 'idle-hint ') + ('true' if hints[hint] else 'false'))
+        invocation.return_value(None)
+
+    def session_get(connection, sender, path, interface, name):
+        if name == 'Id':
+            return GLib.Variant('s', 'test')
+        return GLib.Variant('b', hints.get(name, True))
+
     bus.register_object('/org/freedesktop/login1', node.interfaces[0], call, get, None)
+    bus.register_object(SESSION_PATH, Gio.DBusNodeInfo.new_for_xml(SESSION).interfaces[0], session_call,
+                        session_get, None)
     Gio.bus_own_name_on_connection(bus, 'org.freedesktop.login1', Gio.BusNameOwnerFlags.NONE,
                                    lambda *a: event('owned'), None)
 
@@ -108,6 +144,12 @@ def main():
         event('sleeping')
         return True
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, sleep)
+
+    def lock():
+        bus.emit_signal(None, SESSION_PATH, 'org.freedesktop.login1.Session', 'Lock', None)
+        event('lock')
+        return True
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR2, lock)
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: loop.quit() or False)
     try:
         loop.run()

@@ -41,8 +41,15 @@ check_installed() {
     status=0; zembrast /c || status=$?
     [ "$status" -eq 1 ] || fail "zembrast /c ended with $status"
     grep -q 'WinHelp .* "zembrast.hlp" 1 100 -> 1' "$work/trace.txt" || fail "no help: $(grep WinHelp "$work/trace.txt")"
-    [ -z "$(zcat "$prefix/share/man/man6/zembrast.6.gz" | groff -man -ww -Tutf8 -z 2>&1)" ] ||
-        fail "the manual page renders with warnings"
+    for page in zembrast zembrast-xscreensaver; do
+        [ -z "$(zcat "$prefix/share/man/man6/$page.6.gz" | groff -man -ww -Tutf8 -z 2>&1)" ] ||
+            fail "the manual page $page(6) renders with warnings"
+    done
+    # Its command puts the saver in a user's list of xscreensaver.
+    mkdir -p "$work/home"
+    echo 'programs: qix -root' >"$work/home/.xscreensaver"
+    HOME="$work/home" zembrast-xscreensaver >/dev/null || fail "zembrast-xscreensaver failed"
+    grep -q 'zembrast -s' "$work/home/.xscreensaver" || fail "zembrast-xscreensaver did not add the saver"
     )
 }
 
@@ -99,8 +106,9 @@ for p in libsdl2-2.0-0 libpng16-16 libfreetype6 libxcb1 libxkbcommon-x11-0 "font
     [[ "$depends" == *"$p"* ]] || fail "Depends lacks $p: $depends"
 done
 files=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' | grep -v '/$')
-for f in /usr/bin/zembrast /usr/share/zembrast/zembrast.hlp /usr/share/zembrast/control.hlp \
-         /usr/share/man/man6/zembrast.6.gz /usr/share/xscreensaver/config/zembrast.xml \
+for f in /usr/bin/zembrast /usr/bin/zembrast-xscreensaver /usr/share/zembrast/zembrast.hlp /usr/share/zembrast/control.hlp \
+         /usr/share/man/man6/zembrast.6.gz /usr/share/man/man6/zembrast-xscreensaver.6.gz \
+         /usr/share/xscreensaver/config/zembrast.xml \
          /usr/share/applications/zembrast-settings.desktop /usr/share/icons/hicolor/48x48/apps/zembrast.png \
          /usr/share/doc/zembrast/copyright /usr/share/doc/zembrast/changelog.gz; do
     grep -qx "$f" <<<"$files" || fail "the package lacks $f"

@@ -182,6 +182,29 @@ TEST_F(Profile, ALockHeldElsewhereGivesUpABurstOfWritesWithinASecondOrTwoAndSays
     EXPECT_EQ(read_file(Ini()), "[S]\nk=1\n");
 }
 
+// A read that failed (not for a missing file) gave the defaults; the file is
+// not written over with them later in the run, even once it reads again.
+TEST_F(Profile, AFileThatCouldNotBeReadIsNotWrittenOverInTheRun) {
+    std::filesystem::create_directories(Ini());  // a folder where the file should be: the read fails
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GetPrivateProfileInt("S", "Speed", 50, "control.ini"), 50u);
+    EXPECT_EQ(GetPrivateProfileInt("S", "Gravity", 3, "control.ini"), 3u);
+    std::filesystem::remove(Ini());
+    write_file(Ini(), "[S]\nSpeed=70\nGravity=9\n");
+    EXPECT_FALSE(WritePrivateProfileString("S", "Speed", "50", "control.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("S", "Gravity", "3", "control.ini"));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(Ini()), "[S]\nSpeed=70\nGravity=9\n");
+    // Each said once: the read, then the write.
+    EXPECT_EQ(err, "zembrast: control.ini cannot be read (" + Ini().string() +
+                       ": it is not a file): its values read as the defaults, and it is not written in this run\n"
+                       "zembrast: control.ini cannot be written (" + Ini().string() +
+                       ": it could not be read in this run, and is not written over): the key Speed of [S] was not "
+                       "written (nor will be what fails the same way after it)\n");
+    // Another file of the Windows directory is written as ever.
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "1", "other.ini"));
+}
+
 TEST_F(Profile, ANullKeyListsTheSectionsKeysOrRemovesTheSection) {
     write_file(Ini(), "[S]\nalpha=1\nbeta=2\n[T]\nx=1\n");
     char buf[32];

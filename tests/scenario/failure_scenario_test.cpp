@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <functional>
 
 using namespace testsupport;
@@ -29,7 +32,26 @@ ProcessResult run_with(Scenario& s, const std::vector<std::string>& args, const 
     return r;
 }
 
-constexpr const char* kOk = "at 100 key Enter\n";
+// OK, and Enter for each box that says what failed (one that a read failed,
+// one that the writes did); what is left when the dialog has ended is not
+// used.
+constexpr const char* kOk = "at 100 key Enter\nat 200 key Enter\nat 300 key Enter\n";
+
+// Each line on stderr was shown in a system-modal box with the same words,
+// in front of the dialog, and no other box was.
+void expect_each_line_in_a_box(const ProcessResult& r, const Scenario& s) {
+    std::vector<std::string> boxes = s.calls("MessageBox");
+    std::vector<std::string> lines;
+    std::istringstream in(r.err);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(boxes.size(), lines.size()) << r.err;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].rfind("zembrast: ", 0), 0u) << lines[i];
+        std::string words = lines[i].substr(10);
+        EXPECT_NE(boxes[i].find(" \"" + words + "\" \"\" 4144 -> 1"), std::string::npos)
+            << "line: " << words << "\nbox:  " << boxes[i];
+    }
+}
 const std::string kIni = "[ScreenSaver.ZEMBRAST]\nSpeed=70\n";
 
 // A file system of the test's own, mounted over the folder; none (with the
@@ -54,6 +76,7 @@ struct Row {
     std::function<std::filesystem::path(Scenario&, std::unique_ptr<Mount>&, std::string& why)> make;
     const char* reason;  // in the line on stderr
     bool ini_there;      // control.ini was there before, and stays as it was
+    bool read_fails = false;  // its reads fail too, and say so first
 };
 
 std::filesystem::path full_disk(Scenario& s, std::unique_ptr<Mount>& m, std::string& why) {
@@ -130,8 +153,12 @@ TEST_P(FailedSave, SaysOnceWhatFailedAndWhyAndLosesNothing) {
     std::string before = row.ini_there ? read_file(windir / "control.ini") : "";
     auto r = run_with(s, {"/c"}, kOk);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(count_lines(r.err), 1) << r.err;
+    EXPECT_EQ(count_lines(r.err), row.read_fails ? 2 : 1) << r.err;
+    if (row.read_fails) {
+        EXPECT_EQ(r.err.rfind("zembrast: control.ini cannot be read (", 0), 0u) << r.err;
+    }
     EXPECT_NE(r.err.find("zembrast: control.ini cannot be written ("), std::string::npos) << r.err;
+    expect_each_line_in_a_box(r, s);
     EXPECT_NE(r.err.find(row.reason), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("locked"), std::string::npos) << r.err;
     if (row.ini_there) {
@@ -147,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"ReadOnlyFileSystem", read_only_file_system, "the file system is read-only", true},
                       Row{"WindowsDirectoryIsAFile", windows_dir_a_file, "a part of the path is not a folder", false},
                       Row{"WindowsDirectoryBelowAFile", below_a_file, "a part of the path is not a folder", false},
-                      Row{"NameTooLong", name_too_long, "the name is too long", false},
+                      Row{"NameTooLong", name_too_long, "the name is too long", false, true},
                       Row{"ReadOnlyControlIni", read_only_ini, "the file is read-only", true},
                       Row{"AFolderWhereTheTemporaryFileGoes", folder_for_the_temporary_file, "it is a folder", true},
                       Row{"ALinkIntoAMissingFolder", link_into_a_missing_folder, "a folder of the path is not there",
@@ -200,6 +227,42 @@ TEST(FailedSave, AFifoNamedControlIniIsStillAFifoAfterOk) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(std::filesystem::is_fifo(s.path("windows/control.ini")));
     EXPECT_NE(r.err.find("it is not a file"), std::string::npos) << r.err;
+    expect_each_line_in_a_box(r, s);
+}
+
+// A save killed half-way leaves its temporary file; the next start removes
+// it, but only a regular file, beside a writer's lock file, while nobody
+// holds that lock.
+TEST(KilledSave, TheNextStartRemovesItsTemporaryFileAndNothingElse) {
+    struct Row {
+        const char* name;
+        bool lock_file;  // the writers' lock file is there
+        bool held;       // and another program holds it
+        bool folder;     // the temporary file's name is a folder
+        bool stays;
+    } rows[] = {
+        {"left by a killed save", true, false, false, false},
+        {"while a writer holds the lock", true, true, false, true},
+        {"without a writer's lock file", false, false, false, true},
+        {"a folder of that name", true, false, true, true},
+    };
+    for (const Row& row : rows) {
+        Scenario s;
+        s.write_ini(kIni);
+        std::filesystem::path tmp = s.path("windows/.control.ini.tmp");
+        if (row.folder) std::filesystem::create_directories(tmp / "inside");
+        else write_file(tmp, "[ScreenSaver.ZEMBRAST]\nSpe");
+        int held = -1;
+        if (row.lock_file) held = ::open(s.path("windows/.control.ini.lock").c_str(), O_RDWR | O_CREAT, 0600);
+        if (row.held) {
+            ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        }
+        auto r = run_with(s, {"/s"}, "at 100 key A\n");
+        if (held >= 0) ::close(held);
+        EXPECT_EQ(r.status, 0) << row.name << ": " << r.err;
+        EXPECT_EQ(std::filesystem::exists(tmp), row.stays) << row.name;
+        EXPECT_EQ(s.ini(), kIni) << row.name;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -247,12 +310,63 @@ TEST(RunFiles, ControlCharactersOfASettingAreShownEscaped) {
     EXPECT_EQ(r.err, "zembrast: ZEMBRAST_SCALE is \"2\\x1B[2J\"; it takes 1, 2, 3 or auto\n");
 }
 
-TEST(RunFiles, AHelpFileThatIsAFifoBlocksNothing) {
-    Scenario s;
-    std::filesystem::create_directories(s.path("windows"));
-    ASSERT_EQ(::mkfifo(s.path("windows/zembrast.hlp").c_str(), 0600), 0);
-    auto r = run_with(s, {"/c"}, "at 100 key F1\nat 200 key Escape\nat 300 key Escape\n");
-    EXPECT_EQ(r.status, 1) << r.err;
+// F1 where the help file cannot be had: said in a line and in a box, and a
+// help file of the Windows directory that cannot be read gives way to the
+// bundled one, said too.  A FIFO in its place blocks nothing.
+TEST(RunFiles, HelpThatCannotBeHadIsSaid) {
+    struct Row {
+        const char* name;
+        const char* in_windows;  // the Windows directory's zembrast.hlp: "", "fifo" or "huge"
+        bool bundled;            // the program's own help file is beside it
+        const char* said;        // the line after "zembrast: ", WINDIR and BIN for the folders
+        const char* help;        // WinHelp's result
+    } rows[] = {
+        {"a FIFO", "fifo", true,
+         "the help file WINDIR/zembrast.hlp cannot be read (it is not a file): the topic is shown from BIN/zembrast.hlp",
+         "1"},
+        {"over 1 MiB", "huge", true,
+         "the help file WINDIR/zembrast.hlp cannot be read (it is larger than a help file can be, 1 MiB): the topic is "
+         "shown from BIN/zembrast.hlp",
+         "1"},
+        {"over 1 MiB and none bundled", "huge", false,
+         "no help: the help file WINDIR/zembrast.hlp cannot be read (it is larger than a help file can be, 1 MiB)", "0"},
+        {"none anywhere", "", false, "no help: the help file zembrast.hlp is in none of WINDIR, BIN, ", "0"},
+    };
+    for (const Row& row : rows) {
+        Scenario s;
+        std::filesystem::path windir = s.path("windows");
+        std::filesystem::create_directories(windir);
+        if (std::string(row.in_windows) == "fifo") {
+            ASSERT_EQ(::mkfifo((windir / "zembrast.hlp").c_str(), 0600), 0);
+        }
+        if (std::string(row.in_windows) == "huge") write_file(windir / "zembrast.hlp", std::string((1 << 20) + 1, 'x'));
+        // A copy of the program in a folder of its own has no help beside it.
+        std::filesystem::path program = zembrast_binary();
+        if (!row.bundled) {
+            std::filesystem::create_directories(s.path("bin"));
+            std::error_code linked;
+            std::filesystem::create_hard_link(program, s.path("bin/zembrast"), linked);
+            if (linked) std::filesystem::copy_file(program, s.path("bin/zembrast"));
+            program = s.path("bin/zembrast");
+        }
+        write_file(s.path("script.txt"), "at 100 key F1\nat 200 key Enter\nat 300 key Escape\nat 400 key Escape\n");
+        ProcessOptions o;
+        o.env = s.env;
+        o.timeout = std::chrono::seconds(30);
+        ProcessResult r = run_process({program.string(), "/c"}, o);
+        EXPECT_FALSE(r.timed_out) << row.name;
+        EXPECT_EQ(r.status, 1) << row.name << ": " << r.err;
+        std::string said = row.said;
+        for (auto [name, dir] : {std::pair<std::string, std::string>{"WINDIR", windir.string()},
+                                 {"BIN", program.parent_path().string()}})
+            for (std::size_t at; (at = said.find(name)) != std::string::npos;) said.replace(at, name.size(), dir);
+        EXPECT_EQ(r.err.rfind("zembrast: " + said, 0), 0u) << row.name << ": " << r.err;
+        EXPECT_EQ(count_lines(r.err), 1) << row.name << ": " << r.err;
+        expect_each_line_in_a_box(r, s);
+        std::vector<std::string> help = s.calls("WinHelp");
+        ASSERT_EQ(help.size(), 1u) << row.name;
+        EXPECT_EQ(help[0].substr(help[0].size() - 1), row.help) << row.name << ": " << help[0];
+    }
 }
 
 TEST(RunFiles, AFontThatCannotBeUsedGivesWayToTheSystems) {
@@ -266,6 +380,28 @@ TEST(RunFiles, AFontThatCannotBeUsedGivesWayToTheSystems) {
     auto r = run_with(s, {"/c"}, "at 100 snapshot dialog.png\nat 200 key Escape\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "") << "the dialog had no font";
+}
+
+// With few descriptors left to the program, the line says so, not that the
+// font is broken.
+TEST(RunFiles, NoDescriptorLeftIsSaidAsItIs) {
+    if (ZEMBRAST_SANITIZED) GTEST_SKIP() << "the sanitizers need descriptors of their own: this runs in the normal build";
+    Scenario s;
+    s.env["ZEMBRAST_TRACE"] = "";
+    write_file(s.path("script.txt"), "at 100 key Escape\n");
+    ProcessOptions o;
+    o.env = s.env;
+    // Only the standard three open, and room for one more.
+    ProcessResult r = run_process({"/bin/bash", "-c",
+                                   "for fd in /proc/$$/fd/*; do n=${fd##*/}; ((n > 2)) && eval \"exec $n>&-\"; done; "
+                                   "ulimit -n 4 && exec \"$0\" /c",
+                                   zembrast_binary()},
+                                  o);
+    EXPECT_NE(r.err.find("the program has no file descriptor left (its limit, ulimit -n, is reached)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("draws nothing"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ TEST(RunSettings, BadSettingsAreOneLineAndStatusTwo) {
         {"ZEMBRAST_SCRIPT", "/nonexistent/script.txt", "zembrast: cannot read the script /nonexistent/script.txt\n"},
         {"ZEMBRAST_TRACE", "/nonexistent/trace.txt", "zembrast: cannot write the trace file /nonexistent/trace.txt\n"},
         {"ZEMBRAST_TRACE_LEVEL", "all", "zembrast: ZEMBRAST_TRACE_LEVEL is \"all\"; it takes calls or route\n"},
+        {"ZEMBRAST_WINDIR", "windows", "zembrast: ZEMBRAST_WINDIR is \"windows\"; it takes an absolute path\n"},
     };
     for (const Row& r : rows) {
         Scenario s;
@@ -45,6 +46,45 @@ TEST(RunSettings, BadSettingsAreOneLineAndStatusTwo) {
     auto result = s.run({"/s"}, "at 10 key A\n");
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "zembrast: ZEMBRAST_TRACE_LEVEL is set without ZEMBRAST_TRACE, the file the trace goes to\n");
+}
+
+// A relative XDG_CONFIG_HOME or HOME names no folder: the run started in
+// another folder uses the file of the next one that is absolute, and makes
+// nothing where it was started.
+TEST(RunSettings, ARelativeConfigFolderIsPassedOver) {
+    struct Row {
+        const char* xdg;   // XDG_CONFIG_HOME, or "" for none
+        const char* home;  // HOME: "ABS" for the scenario's own, absolute
+        const char* file;  // the control.ini written, below the scenario's folder; "" for none
+        const char* err;
+    } rows[] = {
+        {"config", "ABS", "home/.config/zembrast/control.ini", ""},
+        {"./config", "ABS", "home/.config/zembrast/control.ini", ""},
+        {"ABS", "home", "home/zembrast/control.ini", ""},
+        {"", "home", "", "zembrast: no Windows directory: set ZEMBRAST_WINDIR or HOME to an absolute path\n"},
+    };
+    for (const Row& row : rows) {
+        Scenario s;
+        std::filesystem::create_directories(s.path("started_here"));
+        auto value = [&](const char* v, const char* abs) {
+            return std::string(v) == "ABS" ? s.path(abs).string() : std::string(v);
+        };
+        s.env["ZEMBRAST_WINDIR"] = "";
+        s.env["XDG_CONFIG_HOME"] = value(row.xdg, "home");
+        s.env["HOME"] = value(row.home, "home");
+        testsupport::write_file(s.path("script.txt"), "at 100 key Enter\n");
+        testsupport::ProcessOptions o;
+        o.env = s.env;
+        auto r = testsupport::run_process({"/bin/sh", "-c", "cd \"$1\" && exec \"$0\" /c", testsupport::zembrast_binary(),
+                                           s.path("started_here").string()},
+                                          o);
+        EXPECT_EQ(r.status, *row.file ? 1 : 2) << row.xdg << " " << row.home << ": " << r.err;
+        EXPECT_EQ(r.err, row.err) << row.xdg << " " << row.home;
+        if (*row.file) {
+            EXPECT_TRUE(std::filesystem::exists(s.path(row.file))) << row.xdg << " " << row.home;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(s.path("started_here"))) << row.xdg << " " << row.home;
+    }
 }
 
 TEST(RunSettings, AScriptThatIsADirectoryCannotBeRead) {

@@ -1,9 +1,11 @@
 // The saver with the real programs that start it, under Xvfb: the
 // xscreensaver daemon, which lends it a window (full screen, or the preview
-// of its settings), and xautolock, which runs it as its locker when the
-// desktop is idle.  Where a program is not installed the test says so and
-// skips.
+// of its settings), and xautolock and xss-lock, which run it as their locker
+// when the desktop is idle (README's recipes, as written).  Where a program
+// is not installed the test says so and skips.
+#include "support/logind.h"
 #include "support/picture.h"
+#include "support/recipes.h"
 #include "support/run_env.h"
 #include "support/scenario.h"
 #include "support/xsaver.h"
@@ -14,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -68,6 +71,16 @@ protected:
     TempDir tmp_;
 };
 
+// The manual page shows README's recipes, so that the tests of README's
+// lines are the manual page's tests too.
+TEST(Recipes, TheManualPageShowsREADMEsRecipes) {
+    std::vector<std::string> manual = manual_recipes(), readme = readme_commands();
+    EXPECT_GE(manual.size(), 4u) << "the manual page's recipes were not found";
+    for (const std::string& recipe : manual)
+        EXPECT_NE(std::find(readme.begin(), readme.end(), recipe), readme.end())
+            << "the manual page's recipe is not README's: " << recipe;
+}
+
 // ---------------------------------------------------------------------------
 // xscreensaver
 
@@ -88,6 +101,7 @@ protected:
         home_ = tmp_ / "home";
         std::filesystem::create_directories(tmp_ / "bin");
         std::filesystem::copy_file(zembrast_binary(), tmp_ / "bin" / "zembrast");
+        std::filesystem::copy_file(SOURCE_DIR "/tools/zembrast-xscreensaver", tmp_ / "bin" / "zembrast-xscreensaver");
         write_file(home_ / ".xscreensaver",
                    "mode: one\nselected: 0\nlock: False\ntimeout: 1:00:00\nfade: False\nunfade: False\n"
                    "splash: False\nprograms: zembrast /s\n");
@@ -122,10 +136,12 @@ protected:
         return out;
     }
 
-    ProcessResult Command(const std::string& what) {
+    ProcessResult Command(const std::string& what, const std::string& argument = "") {
         ProcessOptions o;
         o.timeout = std::chrono::seconds(10);
-        return run_process(AsUser({*find_program("xscreensaver-command"), what}), o);
+        std::vector<std::string> argv{*find_program("xscreensaver-command"), what};
+        if (!argument.empty()) argv.push_back(argument);
+        return run_process(AsUser(argv), o);
     }
 
     bool SaverRuns() {
@@ -150,6 +166,104 @@ TEST_F(XscreensaverScenario, ActivatedItShowsTheEmblemInItsWindowAndDeactivatedN
     ProcessResult deactivate = Command("-deactivate");
     ASSERT_EQ(deactivate.status, 0) << deactivate.err;
     EXPECT_TRUE(eventually([&] { return !SaverRuns(); })) << "a saver runs on after xscreensaver stopped it";
+}
+
+// README's way into xscreensaver's list: with no ~/.xscreensaver,
+// zembrast-xscreensaver makes it from xscreensaver's defaults with the saver
+// at the list's end, and the daemon runs it from there; run again it
+// changes nothing.
+TEST_F(XscreensaverScenario, ItsCommandPutsTheSaverLastInTheListAndTheDaemonRunsIt) {
+    std::filesystem::remove(home_ / ".xscreensaver");
+    ProcessResult added = run_process(AsUser({(tmp_ / "bin" / "zembrast-xscreensaver").string()}), {});
+    ASSERT_EQ(added.status, 0) << added.err;
+    std::string file = read_file(home_ / ".xscreensaver");
+    int savers = 0;
+    for (size_t at = file.find("\\n"); at != std::string::npos; at = file.find("\\n", at + 1)) ++savers;
+    ASSERT_GT(savers, 10) << "the list is not xscreensaver's own: " << file;
+    EXPECT_NE(file.find("zembrast -s \\n\n"), std::string::npos) << file;
+    daemon_ = std::make_unique<Child>(
+        AsUser({*find_program("xscreensaver"), "--no-splash", "--log", (home_ / "log").string()}), ProcessOptions{});
+    ASSERT_TRUE(eventually([&] { return Command("-time").status == 0; })) << "the xscreensaver daemon did not come up";
+    ProcessResult select = Command("-select", std::to_string(savers));
+    ASSERT_EQ(select.status, 0) << select.err;
+    EXPECT_TRUE(ShowsPictureAtOneOf(default_motion(kWidth, kHeight))) << read_file(home_ / "log");
+    ProcessResult again = run_process(AsUser({(tmp_ / "bin" / "zembrast-xscreensaver").string()}), {});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("already"), std::string::npos) << again.out;
+    EXPECT_EQ(read_file(home_ / ".xscreensaver"), file);
+}
+
+// zembrast-xscreensaver on the files a user may have: the entry goes at
+// the list's end whatever its form, all else is kept as it was; a file that
+// names zembrast already, or that cannot be read, is left alone.
+TEST(XscreensaverList, TheCommandAddsTheEntryAtTheListsEndAndKeepsTheRest) {
+    const std::string entry = "\t\t\t\tzembrast -s \\n\n";
+    struct Case {
+        const char* what;
+        std::string before, after;
+    } cases[] = {
+        {"a list as xscreensaver writes it, a blank line after",
+         "timeout:\t0:10:00\nprograms:\t\t\\\n\t\tqix --root\t\\n\\\n  GL:\t\tgears --root\t\\n\\\n\n\nselected:\t1\n",
+         "timeout:\t0:10:00\nprograms:\t\t\\\n\t\tqix --root\t\\n\\\n  GL:\t\tgears --root\t\\n\\\n" + entry +
+             "\n\nselected:\t1\n"},
+        {"a list whose last line ends it",
+         "programs: \\\n  qix --root \\n\\\n- maze --root \\n\nlock: True\n",
+         "programs: \\\n  qix --root \\n\\\n- maze --root \\n\\\n" + entry + "lock: True\n"},
+        {"one saver on the line, unended", "programs: qix --root\n",
+         "programs: qix --root \\n\\\n" + entry},
+        {"an empty list", "programs:\nmode: one\n", "programs:\t\t\t\t\t\t\t      \\\n" + entry + "mode: one\n"},
+        {"the file ending in the list", "programs: \\\n  qix --root \\n\\",
+         "programs: \\\n  qix --root \\n\\\n" + entry},
+    };
+    for (const Case& c : cases) {
+        TempDir home;
+        write_file(home / ".xscreensaver", c.before);
+        ProcessOptions o;
+        o.env["HOME"] = home.path().string();
+        o.timeout = std::chrono::seconds(10);
+        ProcessResult r = run_process({SOURCE_DIR "/tools/zembrast-xscreensaver"}, o);
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_EQ(read_file(home / ".xscreensaver"), c.after) << c.what;
+    }
+    // Named already, by any path, enabled or not, or among others on a line.
+    for (const char* named : {"programs: zembrast /s\n", "programs: \\\n-\t\t/usr/bin/zembrast -s \\n\\\n\n",
+                              "programs: qix -root \\n zembrast -s \\n\n"}) {
+        TempDir home;
+        write_file(home / ".xscreensaver", named);
+        ProcessOptions o;
+        o.env["HOME"] = home.path().string();
+        ProcessResult r = run_process({SOURCE_DIR "/tools/zembrast-xscreensaver"}, o);
+        EXPECT_EQ(r.status, 0) << named << r.err;
+        EXPECT_NE(r.out.find("already"), std::string::npos) << named << r.out;
+        EXPECT_EQ(read_file(home / ".xscreensaver"), named);
+    }
+    // A file of settings without a list: xscreensaver's default list is
+    // added, with the entry at its end, after the settings as they were.
+    if (std::filesystem::exists("/etc/X11/app-defaults/XScreenSaver")) {
+        TempDir home;
+        write_file(home / ".xscreensaver", "timeout:\t0:05:00\n");
+        ProcessOptions o;
+        o.env["HOME"] = home.path().string();
+        ProcessResult r = run_process({SOURCE_DIR "/tools/zembrast-xscreensaver"}, o);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string after = read_file(home / ".xscreensaver");
+        EXPECT_EQ(after.rfind("timeout:\t0:05:00\n\nprograms:", 0), 0u) << after;
+        EXPECT_TRUE(after.size() > entry.size() && after.substr(after.size() - entry.size()) == entry) << after;
+    }
+    // Not a file it can read: an error, and nothing lost.
+    {
+        TempDir home;
+        std::filesystem::create_directories(home / ".xscreensaver" / "kept");
+        ProcessOptions o;
+        o.env["HOME"] = home.path().string();
+        ProcessResult r = run_process({SOURCE_DIR "/tools/zembrast-xscreensaver"}, o);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("nothing changed"), std::string::npos) << r.err;
+        EXPECT_TRUE(std::filesystem::is_directory(home / ".xscreensaver" / "kept"));
+        int left = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(home.path())) ++left;
+        EXPECT_EQ(left, 1) << "a file was left behind";
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -286,53 +400,136 @@ TEST_F(LentWindow, AVariableThatNamesNoWindowIsOneLineAndStatusTwo) {
 // ---------------------------------------------------------------------------
 // xautolock
 
-TEST_F(HostScenario, XautolockRunsTheSaverAsItsLockerAndAKeyEndsIt) {
+// README's recipe for an idle watcher that starts `zembrast /s`, as written
+// (but for the times given), run by sh with `zembrast` found on PATH: there
+// it is a script that runs the saver with a trace of its own, named by its
+// process id (a lock asked for twice may start a second saver after the
+// first has ended).
+class IdleRecipe : public HostScenario {
+protected:
+    void SetUp() override {
+        HostScenario::SetUp();
+        if (IsSkipped()) return;
+        traces_ = tmp_ / "traces";
+        std::filesystem::create_directories(traces_);
+        std::filesystem::path bin = tmp_ / "bin";
+        std::filesystem::create_directories(bin);
+        write_file(bin / "zembrast",
+                   "#!/bin/sh\nZEMBRAST_TRACE=\"" + traces_.string() + "/$$\" exec " + zembrast_binary() + " \"$@\"\n");
+        ::chmod((bin / "zembrast").c_str(), 0755);
+        options_ = Options();
+        options_.env["PATH"] = bin.string() + ":/usr/bin:/bin";
+    }
+
+    std::unique_ptr<Child> Run(const std::string& recipe) {
+        EXPECT_NE(recipe, "") << "README's recipe is not as the test knows it";
+        return std::make_unique<Child>(std::vector<std::string>{"/bin/sh", "-c", "exec " + recipe}, options_);
+    }
+
+    int Savers() {
+        int n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(traces_)) ++n;
+        return n;
+    }
+
+    // The saver's window is up and its animation started.
+    void SaverUp(const std::string& trace_file) {
+        ASSERT_TRUE(eventually([&] { return read_file(traces_ / trace_file).find("SetTimer") != std::string::npos; }))
+            << "the saver did not start its animation";
+        ASSERT_TRUE(eventually([&] {
+            return x_->client({"xdotool", "search", "--onlyvisible", "--name", "^Zembrast$"}).status == 0;
+        })) << "the saver's window did not appear";
+    }
+
+    // A key (pressed until the saver holds the keyboard: one before goes
+    // elsewhere) ends it.
+    void AKeyEndsIt(const std::string& trace_file) {
+        EXPECT_TRUE(eventually([&] {
+            x_->client({"xdotool", "key", "a"});
+            return read_file(traces_ / trace_file).find("PostQuitMessage 0") != std::string::npos;
+        })) << "the saver runs on after a key";
+        pid_t saver = static_cast<pid_t>(std::stol(trace_file));
+        EXPECT_TRUE(eventually([&] { return ::kill(saver, 0) != 0; })) << "the saver did not end";
+    }
+
+    // The trace of the saver that started after the others.
+    std::string Newest() {
+        std::filesystem::path newest;
+        for (const auto& entry : std::filesystem::directory_iterator(traces_))
+            if (newest.empty() || std::filesystem::last_write_time(entry) > std::filesystem::last_write_time(newest))
+                newest = entry.path();
+        return newest.filename().string();
+    }
+
+    std::filesystem::path traces_;
+    ProcessOptions options_;
+};
+
+// xautolock
+
+TEST_F(IdleRecipe, XautolockRunsTheSaverAsItsLockerAndAKeyEndsIt) {
     auto xautolock = find_program("xautolock");
     if (!xautolock) GTEST_SKIP() << "xautolock is not installed: the test with xautolock skips";
-    // Each saver xautolock starts writes a trace of its own: a lock asked
-    // for twice may start a second one after the first has ended.
-    std::filesystem::path traces = tmp_ / "traces";
-    std::filesystem::create_directories(traces);
-    std::filesystem::path locker = tmp_ / "locker";
-    write_file(locker, "#!/bin/sh\nZEMBRAST_TRACE=\"" + traces.string() + "/$$\" exec " + zembrast_binary() + " /s\n");
-    ::chmod(locker.c_str(), 0755);
-    // The first saver's trace, named by its process id.
-    std::filesystem::path first;
-    auto first_trace = [&]() -> std::string {
-        if (first.empty())
-            for (const auto& entry : std::filesystem::directory_iterator(traces)) first = entry.path();
-        return first.empty() ? std::string() : read_file(first);
-    };
-    ProcessOptions o = Options();
-    Child daemon({*xautolock, "-time", "30", "-locker", locker.string(), "-nocloseout", "-nocloseerr"}, o);
-    ProcessOptions quick = o;
+    // Its shortest time is a minute: the test asks for the lock at once.
+    auto daemon = Run(readme_recipe("xautolock "));
+    ProcessOptions quick = options_;
     quick.timeout = std::chrono::seconds(5);
     // Asked again each second until a saver starts: xautolock reads its
     // messages once a second and may not be listening yet.
     auto asked = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     ASSERT_TRUE(eventually([&] {
-        if (!std::filesystem::is_empty(traces)) return true;
+        if (Savers() > 0) return true;
         if (std::chrono::steady_clock::now() - asked >= std::chrono::seconds(1)) {
             run_process({*xautolock, "-locknow"}, quick);
             asked = std::chrono::steady_clock::now();
         }
         return false;
     })) << "xautolock did not bring the saver up";
-    ASSERT_TRUE(eventually([&] { return first_trace().find("SetTimer") != std::string::npos; }))
-        << "the saver did not start its animation";
-    ASSERT_TRUE(eventually([&] {
-        return x_->client({"xdotool", "search", "--onlyvisible", "--name", "^Zembrast$"}).status == 0;
-    })) << "the saver's window did not appear";
-    // A key pressed before the saver holds the keyboard goes elsewhere:
-    // pressed until the saver has it.
-    EXPECT_TRUE(eventually([&] {
-        x_->client({"xdotool", "key", "a"});
-        return first_trace().find("PostQuitMessage 0") != std::string::npos;
-    })) << "the saver runs on after a key";
-    pid_t saver = static_cast<pid_t>(std::stol(first.filename().string()));
-    EXPECT_TRUE(eventually([&] { return ::kill(saver, 0) != 0; })) << "the saver did not end";
-    EXPECT_TRUE(daemon.running());
-    daemon.kill(SIGTERM);
+    ASSERT_NO_FATAL_FAILURE(SaverUp(Newest()));
+    AKeyEndsIt(Newest());
+    EXPECT_TRUE(daemon->running());
+    daemon->kill(SIGTERM);
+}
+
+// xss-lock, with the tests' logind: it runs the saver when the X server's
+// idle time has passed, before the system sleeps and when the session is
+// locked, telling the session it is locked while it runs; and it goes on
+// after each.
+TEST_F(IdleRecipe, XssLockRunsTheSaverWhenIdleBeforeTheSleepAndWhenTheSessionLocks) {
+    if (!find_program("xss-lock")) GTEST_SKIP() << "xss-lock is not installed: the test with xss-lock skips";
+    std::string why_not;
+    auto logind = FakeLogind::start(tmp_ / "logind", why_not);
+    if (!logind) GTEST_SKIP() << why_not << ": the test with xss-lock skips";
+    options_.env["DBUS_SYSTEM_BUS_ADDRESS"] = logind->bus_address();
+    std::string idle_time = recipe_with(readme_recipe("xset s "), {{"xset s 600", "xset s 1"}});
+    ASSERT_NE(idle_time, "") << "README's recipe for xss-lock is not as the test knows it";
+    ASSERT_EQ(run_process({"/bin/sh", "-c", idle_time}, options_).status, 0);
+    auto locker = Run(readme_recipe("xss-lock "));
+    ASSERT_TRUE(logind->seen("locked-hint true")) << "xss-lock did not run the saver when the X server was idle";
+    ASSERT_TRUE(eventually([&] { return Savers() > 0; }));
+    std::string first = Newest();
+    ASSERT_NO_FATAL_FAILURE(SaverUp(first));
+    // From now on only the sleep is to start a saver.
+    ASSERT_EQ(x_->client({"xset", "s", "off"}).status, 0);
+    AKeyEndsIt(first);
+    EXPECT_TRUE(logind->seen("locked-hint false")) << "xss-lock did not see the saver end";
+    logind->sleep();
+    ASSERT_TRUE(logind->seen("locked-hint true", 2)) << "xss-lock did not run the saver before the sleep";
+    ASSERT_TRUE(eventually([&] { return Savers() == 2; }));
+    std::string second = Newest();
+    EXPECT_NE(second, first);
+    ASSERT_NO_FATAL_FAILURE(SaverUp(second));
+    AKeyEndsIt(second);
+    EXPECT_TRUE(logind->seen("locked-hint false", 2));
+    logind->lock();
+    ASSERT_TRUE(logind->seen("locked-hint true", 3)) << "xss-lock did not run the saver when the session was locked";
+    ASSERT_TRUE(eventually([&] { return Savers() == 3; }));
+    std::string third = Newest();
+    ASSERT_NO_FATAL_FAILURE(SaverUp(third));
+    AKeyEndsIt(third);
+    EXPECT_TRUE(logind->seen("locked-hint false", 3));
+    EXPECT_TRUE(locker->running()) << "xss-lock ended after the saver";
+    locker->kill(SIGTERM);
 }
 
 }  // namespace

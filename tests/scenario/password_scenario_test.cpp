@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace testsupport;
 
 namespace {
@@ -20,6 +22,28 @@ std::string password_of(const Scenario& s) {
 
 // From the settings' first field: the protection box, Set Password.
 const char* kOpenSetPassword = "at 100 key Shift+Tab\nat 110 key Space\nat 120 key Shift+Tab\nat 130 key Enter\n";
+
+// The new password cannot be stored (control.ini read-only): the change
+// does not close as if it had worked unseen -- a system-modal box says why,
+// in front of the dialogs, as the line on stderr does.
+TEST(PasswordScenario, AChangeThatCannotBeStoredIsShownInABox) {
+    Scenario s;
+    s.write_ini("[ScreenSaver.ZEMBRAST]\nSpeed=70\n");
+    ::chmod(s.path("windows/control.ini").c_str(), 0400);
+    auto r = s.run({"/c"}, std::string(kOpenSetPassword) +
+                               "at 200 type Zorro9\nat 210 key Tab\nat 220 type zorro9\nat 230 key Enter\n"
+                               "at 250 key Enter\nat 300 key Escape\n");
+    ASSERT_EQ(r.status, 1) << r.err;
+    std::vector<std::string> boxes = s.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u) << r.err;
+    EXPECT_NE(boxes[0].find("\"control.ini cannot be written (" + s.path("windows/control.ini").string() +
+                            ": the file is read-only): the key Password of [ScreenSaver] was not written"),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_NE(boxes[0].find(" 4144 -> 1"), std::string::npos) << boxes[0];  // system-modal, with its OK
+    EXPECT_EQ(r.err.find("Zorro9"), std::string::npos);
+    EXPECT_EQ(s.ini(), "[ScreenSaver.ZEMBRAST]\nSpeed=70\n");
+}
 
 TEST(PasswordScenario, SetThroughTheSettingsThenAskedForByTheSaver) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();

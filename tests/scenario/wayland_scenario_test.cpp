@@ -5,7 +5,9 @@
 // program), the exit status and what the program says.
 #include "support/compositor.h"
 #include "support/labels.h"
+#include "support/logind.h"
 #include "support/passwords.h"
+#include "support/recipes.h"
 #include "support/run_env.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
@@ -41,9 +43,9 @@ bool shows_terminal(const Image& image) {
 
 class WaylandScenario : public ::testing::Test {
 protected:
-    void Start(Compositor::Kind kind, bool xwayland = false) {
+    void Start(Compositor::Kind kind, bool xwayland = false, const std::vector<std::string>& options = {}) {
         std::string why_not;
-        compositor_ = Compositor::start(kind, tmp_.path(), xwayland, why_not);
+        compositor_ = Compositor::start(kind, tmp_.path(), xwayland, why_not, options);
         if (!compositor_) GTEST_SKIP() << why_not;
         windows_ = tmp_ / "home" / "windows";
         fs::create_directories(windows_);
@@ -112,6 +114,24 @@ TEST_F(WaylandScenario, OnSwayAnOutputAddedWhileTheSaverRunsIsCoveredToo) {
     compositor_->add_output();
     EXPECT_TRUE(eventually([&] { return all_black(compositor_->shot("HEADLESS-2")); }));
     saver->kill(SIGTERM);
+    EXPECT_EQ(saver->wait_for(kExit), 0);
+}
+
+// An output turned a quarter while the saver runs (sway's transform 90):
+// the second output's overlay is black at the turned size, all of it.
+TEST_F(WaylandScenario, OnSwayAnOutputTurnedWhileTheSaverRunsIsCoveredAtItsTurnedSize) {
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    compositor_->add_output();
+    auto saver = StartSaver();
+    Image before = compositor_->shot("HEADLESS-2");
+    ASSERT_TRUE(all_black(before));
+    compositor_->run({*find_program("swaymsg"), "output HEADLESS-2 transform 90"});
+    EXPECT_TRUE(eventually([&] {
+        Image turned = compositor_->shot("HEADLESS-2");
+        return turned.width == before.height && turned.height == before.width && all_black(turned);
+    })) << "the turned output is not covered whole";
+    compositor_->type("q");
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }
 
@@ -271,6 +291,25 @@ TEST_F(WaylandScenario, OnSwayTheLockKeepsEveryKeyFromTheOtherProgramsAndEndsWit
     EXPECT_EQ(read_file(after), "");
 }
 
+// A second seat that takes every keyboard (sway's `seat seat1 attach *`,
+// made while the saver runs): its keys reach the saver, the password too.
+TEST_F(WaylandScenario, OnSwayASecondSeatsKeyboardTypesThePassword) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    if (!find_program("foot")) GTEST_SKIP() << "foot is not installed: the test of a second seat skips";
+    fs::path terminal = StartTerminal("terminal");
+    Protect();
+    auto saver = StartSaver();
+    compositor_->run({*find_program("swaymsg"), "seat seat1 attach '*'"});
+    compositor_->run({*find_program("swaymsg"), "seat seat1 fallback true"});
+    compositor_->type("a");
+    compositor_->type("secret");
+    compositor_->press("Return");
+    EXPECT_EQ(saver->wait_for(kExit), 0) << "the password typed on the second seat did not end the lock";
+    EXPECT_EQ(read_file(terminal), "");
+}
+
 TEST_F(WaylandScenario, OnSwayAWrongPasswordBringsTheNoticeAndTheLockStays) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     Start(Compositor::Kind::Sway);
@@ -323,37 +362,87 @@ TEST_F(WaylandScenario, OnSwayTheSystemGoesOnIdlingWhileTheSaverRuns) {
     idle.kill(SIGTERM);
 }
 
-// swayidle's before-sleep with the saver detached (ZEMBRAST_DETACH=1): the
-// sleep waits for its locker to return, and it returns once the lock is held,
-// which then lasts until the password.  The machine runs no logind: the
-// test's own speaks its part on a bus of its own.
-TEST_F(WaylandScenario, OnSwayBeforeSleepTheSleepGoesOnOnlyOnceTheDetachedLockIsHeld) {
+// README's swayidle recipe, as written but for its times (shortened where a
+// test is to see them pass) and `zembrast` found on PATH: run by sh as
+// sway's exec runs it, on the system bus of the test's logind, the saver
+// of the recipe writing its trace to `trace`.
+class SwayidleRecipe : public WaylandScenario {
+protected:
+    void SetUp() override {
+        Start(Compositor::Kind::Sway);
+        if (IsSkipped()) return;
+        for (const char* p : {"swayidle", "foot"})
+            if (!find_program(p)) GTEST_SKIP() << p << " is not installed: the test of swayidle's recipe skips";
+        recipe_ = readme_recipe("exec swayidle ");
+        ASSERT_NE(recipe_, "") << "README gives no swayidle recipe";
+        bin_ = tmp_ / "home" / "bin";
+        fs::create_directories(bin_);
+        fs::create_symlink(zembrast_binary(), bin_ / "zembrast");
+        write_file(bin_ / "swaymsg", "#!/bin/sh\necho \"$*\" >> " + (bin_ / "told").string() + "\nexec " +
+                                         *find_program("swaymsg") + " \"$@\"\n");
+        ::chmod((bin_ / "swaymsg").c_str(), 0755);
+        write_file(bin_ / "told", "");
+        compositor_->give(bin_);
+        compositor_->give(bin_ / "told");
+        std::string why_not;
+        logind_ = FakeLogind::start(tmp_ / "logind", why_not);
+        if (!logind_) GTEST_SKIP() << why_not << ": the test of swayidle's recipe skips";
+    }
+
+    void TearDown() override { idle_.reset(); }
+
+    void RunRecipe(const std::string& recipe) {
+        ASSERT_NE(recipe, "") << "README's swayidle recipe is not as the test knows it: " << recipe_;
+        idle_ = std::make_unique<Child>(
+            compositor_->as_user({"/bin/sh", "-c", recipe},
+                                 {{"DBUS_SYSTEM_BUS_ADDRESS", logind_->bus_address()},
+                                  {"PATH", bin_.string() + ":/usr/bin:/bin"},
+                                  {"ZEMBRAST_WINDIR", windows_.string()},
+                                  {"ZEMBRAST_TRACE", (windows_ / "trace").string()}}),
+            ProcessOptions{});
+    }
+
+    std::string Trace() { return read_file(windows_ / "trace"); }
+
+    // What the recipe has told sway with swaymsg, a line each: the test's
+    // swaymsg, first on PATH, writes it down before it does it.  (sway's
+    // headless outputs cannot be powered off: their power is not seen.)
+    std::string Told() { return read_file(bin_ / "told"); }
+
+    std::string recipe_;
+    fs::path bin_;
+    std::unique_ptr<FakeLogind> logind_;
+    std::unique_ptr<Child> idle_;
+};
+
+// The saver of the idle timeout returns once it is up, so that swayidle's
+// next timeout (the monitors' power) comes while it runs; a key ends it and
+// powers the monitors again.
+TEST_F(SwayidleRecipe, TheMonitorsPowerOffOnTimeWhileTheSaverRuns) {
+    RunRecipe(recipe_with(recipe_, {{"timeout 300", "timeout 1"}, {"timeout 600", "timeout 3"}}));
+    ASSERT_TRUE(eventually([&] { return shows_something(compositor_->shot("HEADLESS-1")); }))
+        << "the idle timeout did not bring the saver up";
+    EXPECT_TRUE(eventually([&] { return Told().find("output * dpms off\n") != std::string::npos; }))
+        << "the monitors' timeout did not come while the saver ran";
+    EXPECT_EQ(Trace().find("PostQuitMessage"), std::string::npos) << "the saver ended before the monitors went off";
+    compositor_->press("Return");
+    EXPECT_TRUE(eventually([&] { return Trace().find("PostQuitMessage 0") != std::string::npos; }))
+        << "a key did not end the saver";
+    EXPECT_TRUE(eventually([&] { return Told().find("output * dpms on\n") != std::string::npos; }))
+        << "the monitors were not powered again after the key";
+}
+
+// Before the system sleeps: the sleep waits for the recipe's locker to
+// return, and it returns once the lock is held, which then lasts until the
+// password.  The machine runs no logind: the test's own speaks its part.
+TEST_F(SwayidleRecipe, TheSleepGoesOnOnlyOnceTheDetachedLockIsHeld) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
-    Start(Compositor::Kind::Sway);
-    if (IsSkipped()) return;
-    auto swayidle = find_program("swayidle");
-    if (!swayidle || !find_program("foot") || !find_program("dbus-daemon"))
-        GTEST_SKIP() << "swayidle, foot or dbus-daemon is not installed: the test of before-sleep skips";
-    if (run_process({"/usr/bin/python3", "-c", "from gi.repository import Gio"}, {}).status != 0)
-        GTEST_SKIP() << "python3-gi is not installed: the test's logind cannot run, the test of before-sleep skips";
     Protect();
     fs::path terminal = StartTerminal("terminal");
-    fs::path logind = tmp_ / "logind";
-    fs::create_directories(logind);
-    fs::permissions(logind, fs::perms::all);
-    Child fake({SOURCE_DIR "/tests/helpers/fake_logind.py", logind.string()}, ProcessOptions{});
-    auto seen = [&](const std::string& event) {
-        return eventually([&] { return read_file(logind / "events").find(event + "\n") != std::string::npos; });
-    };
-    ASSERT_TRUE(seen("owned")) << "the test's logind did not come up";
-    Child idle(compositor_->as_user({*swayidle, "-w", "before-sleep",
-                                     "ZEMBRAST_DETACH=1 ZEMBRAST_WINDIR=" + windows_.string() + " " +
-                                         zembrast_binary() + " /s"},
-                                    {{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (logind / "bus").string()}}),
-               ProcessOptions{});
-    ASSERT_TRUE(seen("inhibited")) << "swayidle took no sleep inhibitor";
-    fake.kill(SIGUSR1);
-    ASSERT_TRUE(seen("released")) << "swayidle never let the sleep go on";
+    RunRecipe(recipe_);
+    ASSERT_TRUE(logind_->seen("inhibited")) << "swayidle took no sleep inhibitor";
+    logind_->sleep();
+    ASSERT_TRUE(logind_->seen("released")) << "swayidle never let the sleep go on";
     // The sleep may come now: the screen is covered already (black, until
     // the picture comes in from the left).
     Image locked = compositor_->shot("HEADLESS-1");
@@ -367,9 +456,6 @@ TEST_F(WaylandScenario, OnSwayBeforeSleepTheSleepGoesOnOnlyOnceTheDetachedLockIs
     EXPECT_TRUE(eventually([&] { return shows_terminal(compositor_->shot("HEADLESS-1")); }))
         << "the password did not end the lock";
     EXPECT_EQ(read_file(terminal), "");
-    idle.kill(SIGTERM);
-    fake.kill(SIGTERM);
-    fake.wait();
 }
 
 // weston offers no lock to a program: a protected saver says so and does
@@ -393,6 +479,24 @@ TEST_F(WaylandScenario, OnWestonAProtectedSaverRefusesWithALineAndAnUnprotectedO
         return !saver.running() || (!shot.pixels.empty() && black * 10 >= static_cast<long>(shot.pixels.size()) * 9);
     })) << "weston does not show the saver over its desktop";
     EXPECT_FALSE(saver.wait_for(std::chrono::seconds(1)).has_value()) << "the unprotected saver ended";
+    saver.kill(SIGTERM);
+    EXPECT_EQ(saver.wait_for(kExit), 0);
+}
+
+// An output turned a quarter: the saver's full-screen window is of the
+// size weston gives it (the output seen the other way round), and runs.
+TEST_F(WaylandScenario, OnWestonARotatedOutputHasTheSaverInFullScreenOfTheTurnedSize) {
+    Start(Compositor::Kind::Weston, false, {"--width=1024", "--height=768", "--transform=rotate-90"});
+    if (IsSkipped()) return;
+    ProcessOptions o;
+    o.err_file = (tmp_ / "saver.err").string();
+    fs::path trace = tmp_ / "home" / "trace";
+    write_file(trace, "");
+    compositor_->give(trace);
+    Child saver(Saver({{"ZEMBRAST_TRACE", trace.string()}}), o);
+    EXPECT_TRUE(eventually([&] { return !saver.running() || read_file(trace).find("SetTimer") != std::string::npos; }));
+    EXPECT_FALSE(saver.wait_for(std::chrono::seconds(1)).has_value()) << read_file(o.err_file);
+    EXPECT_NE(read_file(trace).find("GetSystemMetrics 0 -> 768\n"), std::string::npos) << read_file(trace).substr(0, 400);
     saver.kill(SIGTERM);
     EXPECT_EQ(saver.wait_for(kExit), 0);
 }

@@ -18,7 +18,8 @@ namespace testsupport {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<Compositor> Compositor::start(Kind kind, const fs::path& dir, bool xwayland, std::string& why_not) {
+std::unique_ptr<Compositor> Compositor::start(Kind kind, const fs::path& dir, bool xwayland, std::string& why_not,
+                                              const std::vector<std::string>& options) {
     const char* program = kind == Kind::Sway ? "sway" : "weston";
     starts(program, program);
     for (const char* p : {program, "wtype", "grim", "swaymsg"})
@@ -67,6 +68,7 @@ std::unique_ptr<Compositor> Compositor::start(Kind kind, const fs::path& dir, bo
         argv = {*find_program("weston"), "--backend=headless-backend.so", "--use-pixman", "--socket=" + c->socket_,
                 "--idle-time=0", "--debug"};
     }
+    argv.insert(argv.end(), options.begin(), options.end());
     ProcessOptions o;
     c->server_ = std::make_unique<Child>(c->as_user(argv, env), o);
     // sway names its socket itself: the first free wayland-N.

@@ -96,6 +96,7 @@ protected:
     bool shown_pending() const { return static_cast<bool>(shown_); }
     void tell_shown();
     bool must_lock() const { return must_lock_; }
+    bool opened() const { return opened_; }
 
 private:
     std::optional<InputEvent> take();

@@ -68,8 +68,9 @@ struct OutputEvents {
         return const_cast<Output&>(*static_cast<Connection*>(self)->output_of(output));
     }
     static void geometry(void* self, wl_output* o, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t,
-                         std::int32_t, const char*, const char*, std::int32_t) {
+                         std::int32_t, const char*, const char*, std::int32_t transform) {
         of(self, o).position = {x, y};
+        of(self, o).transform = transform;
     }
     static void mode(void* self, wl_output* o, std::uint32_t flags, std::int32_t w, std::int32_t h, std::int32_t) {
         if (flags & WL_OUTPUT_MODE_CURRENT) of(self, o).mode = {w, h};
@@ -132,10 +133,8 @@ void Connection::global(void* self, wl_registry* registry, std::uint32_t name, c
         c.compositor = bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
     else if (i == wl_shm_interface.name && !c.shm)
         c.shm = bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
-    else if (i == wl_seat_interface.name && !c.seat_name_) {
-        c.seat_name_ = name;
-        c.seat_version_ = version;
-    }
+    else if (i == wl_seat_interface.name)
+        c.seats_.push_back({name, version, false});
     else if (i == xdg_wm_base_interface.name && !c.wm_base)
         c.wm_base = bind<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, 1);
     else if (i == zwlr_layer_shell_v1_interface.name && !c.layer_shell)
@@ -157,6 +156,12 @@ void Connection::global(void* self, wl_registry* registry, std::uint32_t name, c
 
 void Connection::global_remove(void* self, wl_registry*, std::uint32_t name) {
     Connection& c = *static_cast<Connection*>(self);
+    auto seat = std::find_if(c.seats_.begin(), c.seats_.end(), [&](const SeatGlobal& s) { return s.name == name; });
+    if (seat != c.seats_.end()) {
+        if (seat->bound) c.gone_seats_.push_back(name);
+        c.seats_.erase(seat);
+        return;
+    }
     auto it = std::find_if(c.outputs_.begin(), c.outputs_.end(),
                            [&](const auto& o) { return o->name == name && !o->gone; });
     if (it == c.outputs_.end()) return;
@@ -167,9 +172,14 @@ void Connection::global_remove(void* self, wl_registry*, std::uint32_t name) {
     ++c.changes_;
 }
 
-wl_seat* Connection::bind_seat() {
-    if (!seat_name_) return nullptr;
-    return bind<wl_seat>(registry_, seat_name_, &wl_seat_interface, seat_version_, 5);
+std::vector<Connection::NewSeat> Connection::bind_new_seats() {
+    std::vector<NewSeat> bound;
+    for (SeatGlobal& s : seats_)
+        if (!s.bound) {
+            s.bound = true;
+            bound.push_back({s.name, bind<wl_seat>(registry_, s.name, &wl_seat_interface, s.version, 5)});
+        }
+    return bound;
 }
 
 namespace {

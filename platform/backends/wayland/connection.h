@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct xdg_wm_base;
@@ -26,12 +27,17 @@ struct Output {
     std::uint32_t name = 0;  // of its global
     Point position;          // in the compositor's space, logical pixels
     Size mode;               // the current mode, in the output's own pixels
+    int transform = 0;       // WL_OUTPUT_TRANSFORM_*: turned a quarter, its mode is seen the other way round
     int scale = 1;           // output pixels a logical pixel
     bool described = false;  // its first "done" has come
     std::string label;       // the compositor's name for it, where it says one
     bool gone = false;       // unplugged: kept for the surfaces that were on it
 
-    Size logical() const { return {mode.cx / scale, mode.cy / scale}; }
+    // The mode as clients draw for it: turned by the transform (a quarter
+    // turn, 90 or 270 degrees, flipped or not, swaps its sides).
+    Size turned() const { return transform & 1 ? Size{mode.cy, mode.cx} : mode; }
+    // And in logical pixels.
+    Size logical() const { return {turned().cx / scale, turned().cy / scale}; }
 };
 
 class Connection {
@@ -53,9 +59,15 @@ public:
     zwlr_input_inhibit_manager_v1* input_inhibit = nullptr;
     ext_session_lock_manager_v1* session_lock = nullptr;
 
-    // The first seat, bound now so that its listener hears all it says; null
-    // where the compositor offers none.
-    wl_seat* bind_seat();
+    // Every seat has a keyboard and a pointer of its own (sway's second seat,
+    // say): those announced since the last call, bound now so that their
+    // listeners hear all they say, and the names of those gone since.
+    struct NewSeat {
+        std::uint32_t name;  // of its global
+        wl_seat* seat;
+    };
+    std::vector<NewSeat> bind_new_seats();
+    std::vector<std::uint32_t> take_gone_seats() { return std::exchange(gone_seats_, {}); }
 
     // Every output there is and has described itself, the first one the
     // compositor announced first.
@@ -89,7 +101,12 @@ private:
 
     wl_display* display_ = nullptr;
     wl_registry* registry_ = nullptr;
-    std::uint32_t seat_name_ = 0, seat_version_ = 0;
+    struct SeatGlobal {
+        std::uint32_t name, version;
+        bool bound;
+    };
+    std::vector<SeatGlobal> seats_;
+    std::vector<std::uint32_t> gone_seats_;  // bound, since the last take_gone_seats
     std::vector<std::unique_ptr<Output>> outputs_;
     unsigned changes_ = 0;
 

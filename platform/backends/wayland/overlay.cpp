@@ -31,6 +31,16 @@ public:
     }
     ~OverlayPanel() override { zwlr_layer_surface_v1_destroy(layer_); }
 
+    // The keyboard asked for again, for a seat that came after it was first
+    // asked: the compositor gives a seat's focus to a surface that asks.
+    void ask_for_keyboard() {
+        zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+        wl_surface_commit(surface_);
+        zwlr_layer_surface_v1_set_keyboard_interactivity(layer_,
+                                                         ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+        wl_surface_commit(surface_);
+    }
+
 private:
     static void on_configure(void* self, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t w,
                            std::uint32_t h) {
@@ -84,6 +94,9 @@ public:
                             : why_;
     }
     bool tells_focus() const override { return !inhibit_; }
+    void seats_changed() override {
+        for (Panel* p : panels_) static_cast<OverlayPanel*>(p)->ask_for_keyboard();
+    }
 
 private:
     std::unique_ptr<Panel> make_panel(const Output* output) override {

@@ -180,7 +180,7 @@ Layout Cover::layout() const {
     Panel* p = primary();
     const Output* o = p && p->output() ? p->output() : connection_.first_output();
     l.scale = std::max(1, scale_ ? scale_ : o ? o->scale : 1);
-    Size px = p && p->configured() ? p->pixels() : o ? o->mode : Size{640, 480};
+    Size px = p && p->configured() ? p->pixels() : o ? o->turned() : Size{640, 480};
     l.screen = {std::max(1, px.cx / l.scale), std::max(1, px.cy / l.scale)};
     return l;
 }

@@ -133,6 +133,9 @@ public:
     // Whether the lock stays should this client end without giving it back
     // (the compositor's own does; an input inhibitor goes with its client).
     virtual bool lock_outlives_run() const { return false; }
+    // A seat came (or went) after the surfaces were made: they ask for its
+    // keyboard too.
+    virtual void seats_changed() {}
     // A lock does not let the keyboard's focus leave it: no focus events.
     virtual bool tells_focus() const { return true; }
     // The run ended through its own door (the right password): a lock the

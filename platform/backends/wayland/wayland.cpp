@@ -19,16 +19,16 @@ public:
     WaylandBackend(std::unique_ptr<Connection> connection, std::unique_ptr<Cover> cover, const DisplayOptions& options)
         : DisplayBackend(options, std::make_unique<audio::SoundOutput>()),
           connection_(std::move(connection)),
-          cover_(std::move(cover)) {
-        seat_ = std::make_unique<Seat>(connection_->bind_seat(), connection_->compositor, connection_->shm, options.locale,
-                                       [this] { return now(); });
-        // The seat says what it has.
+          cover_(std::move(cover)),
+          locale_(options.locale) {
+        adopt_seats();
+        // The seats say what they have.
         connection_->roundtrip();
         screen_size_ = cover_->layout().screen;
     }
 
     ~WaylandBackend() override {
-        seat_.reset();
+        seats_.clear();
         cover_.reset();
     }
 
@@ -65,7 +65,10 @@ public:
     }
 
     void warp_cursor(Point) override {}  // a Wayland client cannot move the pointer
-    void show_cursor(bool visible) override { seat_->show_cursor(visible); }
+    void show_cursor(bool visible) override {
+        cursor_visible_ = visible;
+        for (const BoundSeat& s : seats_) s.seat->show_cursor(visible);
+    }
 
 private:
     // The surfaces come when the platform first shows something.  A saver
@@ -85,7 +88,8 @@ private:
     void gather(const Gathering& g) override {
         if (g.read) read(0);
         connection_->dispatch();
-        seat_->repeat();
+        adopt_seats();
+        for (const BoundSeat& s : seats_) s.seat->repeat();
         if (auto e = cover_->update()) return queue(*e);
         Size s = cover_->layout().screen;
         bool resized = s != screen_size_;
@@ -108,19 +112,40 @@ private:
                 seen_focus_ = true;
             }
         }
-        while (auto e = seat_->next()) {
-            if (e->surface) {
-                const Panel* panel = panel_of(e->surface);
-                if (!panel) continue;
-                e->input.pos = cover_->to_screen(*panel, e->x, e->y);
+        for (const BoundSeat& s : seats_)
+            while (auto e = s.seat->next()) {
+                if (e->surface) {
+                    const Panel* panel = panel_of(e->surface);
+                    if (!panel) continue;
+                    e->input.pos = cover_->to_screen(*panel, e->x, e->y);
+                }
+                queue(e->input);
             }
-            queue(e->input);
-        }
         // A picture the compositor held back goes once it lets a buffer go.
         if (screen_) present(*screen_, Region());
     }
 
-    std::optional<Millis> next_due() override { return seat_->next_repeat(); }
+    std::optional<Millis> next_due() override {
+        std::optional<Millis> due;
+        for (const BoundSeat& s : seats_)
+            if (auto r = s.seat->next_repeat()) due = std::min(due.value_or(*r), *r);
+        return due;
+    }
+
+    // Every seat's keyboard takes the keys (the password among them): those
+    // the compositor announces later too; those it takes away go.
+    void adopt_seats() {
+        std::vector<Connection::NewSeat> added = connection_->bind_new_seats();
+        for (Connection::NewSeat n : added) {
+            auto seat = std::make_unique<Seat>(n.seat, connection_->compositor, connection_->shm, locale_,
+                                               [this] { return now(); });
+            seat->show_cursor(cursor_visible_);
+            seats_.push_back({n.name, std::move(seat)});
+        }
+        if (!added.empty() && opened()) cover_->seats_changed();
+        for (std::uint32_t gone : connection_->take_gone_seats())
+            std::erase_if(seats_, [&](const BoundSeat& s) { return s.name == gone; });
+    }
     bool sleep(int timeout_ms, int signal_fd) override { return read(timeout_ms, signal_fd); }
 
     bool read(int timeout_ms, int signal_fd) {
@@ -160,11 +185,21 @@ private:
             if (p->surface() == surface) return p;
         return nullptr;
     }
-    bool focus_is_ours() const { return seat_->keyboard_focus() && panel_of(seat_->keyboard_focus()); }
+    bool focus_is_ours() const {
+        for (const BoundSeat& s : seats_)
+            if (s.seat->keyboard_focus() && panel_of(s.seat->keyboard_focus())) return true;
+        return false;
+    }
 
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<Cover> cover_;
-    std::unique_ptr<Seat> seat_;
+    struct BoundSeat {
+        std::uint32_t name;  // of its global
+        std::unique_ptr<Seat> seat;
+    };
+    std::vector<BoundSeat> seats_;
+    std::string locale_;
+    bool cursor_visible_ = true;
     std::optional<Millis> all_committed_at_;
     static constexpr Millis kDrawnWithin = 1000;
     bool full_redraw_ = true;

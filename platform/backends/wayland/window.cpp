@@ -6,6 +6,8 @@
 
 #include "xdg-shell-client.h"
 
+#include <algorithm>
+
 namespace platform::wayland {
 
 namespace {
@@ -42,21 +44,26 @@ public:
     }
 
 private:
-    // The window keeps its size whatever size the compositor suggests: the
-    // desktop does not stretch, and a saver in full screen is the output's size.
+    // The desktop keeps its size whatever size the compositor suggests (it
+    // does not stretch); a saver in full screen takes the size the
+    // compositor gives, which may not be larger (the output's, as the
+    // compositor sees it: turned, scaled), else the output's.
     static void surface_configure(void* self, xdg_surface* xdg, std::uint32_t serial) {
         WindowPanel& w = *static_cast<WindowPanel*>(self);
         xdg_surface_ack_configure(xdg, serial);
-        if (w.output_) w.configure({0, 0}, w.output_->logical(), w.output_->scale);
+        if (w.output_) w.configure(w.suggested_, w.output_->logical(), w.output_->scale);
         else w.configure({0, 0}, w.wanted_, w.wanted_scale_);
     }
-    static void toplevel_configure(void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {}
+    static void toplevel_configure(void* self, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*) {
+        static_cast<WindowPanel*>(self)->suggested_ = {std::max(0, width), std::max(0, height)};
+    }
     static void bounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
     static void capabilities(void*, xdg_toplevel*, wl_array*) {}
     static void toplevel_close(void* self, xdg_toplevel*) { static_cast<WindowPanel*>(self)->close_asked_ = true; }
 
     Size wanted_;
     int wanted_scale_;
+    Size suggested_{0, 0};  // by the toplevel's last configure; 0 for the client's choice
     xdg_surface* xdg_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
     bool close_asked_ = false;
@@ -107,7 +114,11 @@ public:
             panel_ = std::make_unique<WindowPanel>(connection_, first, first->logical(), first->scale);
         }
         panels_ = {panel_.get()};
-        while (!panel_->configured()) connection_.wait(-1, -1);
+        for (int tries = 0; tries < 100 && !panel_->configured(); ++tries) connection_.wait(100, -1);
+        if (!panel_->configured()) {
+            error = "the Wayland compositor did not configure the window within 10 seconds";
+            return false;
+        }
         return true;
     }
 
