@@ -102,7 +102,8 @@ void key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t c
     std::ofstream(o.keys, std::ios::app) << "key " << code << "\n";
 }
 void modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
-const wl_keyboard_listener kKeyboard = {keymap, enter, leave, key, modifiers};
+void repeat_info(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+const wl_keyboard_listener kKeyboard = {keymap, enter, leave, key, modifiers, repeat_info};
 
 }  // namespace
 

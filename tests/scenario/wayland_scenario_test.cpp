@@ -290,6 +290,51 @@ TEST_F(WaylandScenario, OnSwayTheLockKeepsEveryKeyFromTheOtherProgramsAndEndsWit
     EXPECT_EQ(read_file(after), "");
 }
 
+// Another program's overlay made before the lock, which sway 1.7 stacks
+// above the lock's and gives the keyboard -- asking for it at once, or (a
+// sleeper) see-through and keyboard-less until after the lock is up: no
+// lock is claimed then; the saver ends with 2 and says why, the sleeper's
+// within a second or so of its waking.
+TEST_F(WaylandScenario, OnSwayAnOverlayMadeBeforeTheLockThatTakesTheKeyboardEndsItWithALine) {
+    for (bool sleeper : {false, true}) {
+        compositor_.reset();
+        Start(Compositor::Kind::Sway);
+        if (IsSkipped()) return;
+        fs::path keys = tmp_ / "home" / "overlay.keys";
+        fs::remove(keys.string() + ".ready");
+        write_file(keys, "");
+        compositor_->give(keys);
+        compositor_->give(keys.parent_path());
+        std::vector<std::string> argv = {WL_OVERLAY, "--keys", keys.string(), "--colour", "123456"};
+        if (sleeper) argv.insert(argv.end(), {"--wake-after", "2000"});
+        Child other(compositor_->as_user(argv), ProcessOptions{});
+        ASSERT_TRUE(eventually([&] { return fs::exists(keys.string() + ".ready"); })) << "the other overlay is not up";
+        Protect();
+        ProcessOptions o;
+        o.err_file = (tmp_ / "saver.err").string();
+        // Detached, as swayidle's before-sleep runs it: the command says so
+        // too, and never that the lock is up.
+        if (!sleeper) {
+            ProcessOptions detached;
+            detached.timeout = std::chrono::seconds(10);
+            ProcessResult r = run_process(Saver({{"ZEMBRAST_DETACH", "1"}}), detached);
+            EXPECT_EQ(r.status, 2) << r.err;
+        }
+        Child saver(Saver(), o);
+        if (sleeper) {
+            EXPECT_FALSE(saver.wait_for(std::chrono::milliseconds(1500)).has_value())
+                << "the lock ended before the sleeper woke: " << read_file(o.err_file);
+            ASSERT_TRUE(eventually([&] { return read_file(keys.string() + ".ready").find("awake") != std::string::npos; }));
+        }
+        EXPECT_EQ(saver.wait_for(std::chrono::seconds(5)), 2) << (sleeper ? "the sleeper" : "the overlay");
+        EXPECT_EQ(read_file(o.err_file),
+                  "zembrast: another program's surface is over the lock and holds the keyboard (an overlay it made "
+                  "before the saver's); the screen is not locked\n")
+            << (sleeper ? "the sleeper" : "the overlay");
+        other.kill(SIGTERM);
+    }
+}
+
 // A second seat that takes every keyboard (sway's `seat seat1 attach *`,
 // made while the saver runs): its keys reach the saver, the password too.
 TEST_F(WaylandScenario, OnSwayASecondSeatsKeyboardTypesThePassword) {

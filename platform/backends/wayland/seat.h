@@ -42,6 +42,7 @@ public:
     std::optional<SeatEvent> next();
     // The surface that holds the keyboard, if one of this client's does.
     wl_surface* keyboard_focus() const { return keyboard_focus_; }
+    bool has_keyboard() const { return keyboard_ != nullptr; }
 
     void show_cursor(bool visible);
 
