@@ -598,6 +598,37 @@ TEST_F(SessionLock, AProtocolErrorIsOneLineWithTheCompositorsWords) {
               "test asked for\n");
 }
 
+// A compositor that draws its first frame 300 ms after the lock's
+// surfaces came: a detached saver (ZEMBRAST_DETACH=1) says it is shown --
+// its first process ends -- only once the compositor has drawn them, not
+// as soon as they are committed.
+TEST_F(SessionLock, ADetachedSaverIsShownOnlyOnceTheCompositorHasDrawnTheLock) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    fs::path log = tmp_ / "compositor.log";
+    ProcessOptions env;
+    env.env["XDG_RUNTIME_DIR"] = tmp_.path().string();
+    Child compositor({LOCK_COMPOSITOR, "--socket", "lock-0", "--log", log.string(), "--output", "640x480", "--output",
+                      "320x200", "--frame-delay", "300", "--type", "asecret\\"},
+                     env);
+    ASSERT_TRUE(eventually([&] { return fs::exists(log) && read_file(log).find("ready") != std::string::npos; }));
+    ProcessOptions o;
+    o.env = run_environment(tmp_.path());
+    o.env["ZEMBRAST_BACKEND"] = "";
+    o.env["WAYLAND_DISPLAY"] = "lock-0";
+    o.env["ZEMBRAST_DETACH"] = "1";
+    Child saver({zembrast_binary(), "/s"}, o);
+    std::optional<int> status = saver.wait_for(std::chrono::seconds(10));
+    std::string when_shown = read_file(log);
+    ASSERT_TRUE(status.has_value()) << "the detached saver never said it was shown; the compositor saw:\n" << when_shown;
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(when_shown.rfind("ready\nlock\nsurface 1\nsurface 2\nshown 1 640x480\nshown 2 320x200\nlocked\ndrawn\n", 0), 0u)
+        << "said shown before the compositor drew the lock; it had seen:\n" << when_shown;
+    // The password typed once drawn ends the detached run, and the
+    // compositor with it.
+    EXPECT_TRUE(compositor.wait_for(kExit).has_value());
+    EXPECT_NE(read_file(log).find("typed\nunlocked\ngone\n"), std::string::npos) << read_file(log);
+}
+
 TEST_F(SessionLock, ARefusalEndsTheSaverWith2AndNothingShown) {
     std::string seen;
     ProcessResult r = Run({"--refuse"}, seen);
