@@ -109,17 +109,11 @@ TEST_F(Lock, AtScaleTwoThePictureIsTwiceItsSizeInWholePixels) {
     scale_ = "2";
     auto saver = StartSaver();
     // The platform's screen is 640 x 360, each of its pixels 2 x 2.
-    Image half;
     EXPECT_TRUE(eventually([&] {
         Image shot = Shot();
         if (shot.width != 1280 || shot.height != 720) return false;
-        half = Image{640, 360, std::vector<std::uint32_t>(640 * 360)};
-        for (int y = 0; y < 720; ++y)
-            for (int x = 0; x < 1280; ++x) {
-                if (shot.at(x, y) != shot.at(x & ~1, y & ~1)) return false;  // a pixel not whole
-                half.pixels[static_cast<std::size_t>(y / 2) * 640 + x / 2] = shot.at(x, y);
-            }
-        return find_picture(half, default_motion(640, 360)).has_value();
+        std::optional<Image> half = halved(shot);
+        return half && find_picture(*half, default_motion(640, 360)).has_value();
     })) << "no screenshot shows the picture at twice its size";
     Xdo({"key", "Escape"});
     EXPECT_EQ(saver->wait_for(kExit), 0);

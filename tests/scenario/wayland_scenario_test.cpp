@@ -5,6 +5,7 @@
 // program), the exit status and what the program says.
 #include "support/compositor.h"
 #include "support/passwords.h"
+#include "support/picture.h"
 #include "support/run_env.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
@@ -207,7 +208,18 @@ TEST_F(WaylandScenario, OnSwayTheOutputsScaleIsThePlatformsScale) {
     fs::path trace = tmp_ / "home" / "trace.txt";
     std::map<std::string, std::string> env = {{"ZEMBRAST_TRACE", trace.string()}, {"ZEMBRAST_WINDIR", windows_.string()}};
     Child saver(compositor_->as_user({zembrast_binary(), "/s"}, env), ProcessOptions{});
-    EXPECT_TRUE(eventually([&] { return shows_something(compositor_->shot("HEADLESS-1")); }));
+    // The picture whole, in whole pixels of two by two, where the motion
+    // puts it on a screen of 640 x 360 (once it has come in from the left).
+    std::vector<Place> inside;
+    for (Place p : default_motion(640, 360))
+        if (p.x >= 0 && p.y >= 0 && p.x + kPictureSize <= 640 && p.y + kPictureSize <= 360) inside.push_back(p);
+    Image shot;
+    EXPECT_TRUE(eventually([&] {
+        shot = compositor_->shot("HEADLESS-1");
+        std::optional<Image> half = halved(shot);
+        return half && half->width == 640 && find_picture(*half, inside).has_value();
+    })) << "no picture of the output (" << shot.width << " x " << shot.height
+        << ") shows the picture whole at twice its size where the platform drew it";
     saver.kill(SIGTERM);
     EXPECT_EQ(saver.wait_for(kExit), 0);
     std::string t = read_file(trace);
