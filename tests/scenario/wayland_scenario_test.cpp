@@ -32,7 +32,8 @@ bool all_black(const Image& image) {
     return true;
 }
 bool shows_something(const Image& image) { return !image.pixels.empty() && !all_black(image); }
-// Whether the other program's terminal (its background magenta) is seen.
+// Whether the other program's terminal (its background magenta), or the
+// bar of that colour, is seen.
 bool shows_terminal(const Image& image) {
     for (std::uint32_t p : image.pixels)
         if (p == 0xFF00FF) return true;
@@ -41,9 +42,10 @@ bool shows_terminal(const Image& image) {
 
 class WaylandScenario : public ::testing::Test {
 protected:
-    void Start(Compositor::Kind kind, bool xwayland = false, const std::vector<std::string>& options = {}) {
+    void Start(Compositor::Kind kind, bool xwayland = false, const std::vector<std::string>& options = {},
+               const std::string& sway_config = "") {
         std::string why_not;
-        compositor_ = Compositor::start(kind, tmp_.path(), xwayland, why_not, options);
+        compositor_ = Compositor::start(kind, tmp_.path(), xwayland, why_not, options, sway_config);
         if (!compositor_) GTEST_SKIP() << why_not;
         windows_ = tmp_ / "home" / "windows";
         fs::create_directories(windows_);
@@ -225,6 +227,40 @@ TEST_F(WaylandScenario, OnSwayTheOutputsScaleIsThePlatformsScale) {
     std::string t = read_file(trace);
     EXPECT_NE(t.find("GetSystemMetrics 0 -> 640\n"), std::string::npos) << t.substr(0, 400);
     EXPECT_NE(t.find("GetSystemMetrics 1 -> 360\n"), std::string::npos);
+}
+
+// A bar of sway's (swaybar, magenta, at the top, keeping its room from
+// windows) is not seen over the saver nor over the lock: the output is black
+// but for the picture, where the motion puts it on the whole output.
+TEST_F(WaylandScenario, OnSwayABarIsNotSeenOverTheSaverNorTheLock) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    if (!find_program("swaybar")) GTEST_SKIP() << "swaybar is not installed: the test of a bar skips";
+    Start(Compositor::Kind::Sway, false, {},
+          "bar {\n  swaybar_command " + *find_program("swaybar") +
+              "\n  tray_output none\n  position top\n  height 40\n  status_command echo bar\n"
+              "  colors {\n    background #ff00ff\n    statusline #ff00ff\n  }\n}\n");
+    if (IsSkipped()) return;
+    ASSERT_TRUE(eventually([&] { return shows_terminal(compositor_->shot("HEADLESS-1")); }))
+        << "the bar is not seen to begin with";
+    for (bool locked : {false, true}) {
+        if (locked) Protect();
+        Child saver(Saver(), ProcessOptions{});
+        Image shot;
+        EXPECT_TRUE(eventually([&] {
+            shot = compositor_->shot("HEADLESS-1");
+            return !saver.running() || find_picture(shot, default_motion(shot.width, shot.height)).has_value();
+        })) << (locked ? "the lock" : "the saver") << " is not black but for the picture over the whole output ("
+            << shot.width << " x " << shot.height << ")" << (shows_terminal(shot) ? ": the bar is seen" : "");
+        EXPECT_TRUE(saver.running());
+        if (locked) {
+            compositor_->type("a");
+            compositor_->type("secret");
+            compositor_->press("Return");
+        } else {
+            compositor_->type("q");
+        }
+        EXPECT_EQ(saver.wait_for(kExit), 0);
+    }
 }
 
 // A compositor that goes away ends the run with a line, not a crash.
