@@ -30,8 +30,9 @@
 // buffer was committed, as a slow compositor draws it.
 // KEYS are typed once the session is locked and every output shows its
 // surface (with --frame-delay, once drawn): letters and digits, "'" (the
-// apostrophe's key), and "\\" for Enter.  The keyboard's layout is "us" unless --layout names another.  Ends with 0 once the
-// client has gone, 1 on a bad command line.
+// apostrophe's key), and "\\" for Enter.  The keyboard's layout is "us"
+// unless --layout names another.  Ends with 0 once the client has gone, 1
+// on a bad command line.
 #include "ext-session-lock-v1-server.h"
 
 #include <wayland-server.h>

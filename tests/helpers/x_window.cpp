@@ -161,8 +161,9 @@ int main(int argc, char** argv) {
             }
             XNextEvent(d, &e);
             if (e.type == VisibilityNotify && e.xvisibility.state == VisibilityFullyObscured) {
-                auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - mapped);
-                covered = " covered after " + std::to_string(ms.count()) + " ms";
+                auto ms = std::chrono::steady_clock::now() - mapped;
+                covered = " covered after " +
+                          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(ms).count()) + " ms";
                 break;
             }
         }
@@ -210,7 +211,8 @@ int main(int argc, char** argv) {
         poll(&p, 1, 100);
     }
     if (!report.empty())
-        write_atomically(report, "keys " + std::to_string(keys) + " buttons " + std::to_string(buttons) + grabs + covered + "\n");
+        write_atomically(report, "keys " + std::to_string(keys) + " buttons " + std::to_string(buttons) + grabs +
+                                     covered + "\n");
     XCloseDisplay(d);
     return 0;
 }

@@ -241,7 +241,8 @@ TEST_P(EitherPrimary, EveryMonitorIsCoveredAndThePictureAndThePromptStayOnThePri
     EXPECT_TRUE(eventually([&] {
         shot = Shot();
         if (shot.width != 2560 || shot.height != 720) return false;
-        return black(monitor(shot, other)) && find_picture(monitor(shot, primary), default_motion(1280, 720)).has_value();
+        return black(monitor(shot, other)) &&
+               find_picture(monitor(shot, primary), default_motion(1280, 720)).has_value();
     })) << "a screenshot of " << shot.width << " x " << shot.height << " is not black but for the picture on the primary";
     // The prompt, centred on the primary: "MoveWindow <hwnd> x y cx cy 0",
     // in the screen's coordinates, whose origin is the primary's corner;

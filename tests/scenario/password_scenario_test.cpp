@@ -110,11 +110,13 @@ TEST(PasswordScenario, ChangedAndThenCleared) {
 TEST(PasswordScenario, AnOldPasswordThatStartsWithAnAccentedLetterIsChanged) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     Scenario s;
-    s.write_ini("[ScreenSaver]\nPassword=" + std::string(kStoredAccented) + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    s.write_ini("[ScreenSaver]\nPassword=" + std::string(kStoredAccented) +
+                "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
     const char* open = "at 100 key Shift+Tab\nat 110 key Shift+Tab\nat 120 key Enter\n";
     auto change = s.run({"/c"}, std::string(open) +
-                                    "at 200 type \u00e0\u00e9\u00ee\u00f5\u00fc\u00df\nat 210 key Tab\nat 220 type second\n"
-                                    "at 230 key Tab\nat 240 type Second\nat 250 key Enter\nat 300 key Escape\n");
+                                    "at 200 type \u00e0\u00e9\u00ee\u00f5\u00fc\u00df\n"
+                                    "at 210 key Tab\nat 220 type second\nat 230 key Tab\nat 240 type Second\n"
+                                    "at 250 key Enter\nat 300 key Escape\n");
     ASSERT_EQ(change.status, 1) << change.err;
     EXPECT_TRUE(s.calls("MessageBox").empty()) << s.calls("MessageBox")[0];
     EXPECT_EQ(password_of(s), std::string(kStoredSecond));

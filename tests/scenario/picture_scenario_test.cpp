@@ -86,8 +86,9 @@ TEST(PictureScenario, EachSpeedMovesThePictureATickAnInterval) {
                                         std::to_string(4 * row.interval - 1) + " snapshot " + before_fourth + "\nat " +
                                         std::to_string(4 * row.interval) + " key A\n");
         ASSERT_EQ(result.status, 0) << "Speed=" << row.speed << ": " << result.err;
-        EXPECT_TRUE(PictureAt(read_png(third), -95, 18)) << "Speed=" << row.speed << ": not at step 3 after three ticks";
-        EXPECT_TRUE(PictureAt(read_png(before_fourth), -95, 18)) << "Speed=" << row.speed << ": past step 3 before the fourth tick";
+        EXPECT_TRUE(PictureAt(read_png(third), -95, 18)) << "Speed=" << row.speed << ": not at step 3 at tick 3";
+        EXPECT_TRUE(PictureAt(read_png(before_fourth), -95, 18))
+            << "Speed=" << row.speed << ": past step 3 before the fourth tick";
     }
 }
 

@@ -667,7 +667,8 @@ TEST_F(SessionLock, ADetachedSaverIsShownOnlyOnceTheCompositorHasDrawnTheLock) {
     Child saver({zembrast_binary(), "/s"}, o);
     std::optional<int> status = saver.wait_for(std::chrono::seconds(10));
     std::string when_shown = read_file(log);
-    ASSERT_TRUE(status.has_value()) << "the detached saver never said it was shown; the compositor saw:\n" << when_shown;
+    ASSERT_TRUE(status.has_value()) << "the detached saver never said it was shown; the compositor saw:\n"
+                                    << when_shown;
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(when_shown.rfind("ready\nlock\nsurface 1\nsurface 2\nshown 1 640x480\nshown 2 320x200\nlocked\ndrawn\n", 0), 0u)
         << "said shown before the compositor drew the lock; it had seen:\n" << when_shown;
