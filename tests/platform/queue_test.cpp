@@ -56,8 +56,15 @@ public:
     platform::Size screen_size() const override { return {64, 64}; }
     platform::Millis now() override { return clock; }
     std::optional<platform::InputEvent> poll() override { return std::nullopt; }
+    // A queue that waits for a time already come would wait for ever: the
+    // test fails at once and says so.
     void wait(std::optional<platform::Millis> deadline) override {
         if (!deadline) throw platform::RunStopped{3, "nothing to wait for"};
+        if (*deadline <= clock && ++waits_in_vain > 100) {
+            ADD_FAILURE() << "GetMessage waits again and again for " << *deadline << ", a time the clock (" << clock
+                          << ") has reached: the tick due then never comes";
+            throw platform::RunStopped{3, "a wait for a time already come"};
+        }
         clock = std::max(clock, *deadline);
     }
     void present(const platform::Screen&, const platform::Region&) override {}
@@ -68,6 +75,7 @@ public:
 
     platform::Millis clock = 0;
     bool cursor_visible = true;
+    int waits_in_vain = 0;
 };
 
 TEST_F(Queue, ATickMissedWhileBusyComesOnceAndTheNextOneAFullIntervalLater) {

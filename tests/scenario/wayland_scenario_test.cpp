@@ -6,6 +6,7 @@
 #include "support/compositor.h"
 #include "support/logind.h"
 #include "support/passwords.h"
+#include "support/picture.h"
 #include "support/recipes.h"
 #include "support/run_env.h"
 #include "support/scenario.h"
@@ -33,7 +34,8 @@ bool all_black(const Image& image) {
     return true;
 }
 bool shows_something(const Image& image) { return !image.pixels.empty() && !all_black(image); }
-// Whether the other program's terminal (its background magenta) is seen.
+// Whether the other program's terminal (its background magenta), or the
+// bar of that colour, is seen.
 bool shows_terminal(const Image& image) {
     for (std::uint32_t p : image.pixels)
         if (p == 0xFF00FF) return true;
@@ -42,9 +44,10 @@ bool shows_terminal(const Image& image) {
 
 class WaylandScenario : public ::testing::Test {
 protected:
-    void Start(Compositor::Kind kind, bool xwayland = false, const std::vector<std::string>& options = {}) {
+    void Start(Compositor::Kind kind, bool xwayland = false, const std::vector<std::string>& options = {},
+               const std::string& sway_config = "") {
         std::string why_not;
-        compositor_ = Compositor::start(kind, tmp_.path(), xwayland, why_not, options);
+        compositor_ = Compositor::start(kind, tmp_.path(), xwayland, why_not, options, sway_config);
         if (!compositor_) GTEST_SKIP() << why_not;
         windows_ = tmp_ / "home" / "windows";
         fs::create_directories(windows_);
@@ -209,12 +212,57 @@ TEST_F(WaylandScenario, OnSwayTheOutputsScaleIsThePlatformsScale) {
     fs::path trace = tmp_ / "home" / "trace.txt";
     std::map<std::string, std::string> env = {{"ZEMBRAST_TRACE", trace.string()}, {"ZEMBRAST_WINDIR", windows_.string()}};
     Child saver(compositor_->as_user({zembrast_binary(), "/s"}, env), ProcessOptions{});
-    EXPECT_TRUE(eventually([&] { return shows_something(compositor_->shot("HEADLESS-1")); }));
+    // The picture whole, in whole pixels of two by two, where the motion
+    // puts it on a screen of 640 x 360 (once it has come in from the left).
+    std::vector<Place> inside;
+    for (Place p : default_motion(640, 360))
+        if (p.x >= 0 && p.y >= 0 && p.x + kPictureSize <= 640 && p.y + kPictureSize <= 360) inside.push_back(p);
+    Image shot;
+    EXPECT_TRUE(eventually([&] {
+        shot = compositor_->shot("HEADLESS-1");
+        std::optional<Image> half = halved(shot);
+        return half && half->width == 640 && find_picture(*half, inside).has_value();
+    })) << "no picture of the output (" << shot.width << " x " << shot.height
+        << ") shows the picture whole at twice its size where the platform drew it";
     saver.kill(SIGTERM);
     EXPECT_EQ(saver.wait_for(kExit), 0);
     std::string t = read_file(trace);
     EXPECT_NE(t.find("GetSystemMetrics 0 -> 640\n"), std::string::npos) << t.substr(0, 400);
     EXPECT_NE(t.find("GetSystemMetrics 1 -> 360\n"), std::string::npos);
+}
+
+// A bar of sway's (swaybar, magenta, at the top, keeping its room from
+// windows) is not seen over the saver nor over the lock: the output is black
+// but for the picture, where the motion puts it on the whole output.
+TEST_F(WaylandScenario, OnSwayABarIsNotSeenOverTheSaverNorTheLock) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    if (!find_program("swaybar")) GTEST_SKIP() << "swaybar is not installed: the test of a bar skips";
+    Start(Compositor::Kind::Sway, false, {},
+          "bar {\n  swaybar_command " + *find_program("swaybar") +
+              "\n  tray_output none\n  position top\n  height 40\n  status_command echo bar\n"
+              "  colors {\n    background #ff00ff\n    statusline #ff00ff\n  }\n}\n");
+    if (IsSkipped()) return;
+    ASSERT_TRUE(eventually([&] { return shows_terminal(compositor_->shot("HEADLESS-1")); }))
+        << "the bar is not seen to begin with";
+    for (bool locked : {false, true}) {
+        if (locked) Protect();
+        Child saver(Saver(), ProcessOptions{});
+        Image shot;
+        EXPECT_TRUE(eventually([&] {
+            shot = compositor_->shot("HEADLESS-1");
+            return !saver.running() || find_picture(shot, default_motion(shot.width, shot.height)).has_value();
+        })) << (locked ? "the lock" : "the saver") << " is not black but for the picture over the whole output ("
+            << shot.width << " x " << shot.height << ")" << (shows_terminal(shot) ? ": the bar is seen" : "");
+        EXPECT_TRUE(saver.running());
+        if (locked) {
+            compositor_->type("a");
+            compositor_->type("secret");
+            compositor_->press("Return");
+        } else {
+            compositor_->type("q");
+        }
+        EXPECT_EQ(saver.wait_for(kExit), 0);
+    }
 }
 
 // A compositor that goes away ends the run with a line, not a crash.
@@ -690,6 +738,38 @@ TEST_F(SessionLock, AProtocolErrorIsOneLineWithTheCompositorsWords) {
     EXPECT_EQ(r.err,
               "zembrast: the Wayland compositor ended the connection: error 2 of ext_session_lock_v1: an error the "
               "test asked for\n");
+}
+
+// A compositor that draws its first frame 300 ms after the lock's
+// surfaces came: a detached saver (ZEMBRAST_DETACH=1) says it is shown --
+// its first process ends -- only once the compositor has drawn them, not
+// as soon as they are committed.
+TEST_F(SessionLock, ADetachedSaverIsShownOnlyOnceTheCompositorHasDrawnTheLock) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    fs::path log = tmp_ / "compositor.log";
+    ProcessOptions env;
+    env.env["XDG_RUNTIME_DIR"] = tmp_.path().string();
+    Child compositor({LOCK_COMPOSITOR, "--socket", "lock-0", "--log", log.string(), "--output", "640x480", "--output",
+                      "320x200", "--frame-delay", "300", "--type", "asecret\\"},
+                     env);
+    ASSERT_TRUE(eventually([&] { return fs::exists(log) && read_file(log).find("ready") != std::string::npos; }));
+    ProcessOptions o;
+    o.env = run_environment(tmp_.path());
+    o.env["ZEMBRAST_BACKEND"] = "";
+    o.env["WAYLAND_DISPLAY"] = "lock-0";
+    o.env["ZEMBRAST_DETACH"] = "1";
+    Child saver({zembrast_binary(), "/s"}, o);
+    std::optional<int> status = saver.wait_for(std::chrono::seconds(10));
+    std::string when_shown = read_file(log);
+    ASSERT_TRUE(status.has_value()) << "the detached saver never said it was shown; the compositor saw:\n"
+                                    << when_shown;
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(when_shown.rfind("ready\nlock\nsurface 1\nsurface 2\nshown 1 640x480\nshown 2 320x200\nlocked\ndrawn\n", 0), 0u)
+        << "said shown before the compositor drew the lock; it had seen:\n" << when_shown;
+    // The password typed once drawn ends the detached run, and the
+    // compositor with it.
+    EXPECT_TRUE(compositor.wait_for(kExit).has_value());
+    EXPECT_NE(read_file(log).find("typed\nunlocked\ngone\n"), std::string::npos) << read_file(log);
 }
 
 TEST_F(SessionLock, ARefusalEndsTheSaverWith2AndNothingShown) {

@@ -18,7 +18,8 @@ namespace testsupport {
 namespace fs = std::filesystem;
 
 std::unique_ptr<Compositor> Compositor::start(Kind kind, const fs::path& dir, bool xwayland, std::string& why_not,
-                                              const std::vector<std::string>& options) {
+                                              const std::vector<std::string>& options,
+                                              const std::string& sway_config) {
     const char* program = kind == Kind::Sway ? "sway" : "weston";
     for (const char* p : {program, "wtype", "grim", "swaymsg"})
         if (!find_program(p) && (kind == Kind::Sway || std::string(p) == program)) {
@@ -56,7 +57,7 @@ std::unique_ptr<Compositor> Compositor::start(Kind kind, const fs::path& dir, bo
     std::map<std::string, std::string> env;
     if (kind == Kind::Sway) {
         fs::path config = c->home_ / "sway.config";
-        write_file(config, xwayland ? "xwayland enable\n" : "xwayland disable\n");
+        write_file(config, std::string(xwayland ? "xwayland enable\n" : "xwayland disable\n") + sway_config);
         c->give(config);
         argv = {*find_program("sway"), "-c", config.string()};
         env = {{"WLR_BACKENDS", "headless"}, {"WLR_RENDERER", "pixman"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}};
