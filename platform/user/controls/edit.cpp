@@ -196,6 +196,9 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case WM_ENABLE:  // drawn grey while disabled
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
         case WM_SETFOCUS:
             e.focused = true;
             InvalidateRect(hwnd, nullptr, FALSE);
