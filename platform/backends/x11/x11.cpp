@@ -454,8 +454,9 @@ std::unique_ptr<Backend> make_backend(const Options& options, std::string& error
             if (!g || g->width < 1 || g->height < 1 || g->depth != connection->format().depth) {
                 char id[32];
                 std::snprintf(id, sizeof id, "0x%lx", options.host_window);
-                error = g ? std::string("the window XSCREENSAVER_WINDOW names (") + id + ") is not of the display's depth"
-                          : "XSCREENSAVER_WINDOW names no window on the display " + options.display + " (" + id + ")";
+                const std::string& named_by = options.host_window_source;
+                error = g ? "the window " + named_by + " names (" + id + ") is not of the display's depth"
+                          : named_by + " names no window on the display " + options.display + " (" + id + ")";
                 return nullptr;
             }
             mode = lent_window(*connection, window, {g->width, g->height}, scale);
