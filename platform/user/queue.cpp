@@ -107,6 +107,10 @@ bool MessageQueue::get(MSG& out, HWND filter, UINT lo, UINT hi, Mode mode) {
         if (make_paint(out, filter, lo, hi)) break;
         if (make_timer(out, filter, lo, hi, remove)) break;
         if (mode != Mode::Wait) return false;
+        // Input queued for other windows than the filter's: what the backend
+        // still holds comes in behind it before the wait, which would
+        // otherwise find it there and return at once, again and again.
+        if (!input_.empty() && session().input.pump_one()) continue;
         session().gdi.present();
         session().backend().wait(next_due());
     }
