@@ -408,8 +408,9 @@ TEST_F(WaylandScenario, OnWestonAProtectedSaverRefusesWithALineAndAnUnprotectedO
 TEST_F(WaylandScenario, ThroughXwaylandAProtectedSaverRefuses) {
     Start(Compositor::Kind::Sway, true);
     if (IsSkipped()) return;
-    std::string display = compositor_->x_display();
-    ASSERT_FALSE(display.empty());
+    std::string why_not;
+    std::string display = compositor_->x_display(why_not);
+    ASSERT_FALSE(display.empty()) << why_not;
     Protect();
     ProcessOptions o;
     o.timeout = std::chrono::seconds(20);
