@@ -5,6 +5,7 @@
 #include "backends/wayland/panel.h"
 #include "backends/wayland/seat.h"
 #include "base/ending_signals.h"
+#include "base/wiping.h"
 
 
 #include <algorithm>
@@ -229,7 +230,7 @@ private:
     const Surface* screen_surface_ = nullptr;
     std::shared_ptr<Buffer> lent_;  // the panel's buffer the platform draws in
     const Panel* lent_panel_ = nullptr;
-    std::deque<InputEvent> pending_;
+    WipingDeque<InputEvent> pending_;  // keys among them: wiped as taken
     audio::SoundOutput sound_;  // loads SDL at its first sound
 };
 

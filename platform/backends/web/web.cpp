@@ -1,6 +1,7 @@
 #include "backends/web/web.h"
 
 #include "backends/web/keys.h"
+#include "base/wiping.h"
 #include "gdi/surface.h"
 #include "mmsystem/wave.h"
 
@@ -164,7 +165,7 @@ private:
     Options options_;
     Size screen_;
     double start_;
-    std::deque<InputEvent> pending_;
+    WipingDeque<InputEvent> pending_;  // keys among them: wiped as taken
     std::vector<std::uint8_t> rgba_;  // a changed rectangle on its way to the canvas
 };
 

@@ -7,6 +7,7 @@
 #include "backends/x11/picture.h"
 #include "backends/x11/server_screen.h"
 #include "base/ending_signals.h"
+#include "base/wiping.h"
 #include "gdi/surface.h"
 
 
@@ -316,9 +317,9 @@ private:
             case XCB_KEY_RELEASE: {
                 if (!input) break;
                 auto& k = reinterpret_cast<const xcb_key_press_event_t&>(e);
-                keys_.clear();
                 keyboard_.key(k.detail, (e.response_type & 0x7F) == XCB_KEY_PRESS, keys_);
-                pending_.insert(pending_.end(), keys_.begin(), keys_.end());
+                pending_.append(keys_.begin(), keys_.end());
+                wipe_all(keys_);
                 break;
             }
             case XCB_BUTTON_PRESS:
@@ -414,9 +415,9 @@ private:
     std::unique_ptr<Picture> picture_;
     std::unique_ptr<ServerScreen> kept_;     // the platform's screen, while the server keeps it
     std::unique_ptr<ServerScreen> retired_;  // the one kept before a resize, until the next is
-    std::deque<InputEvent> pending_;
+    WipingDeque<InputEvent> pending_;  // keys among them: wiped as taken
     std::vector<Rect> rects_;  // of a present
-    std::vector<InputEvent> keys_;  // of one key
+    std::vector<InputEvent> keys_;  // of one key, wiped once queued
     audio::SoundOutput sound_;  // loads SDL at its first sound
 };
 

@@ -1,6 +1,7 @@
 #include "backends/xkb/keyboard.h"
 
 #include "backends/xkb/keys.h"
+#include "base/wiping.h"
 #include "kernel/ansi.h"
 
 #include <xkbcommon/xkbcommon-compose.h>
@@ -73,6 +74,9 @@ bool Keyboard::repeats(std::uint32_t code) const {
 
 void Keyboard::key(std::uint32_t code, bool down, std::vector<InputEvent>& out) {
     if (!state_) return;
+    // Room for all a key makes, so that the events (a password's keys) are
+    // not copied on the way into memory given back.
+    out.reserve(out.size() + 16);
     xkb_keycode_t kc = code + kEvdevOffset;
     bool num_lock = xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_NUM, XKB_STATE_MODS_EFFECTIVE) > 0;
     xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, kc);
@@ -123,6 +127,7 @@ void Keyboard::typed(std::uint32_t code, std::vector<InputEvent>& out) {
         if (ch >= 0x20 && ch != 0x7F) out.push_back(event(InputEvent::Type::KeyDown, 0, ch));
         p += n;
     }
+    wipe_bytes(text, sizeof text);
 }
 
 }  // namespace platform::xkb
