@@ -182,11 +182,11 @@ void Input::button(MouseButton b, bool is_down) {
 
 void Input::key(WORD vk, bool is_down, BYTE layout_char) {
     auto& wm = session().windows;
-    // Kept only with Alt, for the mnemonic: what keys typed otherwise (a
-    // password) is not kept.
-    if (is_down) layout_chars_[vk & 0xFF] = (down(keys_, VK_MENU) || vk == VK_MENU) ? layout_char : 0;
     bool was_down = down(keys_, vk);
     bool alt = down(keys_, VK_MENU) || vk == VK_MENU;
+    // Kept only with Alt, for the mnemonic: what keys typed otherwise (a
+    // password) is not kept.
+    if (is_down) layout_chars_[vk & 0xFF] = alt ? layout_char : 0;
     BYTE& state = keys_[vk & 0xFF];
     if (is_down) state = static_cast<BYTE>((was_down ? state : state ^ 0x01) | 0x80);
     else state &= 0x01;

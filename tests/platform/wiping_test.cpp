@@ -104,6 +104,18 @@ TEST(Wiping, AQueueLeavesNoCopyOfWhatLeftIt) {
     EXPECT_FALSE(blocks.hold("s1"));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 long locked_kb() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -121,8 +133,9 @@ TEST_F(PasswordField, TextGivenInPlaceOfTheTypedIsAllThatIsLeftOfIt) {
     HWND field = CreateWindow("edit", "", WS_CHILD | ES_PASSWORD | ES_AUTOHSCROLL, 0, 0, 150, 12, parent, (HMENU)1,
                               NULL, NULL);
     ASSERT_TRUE(field);
+    // AddressSanitizer makes mlock a call that does nothing.
     rlimit limit{};
-    if (::getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur >= 64 * 1024 && before >= 0) {
+    if (!kSanitized && ::getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur >= 64 * 1024 && before >= 0) {
         EXPECT_GT(locked_kb(), before) << "the field's room is not locked in memory";
     }
     for (char c : std::string("q7Zx")) SendMessage(field, WM_CHAR, static_cast<BYTE>(c), 1);
