@@ -183,11 +183,16 @@ std::string Compositor::x_display(std::string& why_not) const {
         why_not = "sway names no X display of its Xwayland (\"" + display + "\")";
         return "";
     }
-    // The number is this sway's while its lock names sway: not another
-    // server's that took it before or after.
+    // The number is this sway's while its lock names sway (or the Xwayland
+    // it started): not another server's that took it before or after.
     std::string lock = read_file("/tmp/.X" + display.substr(1) + "-lock");
     int holder = std::atoi(lock.c_str());
-    if (holder != server_->pid()) {
+    auto parent_of = [](int pid) {
+        std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+        std::size_t end = stat.rfind(')');
+        return end == std::string::npos ? -1 : std::atoi(stat.c_str() + end + 4);  // ") S ppid"
+    };
+    if (holder <= 0 || (holder != server_->pid() && parent_of(holder) != server_->pid())) {
         why_not = "the lock of the display " + display + " names the process " + std::to_string(holder) + ", not sway (" +
                   std::to_string(server_->pid()) + ")";
         return "";
