@@ -203,6 +203,31 @@ TEST_F(WaylandScenario, OnSwayAKeyHeldDownRepeatsAtTheCompositorsRate) {
     EXPECT_EQ(speed.find_first_not_of('1'), std::string::npos) << speed;
 }
 
+// wtype's virtual keyboard holds Alt as a modifier, with no key of its own,
+// and its keys are at no PC keyboard's places: Alt+S and Alt+P are still
+// the mnemonics of "Bouncing &sound" and "&Pause at bottom" (and "&Password
+// Protected").
+TEST_F(WaylandScenario, OnSwayAltAndALetterOfAVirtualKeyboardIsTheMnemonic) {
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    Child settings(compositor_->as_user({zembrast_binary(), "/c"}, {{"ZEMBRAST_WINDIR", windows_.string()}}),
+                   ProcessOptions{});
+    EXPECT_TRUE(eventually([&] {
+        const Image shot = compositor_->shot("HEADLESS-1");
+        return std::count(shot.pixels.begin(), shot.pixels.end(), 0x008080u) > 640 * 480 / 2;
+    })) << "no settings";
+    // Alt+S clicks the one control of its letter; Alt+P goes to the first of
+    // the two of its letter, which Space then clicks.
+    compositor_->run({*find_program("wtype"), "-M", "alt", "s", "-m", "alt"});
+    compositor_->run({*find_program("wtype"), "-M", "alt", "p", "-m", "alt"});
+    compositor_->press("space");
+    compositor_->press("Return");
+    ASSERT_EQ(settings.wait_for(kExit), 1);
+    std::string ini = read_file(windows_ / "control.ini");
+    EXPECT_NE(ini.find("Sound=0"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Pause at bottom=0"), std::string::npos) << ini;
+}
+
 // At the output's scale of 2, each of the platform's pixels is two by two:
 // its screen is half the output's.
 TEST_F(WaylandScenario, OnSwayTheOutputsScaleIsThePlatformsScale) {
@@ -597,8 +622,9 @@ TEST_F(WaylandScenario, OnWestonARotatedOutputHasTheSaverInFullScreenOfTheTurned
 TEST_F(WaylandScenario, ThroughXwaylandAProtectedSaverRefuses) {
     Start(Compositor::Kind::Sway, true);
     if (IsSkipped()) return;
-    std::string display = compositor_->x_display();
-    ASSERT_FALSE(display.empty());
+    std::string why_not;
+    std::string display = compositor_->x_display(why_not);
+    ASSERT_FALSE(display.empty()) << why_not;
     Protect();
     ProcessOptions o;
     o.timeout = std::chrono::seconds(20);

@@ -48,8 +48,9 @@ public:
     // them all).
     void add_output() const;
     Image shot(const std::string& output) const;
-    // The X display sway's Xwayland answers on.
-    std::string x_display() const;
+    // The X display sway's Xwayland answers on, once it does ("" and the
+    // reason when it does not, or the number is another server's).
+    std::string x_display(std::string& why_not) const;
 
 private:
     Compositor() = default;
