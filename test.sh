@@ -4,7 +4,8 @@
 # UndefinedBehaviorSanitizer; builds the web page with emscripten, runs its
 # tests under node and the page in Chromium (among the normal build's
 # tests); then builds the fuzzers with Clang and runs each for a fixed
-# number of runs.  The tests carry labels by what they need
+# number of runs, and the program with Clang's C++ beside GCC's C, as a
+# packager might.  The tests carry labels by what they need
 # (tests/labels.cmake): those that need no display run first, in seconds.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -34,6 +35,11 @@ if ensure_packages "${FUZZ_PACKAGES[@]}"; then
           -DZEMBRAST_TESTS=OFF -DZEMBRAST_BENCH=OFF -DZEMBRAST_WERROR=ON
     cmake --build build-fuzz -j"$jobs"
     fuzz/run.sh --runs 20000
+    # Each compiler's objects for the link-time optimizer are its own: this
+    # build links only where the C code is left out of it.
+    cmake -S . -B build-mixed -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=clang++ \
+          -DZEMBRAST_TESTS=OFF -DZEMBRAST_BENCH=OFF -DZEMBRAST_WERROR=ON
+    cmake --build build-mixed -j"$jobs" --target zembrast
 else
-    echo "test.sh: Clang and its fuzzer runtime could not be installed: the fuzzers do not run" >&2
+    echo "test.sh: Clang and its fuzzer runtime could not be installed: the fuzzers and the build with Clang's C++ do not run" >&2
 fi

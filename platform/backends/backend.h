@@ -67,7 +67,9 @@ struct InputEvent {
         MouseMove,    // pos: the pointer's new screen position
         ButtonDown,   // pos, button
         ButtonUp,     // pos, button
-        KeyDown,      // vk; or, with vk 0, a character the user typed (ch)
+        KeyDown,      // vk; or, with vk 0, a character the user typed (ch).  With a vk,
+                      // ch may tell the key's character in the host's layout with Ctrl
+                      // and Alt left aside (a mnemonic's letter, not a character typed)
         KeyUp,        // vk
         FocusLost,    // the host took the keyboard and mouse away
         FocusGained,  // and gave them back

@@ -26,6 +26,7 @@ std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind& k
     options.mode = kind.display_mode();
     options.windowed_screen = settings.screen.value_or(Size{640, 480});
     options.host_window = kind.host_window.value_or(0);
+    options.host_window_source = kind.host_window_source;
     options.scale = settings.scale;
     options.must_lock = kind.must_lock();
     options.x11_display = settings.x11_display;

@@ -74,8 +74,9 @@ std::optional<RunKind> run_kind(const ModuleImage& image, const std::string& com
     const std::optional<std::string>& window = window_argument ? window_argument : settings.host_window;
     if (window) {
         kind.host_window = parse_window_id(*window);
+        if (window_argument) kind.host_window_source = "--window-id";
         if (!kind.host_window) {
-            error = std::string(window_argument ? "the window id" : "XSCREENSAVER_WINDOW") + " is \"" + *window +
+            error = std::string(window_argument ? "--window-id" : "XSCREENSAVER_WINDOW") + " is \"" + *window +
                     "\"; it takes an X window id such as 0x2a00007";
             return std::nullopt;
         }

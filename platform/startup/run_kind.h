@@ -29,6 +29,8 @@ struct RunKind {
     std::string profile_text;           // as read at the start, of a protected saver
     // The window xscreensaver lends the saver to draw in, on a display.
     std::optional<unsigned long> host_window;
+    // Who named it, for the lines that say it is not usable.
+    std::string host_window_source = "XSCREENSAVER_WINDOW";
 
     bool hosted() const { return host_window.has_value(); }
     // The lender owns the lock of a hosted run; any other protected saver

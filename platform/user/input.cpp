@@ -59,7 +59,7 @@ bool Input::pump_one() {
             wheel(ev->wheel);
             break;
         case InputEvent::Type::KeyDown:
-            if (ev->vk) key(ev->vk, true);
+            if (ev->vk) key(ev->vk, true, ev->ch);
             else character(ev->ch);
             break;
         case InputEvent::Type::KeyUp:
@@ -182,10 +182,13 @@ void Input::button(MouseButton b, bool is_down) {
                                    static_cast<DWORD>(session().backend().now()), POINT{static_cast<INT>(cursor_.x), static_cast<INT>(cursor_.y)}});
 }
 
-void Input::key(WORD vk, bool is_down) {
+void Input::key(WORD vk, bool is_down, BYTE layout_char) {
     auto& wm = session().windows;
     bool was_down = down(keys_, vk);
     bool alt = down(keys_, VK_MENU) || vk == VK_MENU;
+    // Kept only with Alt, for the mnemonic: what keys typed otherwise (a
+    // password) is not kept.
+    if (is_down) layout_chars_[vk & 0xFF] = alt ? layout_char : 0;
     BYTE& state = keys_[vk & 0xFF];
     if (is_down) state = static_cast<BYTE>((was_down ? state : state ^ 0x01) | 0x80);
     else state &= 0x01;
@@ -231,6 +234,7 @@ BOOL Input::translate(const MSG& msg) {
     bool alt = msg.message == WM_SYSKEYDOWN && (msg.lParam & (1L << 29));
     bool ctrl = down(keys_, VK_CONTROL) && !alt;
     BYTE ch = char_for_key(msg.wParam, down(keys_, VK_SHIFT), ctrl, (keys_[VK_CAPITAL] & 0x01) != 0);
+    if (BYTE mnemonic = layout_chars_[msg.wParam & 0xFF]; alt && mnemonic) ch = mnemonic;
     // A host that tells what was typed, in its own keyboard layout, has
     // told it already.
     if (session().backend().types_characters() && !ctrl && !alt && ch >= 0x20) return FALSE;

@@ -49,7 +49,7 @@ private:
     void moved_to(Point p);
     void button(MouseButton b, bool down);
     void wheel(int notches);
-    void key(WORD vk, bool down);
+    void key(WORD vk, bool down, BYTE layout_char = 0);
     void character(BYTE ch);
     HWND mouse_target(Point p, INT& hit) const;
     WPARAM mouse_keys() const;
@@ -62,6 +62,10 @@ private:
     int show_count_ = 0;
     bool host_cursor_visible_ = true;
     std::array<BYTE, 256> keys_{};
+    // The character each key last gave in the host's layout, where the
+    // host says: Alt with a key is the mnemonic of what the layout prints
+    // on it, not of the key at that place of a US keyboard.
+    std::array<BYTE, 256> layout_chars_{};
     struct Click {
         UINT message = 0;
         HWND hwnd;

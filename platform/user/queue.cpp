@@ -50,7 +50,7 @@ void MessageQueue::post_input(const MSG& msg) {
     input_.push_back(msg);
 }
 
-bool MessageQueue::take_first(std::deque<MSG>& queue, MSG& out, HWND filter, UINT lo, UINT hi, bool remove) {
+bool MessageQueue::take_first(Messages& queue, MSG& out, HWND filter, UINT lo, UINT hi, bool remove) {
     auto it = std::find_if(queue.begin(), queue.end(), [&](const MSG& m) { return matches(m, filter, lo, hi); });
     if (it == queue.end()) return false;
     out = *it;
@@ -109,6 +109,10 @@ bool MessageQueue::get(MSG& out, HWND filter, UINT lo, UINT hi, Mode mode) {
         if (make_paint(out, filter, lo, hi)) break;
         if (make_timer(out, filter, lo, hi, remove)) break;
         if (mode != Mode::Wait) return false;
+        // Input queued for other windows than the filter's: what the backend
+        // still holds comes in behind it before the wait, which would
+        // otherwise find it there and return at once, again and again.
+        if (!input_.empty() && session().input.pump_one()) continue;
         session().gdi.present();
         session().backend().wait(next_due());
     }
@@ -154,8 +158,8 @@ TIMERPROC MessageQueue::timer_proc(HWND hwnd, UINT id) const {
 
 void MessageQueue::forget_window(HWND hwnd) {
     auto gone = [&](const MSG& m) { return m.hwnd == hwnd; };
-    posted_.erase(std::remove_if(posted_.begin(), posted_.end(), gone), posted_.end());
-    input_.erase(std::remove_if(input_.begin(), input_.end(), gone), input_.end());
+    posted_.erase_if(gone);
+    input_.erase_if(gone);
     timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
                   timers_.end());
 }

@@ -8,10 +8,10 @@
 #pragma once
 
 #include "base/clock.h"
+#include "base/wiping.h"
 
 #include <windows.h>
 
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -39,6 +39,7 @@ public:
     std::size_t timer_count() const { return timers_.size(); }
 
 private:
+    using Messages = WipingDeque<MSG>;
     struct Timer {
         HWND hwnd;
         UINT id;
@@ -48,18 +49,20 @@ private:
     };
 
     // Empty is the usual case, asked several times a tick.
-    bool take(std::deque<MSG>& queue, MSG& out, HWND filter, UINT lo, UINT hi, bool remove) {
+    bool take(Messages& queue, MSG& out, HWND filter, UINT lo, UINT hi, bool remove) {
         return !queue.empty() && take_first(queue, out, filter, lo, hi, remove);
     }
-    bool take_first(std::deque<MSG>& queue, MSG& out, HWND filter, UINT lo, UINT hi, bool remove);
+    bool take_first(Messages& queue, MSG& out, HWND filter, UINT lo, UINT hi, bool remove);
     bool make_paint(MSG& out, HWND filter, UINT lo, UINT hi);
     bool make_timer(MSG& out, HWND filter, UINT lo, UINT hi, bool remove);
     std::optional<Millis> next_due() const;
     MSG stamp(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) const;
     MSG stamp(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, Millis time) const;
 
-    std::deque<MSG> posted_;
-    std::deque<MSG> input_;
+    // A key's messages (a password's characters among them) leave no copy
+    // in the queues once taken.
+    Messages posted_;
+    Messages input_;
     bool quit_ = false;
     INT quit_code_ = 0;
     std::vector<Timer> timers_;

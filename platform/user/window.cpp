@@ -398,8 +398,10 @@ bool WindowManager::enable(HWND hwnd, bool enabled) {
         if (focus_ == hwnd || IsChild(hwnd, focus_)) set_focus(nullptr);
         if (capture_ == hwnd) capture_ = nullptr;
     }
+    // Nothing is repainted here: a control that looks different disabled
+    // repaints itself on WM_ENABLE, and a window that does not (a saver's
+    // owner under its prompt) keeps what it shows.
     send(hwnd, WM_ENABLE, enabled, 0);
-    if ((w = get(hwnd)) && is_shown(*w)) expose(w->rect);
     return was_disabled;
 }
 

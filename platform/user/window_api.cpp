@@ -1,5 +1,6 @@
 // The Win16 face of the window manager: classes, windows, their words and
 // longs, geometry, visibility, activation and focus.
+#include "base/wiping.h"
 #include "session.h"
 #include "trace/trace.h"
 #include "user/controls/controls.h"
@@ -147,6 +148,8 @@ BOOL WINAPI IsChild(HWND hwndParent, HWND hwnd) {
 void WINAPI SetWindowText(HWND hwnd, LPCSTR lpsz) {
     Window* w = window(hwnd);
     if (!w) return;
+    // A password field's old text is wiped, not left past the new one's end.
+    if ((w->style & ES_PASSWORD) && platform::user::is_edit(hwnd)) platform::wipe_bytes(w->text.data(), w->text.size());
     w->text = lpsz ? lpsz : "";
     // A caption shows it; a control of the platform's takes it in.
     if (!w->is_child() && session().windows.is_shown(*w)) w->frame = true;

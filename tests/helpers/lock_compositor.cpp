@@ -11,6 +11,7 @@
 //   locked | refused                  what the compositor answered
 //   finished                          --finish-when-locked: `finished` sent after `locked`
 //   typed                             the keys of --type sent
+//   drawn                             --frame-delay: the first frame answered
 //   unplugged OUTPUT                  --remove-output-when-locked: its global gone
 //   released OUTPUT                   the client released an unplugged output's wl_output
 //   dropped OUTPUT                    the client let its lock surface go
@@ -22,12 +23,16 @@
 //   lock_compositor --socket NAME [--log FILE] [--output WxH]... [--refuse] [--finish-when-locked]
 //                   [--protocol-error]
 //                   [--add-output-when-locked WxH] [--remove-output-when-locked N]
-//                   [--type KEYS] [--layout LAYOUT[(VARIANT)]]
+//                   [--type KEYS] [--layout LAYOUT[(VARIANT)]] [--frame-delay MS]
 //
+// A surface's frame is answered at once, as the compositor had drawn it
+// straight away, or, with --frame-delay, MS milliseconds after the first
+// buffer was committed, as a slow compositor draws it.
 // KEYS are typed once the session is locked and every output shows its
-// surface: letters and digits, "'" (the apostrophe's key), and "\\" for
-// Enter.  The keyboard's layout is "us" unless --layout names another.  Ends with 0 once the
-// client has gone, 1 on a bad command line.
+// surface (with --frame-delay, once drawn): letters and digits, "'" (the
+// apostrophe's key), and "\\" for Enter.  The keyboard's layout is "us"
+// unless --layout names another.  Ends with 0 once the client has gone, 1
+// on a bad command line.
 #include "ext-session-lock-v1-server.h"
 
 #include <wayland-server.h>
@@ -85,6 +90,10 @@ struct State {
     wl_client* client = nullptr;
     std::uint32_t serial = 1;
     std::string keymap;
+    int frame_delay = 0;                 // ms; 0 answers every frame at once
+    std::vector<wl_resource*> frames;    // held until the delay is over
+    wl_event_source* frame_timer = nullptr;
+    bool drawn = false;                  // the frames held once answered
 };
 
 State state;
@@ -162,6 +171,7 @@ std::uint32_t code_of(char c) {
 
 void type_keys() {
     if (state.typed || !state.keyboard || !state.locked || state.keys.empty()) return;
+    if (state.frame_delay && !state.drawn) return;
     for (auto& l : state.lock_surfaces)
         if (!l->shown) return;
     std::size_t outputs = 0;
@@ -230,10 +240,30 @@ void surface_attach(wl_client*, wl_resource* r, wl_resource* buffer, std::int32_
     s.buffer = buffer;
 }
 void surface_damage(wl_client*, wl_resource*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void frame_gone(wl_resource* r) { std::erase(state.frames, r); }
 void surface_frame(wl_client* client, wl_resource*, std::uint32_t id) {
     wl_resource* cb = wl_resource_create(client, &wl_callback_interface, 1, id);
+    if (state.frame_delay && !state.drawn) {
+        wl_resource_set_implementation(cb, nullptr, nullptr, frame_gone);
+        state.frames.push_back(cb);
+        return;
+    }
     wl_callback_send_done(cb, 0);
     wl_resource_destroy(cb);
+}
+// The delay over: every frame held is drawn, and so are those after.
+int answer_frames(void*) {
+    state.drawn = true;
+    say("drawn");
+    std::vector<wl_resource*> frames = std::move(state.frames);
+    state.frames.clear();
+    for (wl_resource* cb : frames) {
+        wl_resource_set_destructor(cb, nullptr);
+        wl_callback_send_done(cb, 0);
+        wl_resource_destroy(cb);
+    }
+    type_keys();
+    return 0;
 }
 void surface_region(wl_client*, wl_resource*, wl_resource*) {}
 void surface_commit(wl_client*, wl_resource* r) {
@@ -248,6 +278,10 @@ void surface_commit(wl_client*, wl_resource* r) {
         return;
     }
     s.lock->shown = true;
+    if (state.frame_delay && !state.frame_timer) {
+        state.frame_timer = wl_event_loop_add_timer(wl_display_get_event_loop(state.display), answer_frames, nullptr);
+        wl_event_source_timer_update(state.frame_timer, state.frame_delay);
+    }
     if (w != s.lock->output->width || h != s.lock->output->height)
         say("error a buffer of " + std::to_string(w) + "x" + std::to_string(h));
     say("shown " + std::to_string(s.lock->output->index) + " " + std::to_string(w) + "x" + std::to_string(h));
@@ -418,6 +452,7 @@ int main(int argc, char** argv) {
         else if (a == "--remove-output-when-locked" && i + 1 < argc) state.remove_when_locked = std::atoi(argv[++i]);
         else if (a == "--type" && i + 1 < argc) state.keys = argv[++i];
         else if (a == "--layout" && i + 1 < argc) layout = argv[++i];
+        else if (a == "--frame-delay" && i + 1 < argc) state.frame_delay = std::atoi(argv[++i]);
         else {
             std::fprintf(stderr, "lock_compositor: what is %s?\n", a.c_str());
             return 1;

@@ -2,16 +2,21 @@
 // one in a ready file, and counts the key and button events that reach it
 // until SIGTERM, when it writes "keys K buttons B" to the report file.
 //
-//   x_window WxH [--at X,Y] [--parent ID] [--override] [--colour RRGGBB]
-//            [--unmap ID] [--steal | --hold | --hold-keyboard | --hold-pointer] --ready FILE [--report FILE]
+//   x_window WxH [--at X,Y] [--parent ID] [--override] [--colour RRGGBB] [--time-covered]
+//            [--unmap ID | --destroy-first ID] [--pause MS]
+//            [--steal | --hold | --hold-keyboard | --hold-pointer] --ready FILE [--report FILE]
 //
 // --parent makes it a window inside another; --override makes a window no
 // window manager manages; the colour fills it.
 // --steal does what a program that wants the keyboard does: raises its
 // window, takes the input focus and tries to grab the keyboard and the
 // pointer (the report says "keyboard <how> pointer <how>" of the grabs).
-// --unmap ID first unmaps another client's window and steals 20 ms later,
-// in the moment before that client can map it again.
+// --unmap ID first unmaps another client's window and steals 20 ms later
+// (or --pause MS), in the moment before that client can map it again;
+// --destroy-first ID destroys it instead.
+// --time-covered waits (up to five seconds) until another window covers
+// this one whole, before it says it is ready; the report says after how
+// long ("covered after N ms", or "covered never").
 // --hold grabs both before it says it is ready, and holds them;
 // --hold-keyboard and --hold-pointer, one of them.
 //
@@ -30,6 +35,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,9 +102,10 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--probe") return probe();
     if (argc == 3 && std::string(argv[1]) == "--destroy") return destroy(argv[2]);
     int w = 0, h = 0, x = 0, y = 0;
-    bool override_redirect = false, steal = false, hold_keyboard = false, hold_pointer = false;
+    bool override_redirect = false, steal = false, hold_keyboard = false, hold_pointer = false, time_covered = false;
+    int pause_ms = 20;
     unsigned long colour = 0xFFFFFF;
-    Window parent = None, unmap = None;
+    Window parent = None, unmap = None, destroy_first = None;
     std::string ready, report;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -107,6 +114,9 @@ int main(int argc, char** argv) {
         else if (a == "--parent" && i + 1 < argc) parent = std::strtoul(argv[++i], nullptr, 0);
         else if (a == "--steal") steal = true;
         else if (a == "--unmap" && i + 1 < argc) unmap = std::strtoul(argv[++i], nullptr, 0);
+        else if (a == "--destroy-first" && i + 1 < argc) destroy_first = std::strtoul(argv[++i], nullptr, 0);
+        else if (a == "--pause" && i + 1 < argc) pause_ms = std::atoi(argv[++i]);
+        else if (a == "--time-covered") time_covered = true;
         else if (a == "--hold") hold_keyboard = hold_pointer = true;
         else if (a == "--hold-keyboard") hold_keyboard = true;
         else if (a == "--hold-pointer") hold_pointer = true;
@@ -130,14 +140,34 @@ int main(int argc, char** argv) {
     XSetWindowAttributes attrs{};
     attrs.background_pixel = colour;
     attrs.override_redirect = override_redirect;
-    attrs.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | ExposureMask;
+    attrs.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | ExposureMask |
+                       (time_covered ? VisibilityChangeMask : 0);
     Window win = XCreateWindow(d, parent ? parent : DefaultRootWindow(d), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
                                CopyFromParent, InputOutput, CopyFromParent,
                                CWBackPixel | CWOverrideRedirect | CWEventMask, &attrs);
     XStoreName(d, win, "x_window");
+    auto mapped = std::chrono::steady_clock::now();
     XMapRaised(d, win);
     XSync(d, False);
-    std::string grabs;
+    std::string grabs, covered;
+    if (time_covered) {
+        covered = " covered never";
+        pollfd p{ConnectionNumber(d), POLLIN, 0};
+        for (auto give_up = mapped + std::chrono::seconds(5); std::chrono::steady_clock::now() < give_up;) {
+            XEvent e;
+            if (!XPending(d)) {
+                poll(&p, 1, 20);
+                continue;
+            }
+            XNextEvent(d, &e);
+            if (e.type == VisibilityNotify && e.xvisibility.state == VisibilityFullyObscured) {
+                auto ms = std::chrono::steady_clock::now() - mapped;
+                covered = " covered after " +
+                          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(ms).count()) + " ms";
+                break;
+            }
+        }
+    }
     auto grab = [&](bool keyboard_too, bool pointer_too) {
         // Mapped is not yet viewable: asked until it is.
         int keyboard = GrabNotViewable, pointer = GrabNotViewable;
@@ -152,10 +182,11 @@ int main(int argc, char** argv) {
     };
     auto grab_both = [&] { grab(true, true); };
     if (hold_keyboard || hold_pointer) grab(hold_keyboard, hold_pointer);
-    if (unmap) {
-        XUnmapWindow(d, unmap);
+    if (unmap || destroy_first) {
+        if (unmap) XUnmapWindow(d, unmap);
+        else XDestroyWindow(d, destroy_first);
         XSync(d, False);
-        poll(nullptr, 0, 20);
+        poll(nullptr, 0, pause_ms);
     }
     if (steal) {
         XRaiseWindow(d, win);
@@ -180,7 +211,8 @@ int main(int argc, char** argv) {
         poll(&p, 1, 100);
     }
     if (!report.empty())
-        write_atomically(report, "keys " + std::to_string(keys) + " buttons " + std::to_string(buttons) + grabs + "\n");
+        write_atomically(report, "keys " + std::to_string(keys) + " buttons " + std::to_string(buttons) + grabs +
+                                     covered + "\n");
     XCloseDisplay(d);
     return 0;
 }

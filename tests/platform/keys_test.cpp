@@ -2,6 +2,7 @@
 // keys that print, by what the layout makes them for the others; the
 // keypad as Num Lock has it, AltGr not Alt.
 #include "backends/web/keys.h"
+#include "backends/xkb/keyboard.h"
 #include "backends/xkb/keys.h"
 #include "user/keyboard.h"
 
@@ -9,6 +10,10 @@
 
 #include <linux/input-event-codes.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -83,6 +88,97 @@ TEST(Keys, ABrowsersKeysAreTheSameKeys) {
         {"\xe4\xb8\x80", false, false, 0},                          // no ANSI character
     };
     for (const Typed& t : typed) EXPECT_EQ(platform::web::typed_of(t.key, t.ctrl, t.alt), t.ch) << t.key;
+}
+
+}  // namespace
+
+namespace {
+
+// A keyboard of a layout, driven as a display drives it: each key, then the
+// modifiers it leaves.
+class LaidOut {
+public:
+    explicit LaidOut(const char* layout) {
+        xkb_rule_names names{"evdev", "pc105", layout, "", ""};
+        xkb_keymap* keymap = xkb_keymap_new_from_names(keyboard_.context(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (!keymap) return;
+        mirror_ = xkb_state_new(keymap);
+        keyboard_.use(keymap, xkb_state_new(keymap));
+    }
+    ~LaidOut() {
+        if (mirror_) xkb_state_unref(mirror_);
+    }
+    bool ready() const { return mirror_ && keyboard_.ready(); }
+    std::vector<platform::InputEvent> key(std::uint32_t code, bool down) {
+        std::vector<platform::InputEvent> out;
+        keyboard_.key(code, down, out);
+        xkb_state_update_key(mirror_, code + 8, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+        modifiers(xkb_state_serialize_mods(mirror_, XKB_STATE_MODS_DEPRESSED));
+        return out;
+    }
+    // Modifiers held with no key of theirs, as a virtual keyboard holds them.
+    void modifiers(xkb_mod_mask_t depressed) {
+        keyboard_.update(depressed, xkb_state_serialize_mods(mirror_, XKB_STATE_MODS_LATCHED),
+                         xkb_state_serialize_mods(mirror_, XKB_STATE_MODS_LOCKED), 0, 0,
+                         xkb_state_serialize_layout(mirror_, XKB_STATE_LAYOUT_EFFECTIVE));
+    }
+    xkb_mod_mask_t alt_mask() const {
+        return 1u << xkb_keymap_mod_get_index(xkb_state_get_keymap(mirror_), XKB_MOD_NAME_ALT);
+    }
+
+private:
+    platform::xkb::Keyboard keyboard_{"C"};
+    xkb_state* mirror_ = nullptr;
+};
+
+std::string shown(const std::vector<platform::InputEvent>& events) {
+    std::string s;
+    for (const platform::InputEvent& e : events) {
+        s += e.type == platform::InputEvent::Type::KeyDown ? " down " : " up ";
+        s += std::to_string(e.vk);
+        if (e.ch) s += std::string(" '") + static_cast<char>(e.ch) + "'";
+    }
+    return s;
+}
+
+// With Alt a key is the mnemonic of what the layout prints on it: a German
+// keyboard's Y is where a US keyboard has Z.  The key stays the key of its
+// place; the layout's character comes with it.
+TEST(Keys, AKeyWithAltTellsTheCharacterTheLayoutGivesIt) {
+    struct Case {
+        const char* layout;
+        std::uint32_t code;
+        std::string events;  // of the key pressed and released, Alt held
+    };
+    const Case cases[] = {
+        {"de", KEY_Z, " down 90 'y' up 90"},
+        {"de", KEY_Y, " down 89 'z' up 89"},
+        {"us", KEY_Z, " down 90 'z' up 90"},
+        {"fr", KEY_Q, " down 81 'a' up 81"},
+        {"fr", KEY_1, " down 49 '&' up 49"},
+    };
+    for (const Case& c : cases) {
+        LaidOut keyboard(c.layout);
+        if (!keyboard.ready()) GTEST_SKIP() << "xkbcommon has no keymap of the layout " << c.layout;
+        EXPECT_EQ(shown(keyboard.key(KEY_LEFTALT, true)), " down 18");
+        std::vector<platform::InputEvent> events = keyboard.key(c.code, true);
+        std::vector<platform::InputEvent> up = keyboard.key(c.code, false);
+        events.insert(events.end(), up.begin(), up.end());
+        EXPECT_EQ(shown(events), c.events) << c.layout << " code " << c.code;
+        EXPECT_EQ(shown(keyboard.key(KEY_LEFTALT, false)), " up 18");
+    }
+}
+
+// wtype holds Alt as a modifier alone, with no key: the key comes with an
+// Alt pressed for it and let go after it.
+TEST(Keys, AltThatOnlyTheModifiersHoldIsPressedAroundTheKey) {
+    LaidOut keyboard("us");
+    if (!keyboard.ready()) GTEST_SKIP() << "xkbcommon has no keymap of the layout us";
+    keyboard.modifiers(keyboard.alt_mask());
+    std::vector<platform::InputEvent> events = keyboard.key(KEY_P, true);
+    std::vector<platform::InputEvent> up = keyboard.key(KEY_P, false);
+    events.insert(events.end(), up.begin(), up.end());
+    EXPECT_EQ(shown(events), " down 18 down 80 'p' up 80 up 18");
 }
 
 }  // namespace

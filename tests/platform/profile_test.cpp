@@ -162,6 +162,16 @@ TEST_F(Profile, ALockFileOthersCouldHoldIsMadeTheOwnersAlone) {
     EXPECT_EQ(mode_of(lock), 0600u);
 }
 
+// A writer killed after it made its temporary file leaves it behind: the
+// next write takes its place and lands.
+TEST_F(Profile, ATemporaryFileAKilledWriterLeftIsNoHindrance) {
+    write_file(Ini(), "[S]\nk=1\n");
+    write_file(Ini().parent_path() / ".control.ini.tmp", "[S]\nk=half");
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", "2", "control.ini"));
+    EXPECT_EQ(read_file(Ini()), "[S]\nk=2\n");
+    EXPECT_FALSE(std::filesystem::exists(Ini().parent_path() / ".control.ini.tmp"));
+}
+
 TEST_F(Profile, ALockHeldElsewhereGivesUpABurstOfWritesWithinASecondOrTwoAndSaysSoOnce) {
     write_file(Ini(), "[S]\nk=1\n");
     // A lock held on another open file of its own, as another program holds it.
@@ -226,8 +236,8 @@ TEST_F(Profile, TwoWriterProcessesAtOnceBothLand) {
     std::string dir = Ini().parent_path().string();
     testsupport::Child a({PROFILE_WRITER, dir, "first", "300"}, {});
     testsupport::Child b({PROFILE_WRITER, dir, "second", "300"}, {});
-    EXPECT_EQ(a.wait(), 0);
-    EXPECT_EQ(b.wait(), 0);
+    EXPECT_EQ(a.wait_for(std::chrono::seconds(30)), 0) << "the first writer did not end";
+    EXPECT_EQ(b.wait_for(std::chrono::seconds(30)), 0) << "the second writer did not end";
     EXPECT_EQ(Read("Test", "first"), "299:" + std::string(8, 'a' + 299 % 26));
     EXPECT_EQ(Read("Test", "second"), "299:" + std::string(8, 'a' + 299 % 26));
 }
@@ -246,21 +256,41 @@ TEST_F(Profile, AWriterKilledInTheMiddleLeavesTheOldFileOrTheNewOne) {
     // A whole value to begin with, so that every round has an old file.
     write_file(Ini(), "[Test]\nbig=99999:" + std::string(200000, 'd') + "\n");
     // Rounds until 25 of them had a write land before the kill; a writer
-    // killed before it wrote tests nothing, and the next round waits longer.
-    int real = 0, wait_ms = 5;
+    // killed before it wrote tests nothing, and the next round waits longer,
+    // up to a second.  Writers given a second twice over that still land
+    // nothing never will (a stale temporary file in their way, say): the
+    // test says so then, in seconds.
+    int real = 0, wait_ms = 5, idle_at_most = 0;
+    auto left_in_the_directory = [&] {
+        std::string names;
+        for (const auto& e : std::filesystem::directory_iterator(Ini().parent_path()))
+            names += " " + e.path().filename().string();
+        return names;
+    };
     for (int round = 0; round < 300 && real < 25; ++round) {
         std::string before = read_file(Ini());
         testsupport::Child writer({PROFILE_WRITER, dir, "big", "100000", "200000"}, {});
         std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms + static_cast<int>(random() % 40)));
         writer.kill(SIGKILL);
-        writer.wait();
+        int status = writer.wait();
+        ASSERT_TRUE(status == 128 + SIGKILL || status == 0)
+            << "round " << round << ": the writer failed by itself (status " << status
+            << ") after a writer killed before it; in the directory:" << left_in_the_directory();
         std::string text = read_file(Ini());
         ASSERT_EQ(text.rfind("[Test]\nbig=", 0), 0u) << "round " << round;
         std::string value = text.substr(11, text.size() - 12);
         ASSERT_EQ(text.back(), '\n') << "round " << round;
         ASSERT_TRUE(whole(value)) << "round " << round << ": a broken value of " << value.size() << " bytes";
-        if (text != before) ++real;
-        else wait_ms = std::min(wait_ms + 10, 1000);
+        if (text != before) {
+            ++real;
+            idle_at_most = 0;
+        } else {
+            if (wait_ms == 1000) {
+                ASSERT_LT(++idle_at_most, 2) << "round " << round << ": writers given a second each land nothing; "
+                                             << "in the directory:" << left_in_the_directory();
+            }
+            wait_ms = std::min(wait_ms * 2, 1000);
+        }
     }
     EXPECT_EQ(real, 25) << "too few rounds had a write land";
     // Nothing accumulates: the file, its lock, at most one temporary file.

@@ -4,6 +4,8 @@
 #include "support/platform_test.h"
 #include "support/windows.h"
 
+#include <deque>
+
 using namespace testsupport;
 
 namespace {
@@ -56,8 +58,15 @@ public:
     platform::Size screen_size() const override { return {64, 64}; }
     platform::Millis now() override { return clock; }
     std::optional<platform::InputEvent> poll() override { return std::nullopt; }
+    // A queue that waits for a time already come would wait for ever: the
+    // test fails at once and says so.
     void wait(std::optional<platform::Millis> deadline) override {
         if (!deadline) throw platform::RunStopped{3, "nothing to wait for"};
+        if (*deadline <= clock && ++waits_in_vain > 100) {
+            ADD_FAILURE() << "GetMessage waits again and again for " << *deadline << ", a time the clock (" << clock
+                          << ") has reached: the tick due then never comes";
+            throw platform::RunStopped{3, "a wait for a time already come"};
+        }
         clock = std::max(clock, *deadline);
     }
     void present(const platform::Screen&, const platform::Region&) override {}
@@ -68,6 +77,7 @@ public:
 
     platform::Millis clock = 0;
     bool cursor_visible = true;
+    int waits_in_vain = 0;
 };
 
 TEST_F(Queue, ATickMissedWhileBusyComesOnceAndTheNextOneAFullIntervalLater) {
@@ -101,6 +111,56 @@ TEST_F(Queue, TimersKeepTheirPeriodAcrossTheWrapOfTheTickCount) {
     EXPECT_EQ(times, (std::vector<DWORD>{0xFFFFFFFFu - 14, 0xFFFFFFFFu - 4, 5, 15, 25}));
     EXPECT_EQ(GetTickCount(), 25u);
     EXPECT_EQ(clock->clock, 0x100000000ull + 25);
+}
+
+// Input a backend still holds: like a display's, its wait returns at once
+// while there is some.  Waits beyond a bound end the run: the queue spins.
+class HeldInput : public ManualClock {
+public:
+    std::optional<platform::InputEvent> poll() override {
+        if (held.empty()) return std::nullopt;
+        platform::InputEvent e = held.front();
+        held.pop_front();
+        return e;
+    }
+    void wait(std::optional<platform::Millis> deadline) override {
+        if (++waits > 100) throw platform::RunStopped{3, "the queue waits again and again"};
+        if (held.empty()) ManualClock::wait(deadline);
+    }
+    std::deque<platform::InputEvent> held;
+    int waits = 0;
+};
+
+TEST_F(Queue, AGetMessageForOneWindowSleepsThoughInputWaitsForAnother) {
+    auto owned = std::make_unique<HeldInput>();
+    HeldInput* backend = owned.get();
+    for (auto type : {platform::InputEvent::Type::KeyDown, platform::InputEvent::Type::KeyUp}) {
+        platform::InputEvent key;
+        key.type = type;
+        key.vk = 'A';
+        backend->held.push_back(key);
+    }
+    StartWith(std::move(owned));
+    register_recorder();
+    HWND ticking = make_window(0, WS_POPUP, 0, 0, 10, 10);
+    HWND focused = make_window(0, WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+    ASSERT_EQ(GetFocus(), focused);
+    ValidateRect(focused, NULL);
+    ValidateRect(GetDesktopWindow(), NULL);
+    SetTimer(ticking, 1, 50, NULL);
+    MSG msg{};
+    try {
+        GetMessage(&msg, ticking, 0, 0);
+    } catch (const platform::RunStopped& stopped) {
+        FAIL() << stopped.message << " (" << backend->waits << " waits)";
+    }
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+    EXPECT_EQ(msg.time, 50u);
+    EXPECT_LE(backend->waits, 2);
+    // What waited for the other window is there, in its order.
+    std::vector<UINT> rest;
+    while (PeekMessage(&msg, focused, 0, 0, PM_REMOVE)) rest.push_back(msg.message);
+    EXPECT_EQ(rest, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP}));
 }
 
 TEST_F(Queue, SetCursorNullHidesThePointer) {

@@ -4,6 +4,8 @@
 #include "support/platform_test.h"
 #include "support/windows.h"
 
+#include <algorithm>
+
 using namespace testsupport;
 
 namespace platform {
@@ -127,6 +129,38 @@ TEST_F(Windows, AWindowAppearingUnderAStillPointerGetsItsShapeButNoMovement) {
     EXPECT_NE(std::find(got.begin(), got.end(), static_cast<UINT>(WM_SETCURSOR)), got.end());
     MSG msg;
     EXPECT_FALSE(PeekMessage(&msg, w, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE));
+}
+
+TEST_F(Windows, EnablingRepaintsOnlyTheControlsThatLookDisabled) {
+    // A saver's window disabled under its prompt keeps its picture; a
+    // control drawn grey while disabled repaints itself.
+    HWND top = make_window(0, WS_POPUP | WS_VISIBLE, 0, 0, 200, 100);
+    HWND button = CreateWindow("button", "&OK", WS_CHILD | WS_VISIBLE, 10, 10, 60, 20, top, (HMENU)1, NULL, NULL);
+    HWND text = CreateWindow("static", "&Name", WS_CHILD | WS_VISIBLE, 10, 40, 60, 12, top, (HMENU)2, NULL, NULL);
+    HWND field = CreateWindow("edit", "x", WS_CHILD | WS_VISIBLE, 10, 60, 60, 12, top, (HMENU)3, NULL, NULL);
+    struct Row {
+        HWND hwnd;
+        bool repainted;
+    } rows[] = {{top, false}, {button, true}, {text, true}, {field, true}};
+    for (BOOL enable : {FALSE, TRUE}) {
+        for (const Row& r : rows) {
+            MSG msg;
+            while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+            recorded().clear();
+            EnableWindow(r.hwnd, enable);
+            std::vector<HWND> painted;
+            while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_PAINT) painted.push_back(msg.hwnd);
+                DispatchMessage(&msg);
+            }
+            std::vector<HWND> expected;
+            if (r.repainted) expected.push_back(r.hwnd);
+            EXPECT_EQ(painted, expected) << "EnableWindow(" << (r.hwnd == top ? "the window" : "a control") << ", "
+                                         << enable << ")";
+            std::vector<UINT> top_got = recorded_messages(top);
+            EXPECT_EQ(std::count(top_got.begin(), top_got.end(), static_cast<UINT>(WM_ERASEBKGND)), 0);
+        }
+    }
 }
 
 TEST_F(Windows, ANumberFieldReadsAsThePlatformReadsItWithinItsRange) {

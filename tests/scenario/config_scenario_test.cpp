@@ -52,6 +52,25 @@ TEST(ConfigDialog, OkWithoutChangesStillWritesAllEightKeysAndEscapeWritesNothing
     EXPECT_FALSE(std::filesystem::exists(cancel.path("windows/control.ini")));
 }
 
+// The dialog opens on the settings as stored, the three boxes among them:
+// OK at once writes back what was there, and the button that sets the
+// password is there to press exactly when the saver is protected.
+TEST(ConfigDialog, OkAtOnceKeepsEverySettingAsStored) {
+    for (const char* stored : {"[ScreenSaver.ZEMBRAST]\nSpeed=75\nxPosition=65516\nyPosition=10\nxVelocity=65531\n"
+                               "Gravity=0\nSound=0\nPause at bottom=0\nPWProtected=1\n",
+                               "[ScreenSaver.ZEMBRAST]\nSpeed=1\nxPosition=0\nyPosition=65535\nxVelocity=1\n"
+                               "Gravity=7\nSound=1\nPause at bottom=1\nPWProtected=0\n"}) {
+        Scenario s;
+        s.write_ini(stored);
+        ASSERT_EQ(s.run({"/c"}, "at 100 key Enter\n").status, 1);
+        EXPECT_EQ(s.ini(), stored);
+        bool protected_ = std::string(stored).find("PWProtected=1") != std::string::npos;
+        std::vector<std::string> enabled = s.calls("EnableWindow");
+        ASSERT_FALSE(enabled.empty()) << stored;
+        EXPECT_NE(enabled.front().find(protected_ ? " 1 -> " : " 0 -> "), std::string::npos) << enabled.front();
+    }
+}
+
 TEST(ConfigDialog, TextThatIsNoNumberInRangeIsStoredAsZero) {
     struct Row {
         const char* typed;

@@ -388,12 +388,33 @@ TEST_F(LentWindow, XscreensaversOwnArgumentsNameTheWindowTheSaverDrawsIn) {
     EXPECT_NE(r.err.find("--window-id takes an X window id"), std::string::npos) << r.err;
 }
 
-TEST_F(LentWindow, AVariableThatNamesNoWindowIsOneLineAndStatusTwo) {
-    for (const char* value : {"0x1fffffe", "bogus", "0"}) {
-        ProcessResult r = run_process({zembrast_binary(), "/s"}, Options(value));
-        EXPECT_EQ(r.status, 2) << value;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_NE(r.err.find("XSCREENSAVER_WINDOW"), std::string::npos) << r.err;
+// The line names what named the window: the variable, or the argument
+// (which stands before the variable).
+TEST_F(LentWindow, AWindowThatIsNoneIsOneLineThatNamesWhoNamedItAndStatusTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string variable;
+        std::string named_by;
+    };
+    const Case cases[] = {
+        {{"/s"}, "0x1fffffe", "XSCREENSAVER_WINDOW"},
+        {{"/s"}, "bogus", "XSCREENSAVER_WINDOW"},
+        {{"/s"}, "0", "XSCREENSAVER_WINDOW"},
+        {{"--window-id", "0x1fffffe", "-s"}, "", "--window-id"},
+        {{"--window-id", "bogus", "-s"}, "", "--window-id"},
+        {{"-window-id", "0x1fffffe"}, "0x1fffffd", "--window-id"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {zembrast_binary()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ProcessResult r = run_process(argv, Options(c.variable));
+        std::string what = c.args.front() + " " + c.variable;
+        EXPECT_EQ(r.status, 2) << what;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
+        EXPECT_NE(r.err.find(c.named_by), std::string::npos) << what << ": " << r.err;
+        if (c.named_by != "XSCREENSAVER_WINDOW") {
+            EXPECT_EQ(r.err.find("XSCREENSAVER_WINDOW"), std::string::npos) << what << ": " << r.err;
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -41,11 +42,25 @@ public:
         ProcessResult r = x_->client({"xdotool", "search", "--name", "^Zembrast$"});
         return r.out.substr(0, r.out.find('\n'));
     }
+    // The window the lock keeps the pointer in: the root's only child
+    // without a name, input-only, over the primary monitor.
+    std::string ConfineWindow() {
+        std::istringstream tree(x_->client({"xwininfo", "-root", "-children"}).out);
+        for (std::string line; std::getline(tree, line);) {
+            std::istringstream words(line);
+            std::string id, rest;
+            if (words >> id && id.rfind("0x", 0) == 0 && std::getline(words, rest) &&
+                rest.find("(has no name)") != std::string::npos)
+                return id;
+        }
+        return "";
+    }
     void Client(const std::vector<std::string>& argv) {
         ProcessResult r = x_->client(argv);
         ASSERT_EQ(r.status, 0) << argv[0] << ": " << r.err;
     }
     std::string Other(const std::vector<std::string>& args) { return OtherClient(args); }
+    std::string Report() { return OtherReport(); }
     ProcessResult x_client(const std::vector<std::string>& argv) { return x_->client(argv); }
 
     // The whole screen black but for the picture where the motion puts it:
@@ -124,7 +139,19 @@ void send_stray_signals(LockAttack&, Child& saver) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
+// Each of a few windows mapped partly over it in turn is under it again at
+// once, in milliseconds, not at the look it takes once a second.
 void map_a_window_over_it(LockAttack& t, Child&) {
+    for (int i = 0; i < 6; ++i) {
+        std::string at = std::to_string(100 + 120 * i) + ",100";
+        ASSERT_FALSE(t.Other({"400x300", "--at", at, "--override", "--colour", "ffffff", "--time-covered"}).empty());
+        std::string report = t.Report();
+        int ms = -1;
+        std::size_t after = report.find(" covered after ");
+        ASSERT_NE(after, std::string::npos) << "window " << i << " was not covered: " << report;
+        ms = std::atoi(report.c_str() + after + 15);
+        EXPECT_LT(ms, 400) << "window " << i << " stayed over the lock for " << ms << " ms";
+    }
     ASSERT_FALSE(t.Other({"400x300", "--at", "100,100", "--override", "--colour", "ffffff"}).empty());
     EXPECT_TRUE(t.Covered());
 }
@@ -136,6 +163,16 @@ void move_and_resize_it(LockAttack& t, Child&) {
     EXPECT_TRUE(eventually([&] {
         return t.x_client({"xwininfo", "-id", lock}).out.find("Width: 1280") != std::string::npos;
     })) << "the lock's window keeps the size it was given";
+}
+
+// One dimension alone changed is put back as well.
+void make_it_shorter(LockAttack& t, Child&) {
+    std::string lock = t.LockWindow();
+    t.Client({"xdotool", "windowsize", lock, "1280", "200"});
+    EXPECT_TRUE(eventually([&] {
+        return t.x_client({"xwininfo", "-id", lock}).out.find("Height: 720") != std::string::npos;
+    })) << "the lock's window keeps the height it was given";
+    EXPECT_TRUE(t.Covered());
 }
 
 void reparent_it(LockAttack& t, Child&) {
@@ -178,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                                            Attack{"SignalsThatEndAProcessByDefault", send_stray_signals},
                                            Attack{"AWindowMappedOverIt", map_a_window_over_it},
                                            Attack{"ItsWindowMovedAndResized", move_and_resize_it},
+                                           Attack{"ItsWindowMadeShorter", make_it_shorter},
                                            Attack{"ItsWindowReparented", reparent_it},
                                            Attack{"ItsWindowMadeSeeThrough", make_it_see_through},
                                            Attack{"AWindowPutInsideIt", put_a_window_inside_it},
@@ -267,19 +305,41 @@ TEST_F(UnderACompositor, ItsWindowMadeSeeThroughShowsNothingOfTheDesktop) {
     ExpectOnlyThePasswordEndsIt(*saver);
 }
 
-// Another program unmaps the lock's window and grabs the keyboard and the
-// pointer 20 ms later, before the window is back: the lock's grabs are on the
-// root window, which no program can unmap, so that grab is refused and no
-// key of the password reaches it.
-TEST_F(LockAttack, AGrabInTheMomentItsWindowIsUnmappedGetsNothing) {
+// Another program unmaps or destroys a window of the lock's and grabs the
+// keyboard and the pointer a moment later, before the window is back.  The
+// lock's grabs are on the root window, which no program can unmap, so that
+// grab is refused and no key of the password reaches it.  The pointer's
+// grab goes with the window it is kept in: that window is made whole and
+// the grab taken again as soon as the lock hears of it, well within the
+// moment.
+struct Snatch {
+    const char* name;
+    bool visible;           // the lock's window, or the one the pointer is kept in
+    const char* how;        // x_window's option
+    const char* pause_ms;   // between that and the grab
+};
+
+void PrintTo(const Snatch& snatch, std::ostream* out) { *out << snatch.name; }
+
+class Snatches : public LockAttack, public ::testing::WithParamInterface<Snatch> {};
+
+TEST_P(Snatches, AGrabInTheMomentGetsNothing) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     WriteProtectedIni();
     auto saver = StartSaver();
-    ASSERT_FALSE(Other({"10x10", "--unmap", LockWindow(), "--steal"}).empty());
+    std::string target = GetParam().visible ? LockWindow() : ConfineWindow();
+    ASSERT_FALSE(target.empty()) << "no window to take away";
+    ASSERT_FALSE(Other({"10x10", GetParam().how, target, "--pause", GetParam().pause_ms, "--steal"}).empty());
     EXPECT_TRUE(Covered());
     ExpectOnlyThePasswordEndsIt(*saver);
     EXPECT_EQ(OtherReport(), "keys 0 buttons 0 keyboard AlreadyGrabbed pointer AlreadyGrabbed\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Snatches,
+                         ::testing::Values(Snatch{"ItsWindowUnmapped", true, "--unmap", "20"},
+                                           Snatch{"ThePointersWindowUnmapped", false, "--unmap", "100"},
+                                           Snatch{"ThePointersWindowDestroyed", false, "--destroy-first", "100"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // With no font at all (the system's hidden in a mount namespace of the
 // run's own), the prompt could never be shown and the lock never ended: a

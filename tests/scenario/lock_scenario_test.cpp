@@ -14,6 +14,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 using namespace testsupport;
@@ -107,17 +109,11 @@ TEST_F(Lock, AtScaleTwoThePictureIsTwiceItsSizeInWholePixels) {
     scale_ = "2";
     auto saver = StartSaver();
     // The platform's screen is 640 x 360, each of its pixels 2 x 2.
-    Image half;
     EXPECT_TRUE(eventually([&] {
         Image shot = Shot();
         if (shot.width != 1280 || shot.height != 720) return false;
-        half = Image{640, 360, std::vector<std::uint32_t>(640 * 360)};
-        for (int y = 0; y < 720; ++y)
-            for (int x = 0; x < 1280; ++x) {
-                if (shot.at(x, y) != shot.at(x & ~1, y & ~1)) return false;  // a pixel not whole
-                half.pixels[static_cast<std::size_t>(y / 2) * 640 + x / 2] = shot.at(x, y);
-            }
-        return find_picture(half, default_motion(640, 360)).has_value();
+        std::optional<Image> half = halved(shot);
+        return half && find_picture(*half, default_motion(640, 360)).has_value();
     })) << "no screenshot shows the picture at twice its size";
     Xdo({"key", "Escape"});
     EXPECT_EQ(saver->wait_for(kExit), 0);
@@ -207,9 +203,37 @@ protected:
     std::unique_ptr<XServer> StartServer(std::string& why_not) override { return XServer::xorg_two_monitors(why_not); }
 };
 
-TEST_F(TwoMonitors, EveryMonitorIsCoveredAndThePictureAndThePromptStayOnThePrimary) {
+// Either monitor the primary: the left one at the screen's origin, or the
+// right one (which RandR lists first all the same, so that only its flag
+// and its place tell it).
+struct Primary {
+    const char* name;
+    const char* output;
+    int left;  // of the primary, on the screen of 2560 x 720
+};
+
+void PrintTo(const Primary& primary, std::ostream* out) { *out << primary.name; }
+
+class EitherPrimary : public TwoMonitors, public ::testing::WithParamInterface<Primary> {
+protected:
+    // The shot's half of one monitor.
+    static Image monitor(const Image& shot, int left) {
+        Image half{1280, 720, {}};
+        for (int y = 0; y < 720; ++y)
+            half.pixels.insert(half.pixels.end(), shot.pixels.begin() + y * 2560 + left,
+                               shot.pixels.begin() + y * 2560 + left + 1280);
+        return half;
+    }
+    static bool black(const Image& image) {
+        return std::all_of(image.pixels.begin(), image.pixels.end(), [](std::uint32_t p) { return p == 0; });
+    }
+};
+
+TEST_P(EitherPrimary, EveryMonitorIsCoveredAndThePictureAndThePromptStayOnThePrimary) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
-    ASSERT_FALSE(OtherClient({"400x300", "--at", "1500,100", "--colour", "ffffff"}).empty());
+    const int primary = GetParam().left, other = 1280 - primary;
+    ASSERT_EQ(x_->client({"xrandr", "--output", GetParam().output, "--primary"}).status, 0);
+    ASSERT_FALSE(OtherClient({"400x300", "--at", std::to_string(other + 220) + ",100", "--colour", "ffffff"}).empty());
     write_file(tmp_ / "windows" / "control.ini",
                std::string("[ScreenSaver]\nPassword=") + kStoredXdotool + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
     auto saver = StartSaver();
@@ -217,29 +241,39 @@ TEST_F(TwoMonitors, EveryMonitorIsCoveredAndThePictureAndThePromptStayOnThePrima
     EXPECT_TRUE(eventually([&] {
         shot = Shot();
         if (shot.width != 2560 || shot.height != 720) return false;
-        for (int y = 0; y < 720; ++y)
-            for (int x = 1280; x < 2560; ++x)
-                if (shot.at(x, y)) return false;  // the second monitor shows something
-        Image primary{1280, 720, {}};
-        for (int y = 0; y < 720; ++y)
-            primary.pixels.insert(primary.pixels.end(), shot.pixels.begin() + y * 2560, shot.pixels.begin() + y * 2560 + 1280);
-        return find_picture(primary, default_motion(1280, 720)).has_value();
+        return black(monitor(shot, other)) &&
+               find_picture(monitor(shot, primary), default_motion(1280, 720)).has_value();
     })) << "a screenshot of " << shot.width << " x " << shot.height << " is not black but for the picture on the primary";
-    // The prompt, centred on the primary: "MoveWindow <hwnd> x y cx cy 0".
+    // The prompt, centred on the primary: "MoveWindow <hwnd> x y cx cy 0",
+    // in the screen's coordinates, whose origin is the primary's corner;
+    // and seen there, the other monitor black.
     Xdo({"key", "space"});
     ASSERT_TRUE(TraceHas("EnableMenuItem", 1)) << "no prompt";
     std::optional<Placed> prompt = only_move(trace_);
     ASSERT_TRUE(prompt) << "the prompt was not moved once";
     EXPECT_NEAR(prompt->x + prompt->cx / 2, 640, 1);
     EXPECT_NEAR(prompt->y + prompt->cy / 2, 360, 1);
+    EXPECT_TRUE(eventually([&] {
+        shot = Shot();
+        return shot.width == 2560 && black(monitor(shot, other)) && shot.at(primary + 640, 360) != 0;
+    })) << "the prompt is not seen on the primary alone";
     // The pointer cannot leave the primary either, not even after another
     // program's refused grab (which the X server lets lift the confinement).
     EXPECT_TRUE(Grabbed());
-    EXPECT_TRUE(PointerKeptLeftOf(1280, 1900, 300)) << "the pointer left the primary";
+    Xdo({"mousemove", std::to_string(other + 620), "300"});
+    EXPECT_TRUE(eventually([&] {
+        ProcessResult where = x_->client({"xdotool", "getmouselocation"});
+        int px = -1;
+        return std::sscanf(where.out.c_str(), "x:%d", &px) == 1 && px >= primary && px < primary + 1280;
+    })) << "the pointer left the primary";
     Xdo({"type", "--delay", "20", "xdotool"});
     Xdo({"key", "Return"});
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(TwoMonitors, EitherPrimary,
+                         ::testing::Values(Primary{"TheLeftOne", "DUMMY0", 0}, Primary{"TheRightOne", "DUMMY1", 1280}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TwoMonitors, TheSettingsOpenOnTheMonitorWhereThePointerIs) {
     Xdo({"mousemove", "1900", "300"});

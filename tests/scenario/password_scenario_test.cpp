@@ -104,6 +104,24 @@ TEST(PasswordScenario, ChangedAndThenCleared) {
     EXPECT_EQ(saver.status, 0) << saver.err;
 }
 
+// A stored password that starts with an accented letter, typed in small
+// letters as the old one: the new fields open to it, and the new password
+// takes its place.
+TEST(PasswordScenario, AnOldPasswordThatStartsWithAnAccentedLetterIsChanged) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    Scenario s;
+    s.write_ini("[ScreenSaver]\nPassword=" + std::string(kStoredAccented) +
+                "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    const char* open = "at 100 key Shift+Tab\nat 110 key Shift+Tab\nat 120 key Enter\n";
+    auto change = s.run({"/c"}, std::string(open) +
+                                    "at 200 type \u00e0\u00e9\u00ee\u00f5\u00fc\u00df\n"
+                                    "at 210 key Tab\nat 220 type second\nat 230 key Tab\nat 240 type Second\n"
+                                    "at 250 key Enter\nat 300 key Escape\n");
+    ASSERT_EQ(change.status, 1) << change.err;
+    EXPECT_TRUE(s.calls("MessageBox").empty()) << s.calls("MessageBox")[0];
+    EXPECT_EQ(password_of(s), std::string(kStoredSecond));
+}
+
 TEST(PasswordScenario, EachMessageOfTheChangeDialogWithItsText) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     Scenario s;

@@ -72,6 +72,26 @@ TEST(PictureScenario, TicksThatTakeTimeKeepTheTimersPeriod) {
     EXPECT_TRUE(pictures[0] == pictures[1]) << "the ticks that took time fell behind";
 }
 
+// Every speed the settings take runs: a tick each Speed milliseconds, 10 at
+// the least (0 among them), the picture a step further each tick.
+TEST(PictureScenario, EachSpeedMovesThePictureATickAnInterval) {
+    struct Row {
+        int speed, interval;
+    } rows[] = {{0, 10}, {1, 10}, {10, 10}, {50, 50}, {333, 333}, {65535, 65535}};
+    for (const Row& row : rows) {
+        Scenario s;
+        s.write_ini("[ScreenSaver.ZEMBRAST]\nSpeed=" + std::to_string(row.speed) + "\n");
+        std::string third = s.path("3.png").string(), before_fourth = s.path("3b.png").string();
+        auto result = s.run({"/s"}, "at " + std::to_string(3 * row.interval) + " snapshot " + third + "\nat " +
+                                        std::to_string(4 * row.interval - 1) + " snapshot " + before_fourth + "\nat " +
+                                        std::to_string(4 * row.interval) + " key A\n");
+        ASSERT_EQ(result.status, 0) << "Speed=" << row.speed << ": " << result.err;
+        EXPECT_TRUE(PictureAt(read_png(third), -95, 18)) << "Speed=" << row.speed << ": not at step 3 at tick 3";
+        EXPECT_TRUE(PictureAt(read_png(before_fourth), -95, 18))
+            << "Speed=" << row.speed << ": past step 3 before the fourth tick";
+    }
+}
+
 TEST(PictureScenario, WithTheSoundOffNoBounceSounds) {
     Scenario s;
     s.write_ini("[ScreenSaver.ZEMBRAST]\nSound=0\n");

@@ -7,6 +7,7 @@
 #include "support/labels.h"
 #include "support/logind.h"
 #include "support/passwords.h"
+#include "support/picture.h"
 #include "support/recipes.h"
 #include "support/run_env.h"
 #include "support/scenario.h"
@@ -34,7 +35,8 @@ bool all_black(const Image& image) {
     return true;
 }
 bool shows_something(const Image& image) { return !image.pixels.empty() && !all_black(image); }
-// Whether the other program's terminal (its background magenta) is seen.
+// Whether the other program's terminal (its background magenta), or the
+// bar of that colour, is seen.
 bool shows_terminal(const Image& image) {
     for (std::uint32_t p : image.pixels)
         if (p == 0xFF00FF) return true;
@@ -43,9 +45,10 @@ bool shows_terminal(const Image& image) {
 
 class WaylandScenario : public ::testing::Test {
 protected:
-    void Start(Compositor::Kind kind, bool xwayland = false, const std::vector<std::string>& options = {}) {
+    void Start(Compositor::Kind kind, bool xwayland = false, const std::vector<std::string>& options = {},
+               const std::string& sway_config = "") {
         std::string why_not;
-        compositor_ = Compositor::start(kind, tmp_.path(), xwayland, why_not, options);
+        compositor_ = Compositor::start(kind, tmp_.path(), xwayland, why_not, options, sway_config);
         if (!compositor_) GTEST_SKIP() << why_not;
         windows_ = tmp_ / "home" / "windows";
         fs::create_directories(windows_);
@@ -201,6 +204,31 @@ TEST_F(WaylandScenario, OnSwayAKeyHeldDownRepeatsAtTheCompositorsRate) {
     EXPECT_EQ(speed.find_first_not_of('1'), std::string::npos) << speed;
 }
 
+// wtype's virtual keyboard holds Alt as a modifier, with no key of its own,
+// and its keys are at no PC keyboard's places: Alt+S and Alt+P are still
+// the mnemonics of "Bouncing &sound" and "&Pause at bottom" (and "&Password
+// Protected").
+TEST_F(WaylandScenario, OnSwayAltAndALetterOfAVirtualKeyboardIsTheMnemonic) {
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    Child settings(compositor_->as_user({zembrast_binary(), "/c"}, {{"ZEMBRAST_WINDIR", windows_.string()}}),
+                   ProcessOptions{});
+    EXPECT_TRUE(eventually([&] {
+        const Image shot = compositor_->shot("HEADLESS-1");
+        return std::count(shot.pixels.begin(), shot.pixels.end(), 0x008080u) > 640 * 480 / 2;
+    })) << "no settings";
+    // Alt+S clicks the one control of its letter; Alt+P goes to the first of
+    // the two of its letter, which Space then clicks.
+    compositor_->run({*find_program("wtype"), "-M", "alt", "s", "-m", "alt"});
+    compositor_->run({*find_program("wtype"), "-M", "alt", "p", "-m", "alt"});
+    compositor_->press("space");
+    compositor_->press("Return");
+    ASSERT_EQ(settings.wait_for(kExit), 1);
+    std::string ini = read_file(windows_ / "control.ini");
+    EXPECT_NE(ini.find("Sound=0"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Pause at bottom=0"), std::string::npos) << ini;
+}
+
 // At the output's scale of 2, each of the platform's pixels is two by two:
 // its screen is half the output's.
 TEST_F(WaylandScenario, OnSwayTheOutputsScaleIsThePlatformsScale) {
@@ -210,12 +238,57 @@ TEST_F(WaylandScenario, OnSwayTheOutputsScaleIsThePlatformsScale) {
     fs::path trace = tmp_ / "home" / "trace.txt";
     std::map<std::string, std::string> env = {{"ZEMBRAST_TRACE", trace.string()}, {"ZEMBRAST_WINDIR", windows_.string()}};
     Child saver(compositor_->as_user({zembrast_binary(), "/s"}, env), ProcessOptions{});
-    EXPECT_TRUE(eventually([&] { return shows_something(compositor_->shot("HEADLESS-1")); }));
+    // The picture whole, in whole pixels of two by two, where the motion
+    // puts it on a screen of 640 x 360 (once it has come in from the left).
+    std::vector<Place> inside;
+    for (Place p : default_motion(640, 360))
+        if (p.x >= 0 && p.y >= 0 && p.x + kPictureSize <= 640 && p.y + kPictureSize <= 360) inside.push_back(p);
+    Image shot;
+    EXPECT_TRUE(eventually([&] {
+        shot = compositor_->shot("HEADLESS-1");
+        std::optional<Image> half = halved(shot);
+        return half && half->width == 640 && find_picture(*half, inside).has_value();
+    })) << "no picture of the output (" << shot.width << " x " << shot.height
+        << ") shows the picture whole at twice its size where the platform drew it";
     saver.kill(SIGTERM);
     EXPECT_EQ(saver.wait_for(kExit), 0);
     std::string t = read_file(trace);
     EXPECT_NE(t.find("GetSystemMetrics 0 -> 640\n"), std::string::npos) << t.substr(0, 400);
     EXPECT_NE(t.find("GetSystemMetrics 1 -> 360\n"), std::string::npos);
+}
+
+// A bar of sway's (swaybar, magenta, at the top, keeping its room from
+// windows) is not seen over the saver nor over the lock: the output is black
+// but for the picture, where the motion puts it on the whole output.
+TEST_F(WaylandScenario, OnSwayABarIsNotSeenOverTheSaverNorTheLock) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    if (!find_program("swaybar")) GTEST_SKIP() << "swaybar is not installed: the test of a bar skips";
+    Start(Compositor::Kind::Sway, false, {},
+          "bar {\n  swaybar_command " + *find_program("swaybar") +
+              "\n  tray_output none\n  position top\n  height 40\n  status_command echo bar\n"
+              "  colors {\n    background #ff00ff\n    statusline #ff00ff\n  }\n}\n");
+    if (IsSkipped()) return;
+    ASSERT_TRUE(eventually([&] { return shows_terminal(compositor_->shot("HEADLESS-1")); }))
+        << "the bar is not seen to begin with";
+    for (bool locked : {false, true}) {
+        if (locked) Protect();
+        Child saver(Saver(), ProcessOptions{});
+        Image shot;
+        EXPECT_TRUE(eventually([&] {
+            shot = compositor_->shot("HEADLESS-1");
+            return !saver.running() || find_picture(shot, default_motion(shot.width, shot.height)).has_value();
+        })) << (locked ? "the lock" : "the saver") << " is not black but for the picture over the whole output ("
+            << shot.width << " x " << shot.height << ")" << (shows_terminal(shot) ? ": the bar is seen" : "");
+        EXPECT_TRUE(saver.running());
+        if (locked) {
+            compositor_->type("a");
+            compositor_->type("secret");
+            compositor_->press("Return");
+        } else {
+            compositor_->type("q");
+        }
+        EXPECT_EQ(saver.wait_for(kExit), 0);
+    }
 }
 
 // A compositor that goes away ends the run with a line, not a crash.
@@ -289,6 +362,51 @@ TEST_F(WaylandScenario, OnSwayTheLockKeepsEveryKeyFromTheOtherProgramsAndEndsWit
     EXPECT_EQ(saver->wait_for(kExit), 0);
     EXPECT_EQ(read_file(before), "seen");
     EXPECT_EQ(read_file(after), "");
+}
+
+// Another program's overlay made before the lock, which sway 1.7 stacks
+// above the lock's and gives the keyboard -- asking for it at once, or (a
+// sleeper) see-through and keyboard-less until after the lock is up: no
+// lock is claimed then; the saver ends with 2 and says why, the sleeper's
+// within a second or so of its waking.
+TEST_F(WaylandScenario, OnSwayAnOverlayMadeBeforeTheLockThatTakesTheKeyboardEndsItWithALine) {
+    for (bool sleeper : {false, true}) {
+        compositor_.reset();
+        Start(Compositor::Kind::Sway);
+        if (IsSkipped()) return;
+        fs::path keys = tmp_ / "home" / "overlay.keys";
+        fs::remove(keys.string() + ".ready");
+        write_file(keys, "");
+        compositor_->give(keys);
+        compositor_->give(keys.parent_path());
+        std::vector<std::string> argv = {WL_OVERLAY, "--keys", keys.string(), "--colour", "123456"};
+        if (sleeper) argv.insert(argv.end(), {"--wake-after", "2000"});
+        Child other(compositor_->as_user(argv), ProcessOptions{});
+        ASSERT_TRUE(eventually([&] { return fs::exists(keys.string() + ".ready"); })) << "the other overlay is not up";
+        Protect();
+        ProcessOptions o;
+        o.err_file = (tmp_ / "saver.err").string();
+        // Detached, as swayidle's before-sleep runs it: the command says so
+        // too, and never that the lock is up.
+        if (!sleeper) {
+            ProcessOptions detached;
+            detached.timeout = std::chrono::seconds(10);
+            ProcessResult r = run_process(Saver({{"ZEMBRAST_DETACH", "1"}}), detached);
+            EXPECT_EQ(r.status, 2) << r.err;
+        }
+        Child saver(Saver(), o);
+        if (sleeper) {
+            EXPECT_FALSE(saver.wait_for(std::chrono::milliseconds(1500)).has_value())
+                << "the lock ended before the sleeper woke: " << read_file(o.err_file);
+            ASSERT_TRUE(eventually([&] { return read_file(keys.string() + ".ready").find("awake") != std::string::npos; }));
+        }
+        EXPECT_EQ(saver.wait_for(std::chrono::seconds(5)), 2) << (sleeper ? "the sleeper" : "the overlay");
+        EXPECT_EQ(read_file(o.err_file),
+                  "zembrast: another program's surface is over the lock and holds the keyboard (an overlay it made "
+                  "before the saver's); the screen is not locked\n")
+            << (sleeper ? "the sleeper" : "the overlay");
+        other.kill(SIGTERM);
+    }
 }
 
 // A second seat that takes every keyboard (sway's `seat seat1 attach *`,
@@ -505,8 +623,9 @@ TEST_F(WaylandScenario, OnWestonARotatedOutputHasTheSaverInFullScreenOfTheTurned
 TEST_F(WaylandScenario, ThroughXwaylandAProtectedSaverRefuses) {
     Start(Compositor::Kind::Sway, true);
     if (IsSkipped()) return;
-    std::string display = compositor_->x_display();
-    ASSERT_FALSE(display.empty());
+    std::string why_not;
+    std::string display = compositor_->x_display(why_not);
+    ASSERT_FALSE(display.empty()) << why_not;
     Protect();
     ProcessOptions o;
     o.timeout = std::chrono::seconds(20);
@@ -647,6 +766,38 @@ TEST_F(SessionLock, AProtocolErrorIsOneLineWithTheCompositorsWords) {
     EXPECT_EQ(r.err,
               "zembrast: the Wayland compositor ended the connection: error 2 of ext_session_lock_v1: an error the "
               "test asked for\n");
+}
+
+// A compositor that draws its first frame 300 ms after the lock's
+// surfaces came: a detached saver (ZEMBRAST_DETACH=1) says it is shown --
+// its first process ends -- only once the compositor has drawn them, not
+// as soon as they are committed.
+TEST_F(SessionLock, ADetachedSaverIsShownOnlyOnceTheCompositorHasDrawnTheLock) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    fs::path log = tmp_ / "compositor.log";
+    ProcessOptions env;
+    env.env["XDG_RUNTIME_DIR"] = tmp_.path().string();
+    Child compositor({LOCK_COMPOSITOR, "--socket", "lock-0", "--log", log.string(), "--output", "640x480", "--output",
+                      "320x200", "--frame-delay", "300", "--type", "asecret\\"},
+                     env);
+    ASSERT_TRUE(eventually([&] { return fs::exists(log) && read_file(log).find("ready") != std::string::npos; }));
+    ProcessOptions o;
+    o.env = run_environment(tmp_.path());
+    o.env["ZEMBRAST_BACKEND"] = "";
+    o.env["WAYLAND_DISPLAY"] = "lock-0";
+    o.env["ZEMBRAST_DETACH"] = "1";
+    Child saver({zembrast_binary(), "/s"}, o);
+    std::optional<int> status = saver.wait_for(std::chrono::seconds(10));
+    std::string when_shown = read_file(log);
+    ASSERT_TRUE(status.has_value()) << "the detached saver never said it was shown; the compositor saw:\n"
+                                    << when_shown;
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(when_shown.rfind("ready\nlock\nsurface 1\nsurface 2\nshown 1 640x480\nshown 2 320x200\nlocked\ndrawn\n", 0), 0u)
+        << "said shown before the compositor drew the lock; it had seen:\n" << when_shown;
+    // The password typed once drawn ends the detached run, and the
+    // compositor with it.
+    EXPECT_TRUE(compositor.wait_for(kExit).has_value());
+    EXPECT_NE(read_file(log).find("typed\nunlocked\ngone\n"), std::string::npos) << read_file(log);
 }
 
 TEST_F(SessionLock, ARefusalEndsTheSaverWith2AndNothingShown) {

@@ -98,6 +98,31 @@ TEST_F(X11Saver, TheSettingsWindowDestroyedByAnotherProgramEndsTheRun) {
     EXPECT_EQ(settings.wait_for(kExit), 1);
 }
 
+// With a German layout Alt+Y, the Y printed on the key (where a US keyboard
+// has Z), goes to "Initial &Y position"; what is typed then is that field's.
+TEST_F(X11Saver, AltAndTheLetterTheLayoutPrintsOnTheKeyIsTheMnemonic) {
+    ProcessResult layout = x_->client({"setxkbmap", "de"});
+    if (layout.status != 0) GTEST_SKIP() << "setxkbmap could not set a German layout: " << layout.err;
+    Child settings({zembrast_binary(), "/c"}, Options());
+    std::string id;
+    ASSERT_TRUE(eventually([&] {
+        ProcessResult r = x_->client({"xdotool", "search", "--onlyvisible", "--name", "^Zembrast$"});
+        id = r.out.substr(0, r.out.find('\n'));
+        return !id.empty();
+    })) << "no settings window";
+    ASSERT_TRUE(TraceHas("EnableWindow", 1)) << "the dialog is not made yet";  // its last step
+    Xdo({"windowfocus", "--sync", id});
+    Xdo({"key", "alt+y"});
+    Xdo({"type", "--delay", "20", "77"});
+    Xdo({"key", "Return"});
+    ASSERT_EQ(settings.wait_for(kExit), 1);
+    std::string ini = read_file(tmp_ / "windows" / "control.ini");
+    EXPECT_NE(ini.find("yPosition=77"), std::string::npos) << ini;
+    std::size_t speed = ini.find("Speed=");
+    ASSERT_NE(speed, std::string::npos) << ini;
+    EXPECT_EQ(ini.substr(speed, ini.find('\n', speed) - speed).find("77"), std::string::npos) << "typed in the first field";
+}
+
 // An X server that goes away ends the saver with 2 (and a line), not a crash.
 TEST_F(X11Saver, AnXServerThatGoesAwayEndsTheSaverWith2) {
     auto saver = StartSaver();

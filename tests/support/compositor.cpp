@@ -19,7 +19,8 @@ namespace testsupport {
 namespace fs = std::filesystem;
 
 std::unique_ptr<Compositor> Compositor::start(Kind kind, const fs::path& dir, bool xwayland, std::string& why_not,
-                                              const std::vector<std::string>& options) {
+                                              const std::vector<std::string>& options,
+                                              const std::string& sway_config) {
     const char* program = kind == Kind::Sway ? "sway" : "weston";
     starts(program, program);
     for (const char* p : {program, "wtype", "grim", "swaymsg"})
@@ -27,8 +28,8 @@ std::unique_ptr<Compositor> Compositor::start(Kind kind, const fs::path& dir, bo
             why_not = std::string(p) + " is not installed: the test on a Wayland compositor skips";
             return nullptr;
         }
-    if (xwayland && !find_program("Xwayland")) {
-        why_not = "Xwayland is not installed: the test through Xwayland skips";
+    if (xwayland && (!find_program("Xwayland") || !find_program("xdpyinfo"))) {
+        why_not = "Xwayland or xdpyinfo is not installed: the test through Xwayland skips";
         return nullptr;
     }
     std::optional<std::string> user = throwaway_user(why_not);
@@ -58,7 +59,9 @@ std::unique_ptr<Compositor> Compositor::start(Kind kind, const fs::path& dir, bo
     std::map<std::string, std::string> env;
     if (kind == Kind::Sway) {
         fs::path config = c->home_ / "sway.config";
-        write_file(config, xwayland ? "xwayland enable\n" : "xwayland disable\n");
+        // Xwayland up from the start: the first client of the display is
+        // not the one that starts it.
+        write_file(config, std::string(xwayland ? "xwayland force\n" : "xwayland disable\n") + sway_config);
         c->give(config);
         argv = {*find_program("sway"), "-c", config.string()};
         env = {{"WLR_BACKENDS", "headless"}, {"WLR_RENDERER", "pixman"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}};
@@ -166,16 +169,50 @@ Image Compositor::shot(const std::string& output) const {
     return read_png(file.string());
 }
 
-std::string Compositor::x_display() const {
+std::string Compositor::x_display(std::string& why_not) const {
+    // The display is sway's to name (it takes the first free number, its
+    // lock file, as an X server does): asked of sway, asked again until it
+    // says one.
     fs::path file = home_ / "display";
-    run({*find_program("swaymsg"), "exec", "echo $DISPLAY > " + file.string()});
     std::string display;
     eventually([&] {
-        if (!fs::exists(file)) return false;
-        display = read_file(file);
+        fs::remove(file);
+        run({*find_program("swaymsg"), "exec", "echo $DISPLAY > " + file.string() + ".new && mv " + file.string() +
+                                                    ".new " + file.string()});
+        for (int i = 0; i < 50 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        display = fs::exists(file) ? read_file(file) : "";
         while (!display.empty() && display.back() == '\n') display.pop_back();
         return !display.empty();
     });
+    if (display.size() < 2 || display[0] != ':' || display.find_first_not_of("0123456789", 1) != std::string::npos) {
+        why_not = "sway names no X display of its Xwayland (\"" + display + "\")";
+        return "";
+    }
+    // The number is this sway's while its lock names sway (or the Xwayland
+    // it started): not another server's that took it before or after.
+    std::string lock = read_file("/tmp/.X" + display.substr(1) + "-lock");
+    int holder = std::atoi(lock.c_str());
+    auto parent_of = [](int pid) {
+        std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+        std::size_t end = stat.rfind(')');
+        return end == std::string::npos ? -1 : std::atoi(stat.c_str() + end + 4);  // ") S ppid"
+    };
+    if (holder <= 0 || (holder != server_->pid() && parent_of(holder) != server_->pid())) {
+        why_not = "the lock of the display " + display + " names the process " + std::to_string(holder) + ", not sway (" +
+                  std::to_string(server_->pid()) + ")";
+        return "";
+    }
+    // And Xwayland answers there, as the same user.
+    bool answers = eventually([&] {
+        std::vector<std::string> argv = as_user({*find_program("xdpyinfo"), "-display", display});
+        ProcessOptions o;
+        o.timeout = std::chrono::seconds(10);
+        return run_process(argv, o).status == 0;
+    });
+    if (!answers) {
+        why_not = "Xwayland does not answer on the display " + display;
+        return "";
+    }
     return display;
 }
 

@@ -23,9 +23,11 @@ public:
     enum class Kind { Sway, Weston };
     // None, with the reason, when the compositor or the user cannot be had.
     // `options`: more of the compositor's own command line (weston's
-    // --transform, say).
+    // --transform, say); `sway_config`: more lines of sway's configuration
+    // (a bar, say).
     static std::unique_ptr<Compositor> start(Kind kind, const std::filesystem::path& dir, bool xwayland,
-                                             std::string& why_not, const std::vector<std::string>& options = {});
+                                             std::string& why_not, const std::vector<std::string>& options = {},
+                                             const std::string& sway_config = "");
     ~Compositor();
 
     // The command in the session as the user: only the environment a
@@ -46,8 +48,9 @@ public:
     // them all).
     void add_output() const;
     Image shot(const std::string& output) const;
-    // The X display sway's Xwayland answers on.
-    std::string x_display() const;
+    // The X display sway's Xwayland answers on, once it does ("" and the
+    // reason when it does not, or the number is another server's).
+    std::string x_display(std::string& why_not) const;
 
 private:
     Compositor() = default;

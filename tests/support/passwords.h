@@ -21,6 +21,7 @@ inline const char* const kStoredGeheim42 = "7p5}8q<H";  // "Geheim42"
 inline const char* const kStoredX = "Y";                // "x"
 inline const char* const kStoredSecret = "SECREQ";      // "secret"
 inline const char* const kStoredXdotool = "XDOTOOJ";    // "xdotool"
+inline const char* const kStoredAccented = "\xC0\xC9\xCE\xD5\xDC\xDA";  // "\xE0\xE9\xEE\xF5\xFC\xDF" (ANSI)
 
 // Whether the file holds the password as typed or upper-cased anywhere.
 inline ::testing::AssertionResult HoldsNoPlainPassword(const std::string& file, const std::string& typed) {

@@ -110,4 +110,15 @@ std::optional<Place> find_picture(const Image& shot, const std::vector<Place>& c
     return std::nullopt;
 }
 
+std::optional<Image> halved(const Image& shot) {
+    if (shot.width % 2 || shot.height % 2) return std::nullopt;
+    Image half{shot.width / 2, shot.height / 2, std::vector<std::uint32_t>(shot.pixels.size() / 4)};
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            if (shot.at(x, y) != shot.at(x & ~1, y & ~1)) return std::nullopt;
+            half.pixels[static_cast<std::size_t>(y / 2) * half.width + x / 2] = shot.at(x, y);
+        }
+    return half;
+}
+
 }  // namespace testsupport

@@ -36,4 +36,8 @@ std::vector<Place> default_motion(int width, int height);
 std::optional<Place> find_picture(const Image& shot, const std::vector<Place>& candidates);
 std::optional<Place> find_picture(const Image& shot);
 
+// A screenshot of a screen at scale 2 at half its size: one pixel of each
+// two by two; none when some two by two are not one colour.
+std::optional<Image> halved(const Image& shot);
+
 }  // namespace testsupport

@@ -92,6 +92,18 @@ const untilRunning = page => page.waitForFunction(() => window.zembrast.running,
 const untilEnded = (page, runs) => page.waitForFunction(n => !window.zembrast.running && window.zembrast.runs >= n,
   {timeout: 10000}, runs);
 const lastStatus = page => page.evaluate(() => window.zembrast.lastStatus);
+// control.ini as the page keeps it in IndexedDB (null for none).
+function keptControlIni(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('zembrast', 1);
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const get = open.result.transaction('files').objectStore('files').get('control.ini');
+      get.onsuccess = () => resolve(get.result ? new TextDecoder('latin1').decode(get.result) : null);
+    };
+  }));
+}
+
 async function shiftTab(page) {
   await page.keyboard.down('Shift');
   await page.keyboard.press('Tab');
@@ -180,14 +192,7 @@ test.describe('the page in Chromium', {skip}, () => {
     assert.strictEqual(await lastStatus(page), ref.status);
     await page.waitForFunction(() => window.zembrast.kept > 0, {timeout: 5000});
     await page.reload();
-    const kept = await page.evaluate(() => new Promise((resolve, reject) => {
-      const open = indexedDB.open('zembrast', 1);
-      open.onerror = () => reject(open.error);
-      open.onsuccess = () => {
-        const get = open.result.transaction('files').objectStore('files').get('control.ini');
-        get.onsuccess = () => resolve(get.result ? new TextDecoder('latin1').decode(get.result) : null);
-      };
-    }));
+    const kept = await keptControlIni(page);
     assert.strictEqual(kept, controlIni(ref.windir));
     assert.match(kept, /120/);
     await page.click('#settings');
@@ -197,6 +202,28 @@ test.describe('the page in Chromium', {skip}, () => {
     assert.ok(same(await canvas(page), shown), 'the dialog shows the kept settings as the native one does');
     await page.keyboard.press('Escape');
     await untilEnded(page, 1);  // the first run of the page as reloaded
+    await context.close();
+  });
+
+  test('Alt with a key is the mnemonic of the letter the layout gives it: a German Y, where a US keyboard has Z',
+       async () => {
+    const {page, context} = await open();
+    await page.click('#settings');
+    await untilRunning(page);
+    await sleep(300);
+    // The key at Z's place as a German layout types it, Alt held.
+    const cdp = await page.createCDPSession();
+    await page.keyboard.down('Alt');
+    for (const type of ['keyDown', 'keyUp'])
+      await cdp.send('Input.dispatchKeyEvent', {type, modifiers: 1, key: 'y', code: 'KeyZ', windowsVirtualKeyCode: 89});
+    await page.keyboard.up('Alt');
+    await page.keyboard.type('77');
+    await page.keyboard.press('Enter');
+    await untilEnded(page, 1);
+    await page.waitForFunction(() => window.zembrast.kept > 0, {timeout: 5000});
+    const kept = await keptControlIni(page);
+    assert.match(kept, /yPosition=77/);
+    assert.doesNotMatch(kept, /Speed=[^\n]*77/);
     await context.close();
   });
 

@@ -19,8 +19,8 @@
 #include "backends/core/options.h"
 #include "backends/core/sound.h"
 #include "base/ending_signals.h"
+#include "base/wiping.h"
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -112,7 +112,7 @@ private:
     bool signalled_ = false;   // the signals' descriptor was seen readable
     bool terminated_ = false;  // a signal has ended the run
     bool waited_ = false;      // the last call was a wait, which gathered what the display had
-    std::deque<InputEvent> pending_;
+    WipingDeque<InputEvent> pending_;  // keys among them: wiped as taken
 };
 
 }  // namespace platform

@@ -15,6 +15,7 @@ struct DisplayOptions {
     DisplayMode mode = DisplayMode::Windowed;
     Size windowed_screen{640, 480};
     unsigned long host_window = 0;     // the X window of a hosted run
+    std::string host_window_source;    // who named it: XSCREENSAVER_WINDOW or --window-id
     int scale = 0;                     // display pixels a platform pixel: 1, 2, 3, or 0 for the display's own
     bool must_lock = false;            // a saver that does not run without its lock
     std::string x11_display;           // DISPLAY

@@ -25,7 +25,7 @@ std::optional<InputEvent> HeadlessBackend::poll() {
         script_.pop_front();
     }
     if (pending_.empty() && !script_.empty() && !script_.front().snapshot && script_.front().time <= clock_) {
-        pending_.assign(script_.front().input.begin(), script_.front().input.end());
+        pending_.append(script_.front().input.begin(), script_.front().input.end());
         script_.pop_front();
     }
     if (pending_.empty()) return std::nullopt;

@@ -11,6 +11,7 @@
 #include "backends/backend.h"
 #include "backends/headless/script.h"
 #include "base/ending_signals.h"
+#include "base/wiping.h"
 
 #include <deque>
 #include <memory>
@@ -43,7 +44,7 @@ private:
     Millis clock_ = 0;
     Millis busy_ = 0;  // what each poll costs the clock
     std::deque<ScriptEvent> script_;
-    std::deque<InputEvent> pending_;  // the rest of the line being delivered
+    WipingDeque<InputEvent> pending_;  // the rest of the line being delivered, wiped as taken
     const Screen* screen_pixels_ = nullptr;  // GDI's, once presented
     std::unique_ptr<EndingSignals> signals_;  // when caught
 };

@@ -94,6 +94,7 @@ public:
                             : why_;
     }
     bool tells_focus() const override { return !inhibit_; }
+    bool may_lose_keyboard() const override { return inhibitor_ != nullptr; }
     void seats_changed() override {
         for (Panel* p : panels_) static_cast<OverlayPanel*>(p)->ask_for_keyboard();
     }

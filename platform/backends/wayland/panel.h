@@ -133,9 +133,13 @@ public:
     // Whether the lock stays should this client end without giving it back
     // (the compositor's own does; an input inhibitor goes with its client).
     virtual bool lock_outlives_run() const { return false; }
-    // A seat came (or went) after the surfaces were made: they ask for its
-    // keyboard too.
+    // A seat came (or went) after the surfaces were made, or the keyboard
+    // went elsewhere: the surfaces ask for the keyboard again.
     virtual void seats_changed() {}
+    // Whether the compositor may give the keyboard to another program's
+    // surface over this lock (a layer-shell overlay made before it, which
+    // stacks above it): the backend watches where the keyboard is.
+    virtual bool may_lose_keyboard() const { return false; }
     // A lock does not let the keyboard's focus leave it: no focus events.
     virtual bool tells_focus() const { return true; }
     // The run ended through its own door (the right password): a lock the

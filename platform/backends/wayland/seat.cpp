@@ -194,6 +194,7 @@ void Seat::key(std::uint32_t code, bool down) {
     std::vector<InputEvent> events;
     keys_.key(code, down, events);
     for (const InputEvent& e : events) events_.push_back(SeatEvent{e});
+    wipe_all(events);
     if (!down) {
         if (repeating_ == code) {
             repeating_ = 0;

@@ -9,6 +9,7 @@
 #include "backends/backend.h"
 #include "backends/wayland/buffer.h"
 #include "backends/xkb/keyboard.h"
+#include "base/wiping.h"
 
 #include <wayland-client.h>
 
@@ -42,6 +43,7 @@ public:
     std::optional<SeatEvent> next();
     // The surface that holds the keyboard, if one of this client's does.
     wl_surface* keyboard_focus() const { return keyboard_focus_; }
+    bool has_keyboard() const { return keyboard_ != nullptr; }
 
     void show_cursor(bool visible);
 
@@ -64,7 +66,7 @@ private:
     wl_keyboard* keyboard_ = nullptr;
     wl_pointer* pointer_ = nullptr;
     xkb::Keyboard keys_;
-    std::deque<SeatEvent> events_;
+    WipingDeque<SeatEvent> events_;  // keys among them: wiped as taken
 
     wl_surface* keyboard_focus_ = nullptr;
     wl_surface* pointer_focus_ = nullptr;

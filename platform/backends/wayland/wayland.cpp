@@ -123,6 +123,39 @@ private:
             }
         // A picture the compositor held back goes once it lets a buffer go.
         if (screen_) present(*screen_, Region());
+        if (cover_->may_lose_keyboard()) watch_keyboard();
+    }
+
+    // A lock whose surfaces another program's are over (a layer-shell
+    // overlay made before it, which the compositor stacks above it and
+    // gives the keyboard) is no lock: once every surface is up, each seat's
+    // keyboard must come to one of them, asked for again once, within a
+    // second; else the run ends saying so, and no lock is claimed.
+    void watch_keyboard() {
+        if (keyboards_ours() || !all_shown()) {
+            keyboard_away_since_.reset();
+            return;
+        }
+        Millis t = now();
+        if (!keyboard_away_since_) {
+            keyboard_away_since_ = t;
+            cover_->seats_changed();
+            return;
+        }
+        if (t - *keyboard_away_since_ >= kKeyboardWithin)
+            throw RunStopped{2, "zembrast: another program's surface is over the lock and holds the keyboard (an "
+                                "overlay it made before the saver's); the screen is not locked"};
+    }
+    bool all_shown() const {
+        for (const Panel* p : cover_->panels())
+            if (!p->shown()) return false;
+        return !cover_->panels().empty();
+    }
+    bool keyboards_ours() const {
+        for (const BoundSeat& s : seats_)
+            if (s.seat->has_keyboard() && !(s.seat->keyboard_focus() && panel_of(s.seat->keyboard_focus())))
+                return false;
+        return true;
     }
 
     std::optional<Millis> next_due() override {
@@ -158,7 +191,8 @@ private:
     }
 
     // Once the compositor has drawn every output's surface (and the lock
-    // is held): asked after each present and each read of its events.  An
+    // is held, the keyboard its own): asked after each present and each
+    // read of its events.  An
     // output that is off draws nothing: a second after the last surface has
     // gone to the compositor, it has them all, and that is as shown as an
     // output that is off can be.
@@ -171,6 +205,9 @@ private:
         }
         if (!all_committed_at_) all_committed_at_ = now();
         if (!presented && now() < *all_committed_at_ + kDrawnWithin) return;
+        // A lock another program's surface may be over is up once the
+        // keyboard has come to it.
+        if (cover_->may_lose_keyboard() && !keyboards_ours()) return;
         tell_shown();
     }
 
@@ -202,6 +239,8 @@ private:
     bool cursor_visible_ = true;
     std::optional<Millis> all_committed_at_;
     static constexpr Millis kDrawnWithin = 1000;
+    std::optional<Millis> keyboard_away_since_;  // of a lock that may lose the keyboard
+    static constexpr Millis kKeyboardWithin = 1000;
     bool full_redraw_ = true;
     bool focused_ = false, seen_focus_ = false;
     Size screen_size_{640, 480};

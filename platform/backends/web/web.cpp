@@ -148,8 +148,12 @@ private:
             case KeyDown:
             case KeyUp: {
                 bool down = f[Kind] == KeyDown;
+                // With its key, the character the layout gives it (Alt and Ctrl
+                // aside), the letter of a mnemonic.
                 if (WORD vk = vk_of(code, key))
-                    queue({.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, .vk = vk});
+                    queue({.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp,
+                           .vk = vk,
+                           .ch = down ? typed_of(key, false, false) : BYTE(0)});
                 if (BYTE ch = down ? typed_of(key, f[Ctrl] != 0, f[Alt] != 0) : 0)
                     queue({.type = InputEvent::Type::KeyDown, .ch = ch});
                 return true;

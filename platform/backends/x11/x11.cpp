@@ -7,6 +7,7 @@
 #include "backends/x11/picture.h"
 #include "backends/x11/server_screen.h"
 #include "backends/core/display_backend.h"
+#include "base/wiping.h"
 #include "gdi/screen.h"
 #include "gdi/surface.h"
 
@@ -268,9 +269,9 @@ private:
             case XCB_KEY_RELEASE: {
                 if (!input) break;
                 auto& k = reinterpret_cast<const xcb_key_press_event_t&>(e);
-                keys_.clear();
                 keyboard_.key(k.detail, (e.response_type & 0x7F) == XCB_KEY_PRESS, keys_);
                 for (const InputEvent& k : keys_) queue(k);
+                wipe_all(keys_);
                 break;
             }
             case XCB_BUTTON_PRESS:
@@ -358,7 +359,7 @@ private:
     std::unique_ptr<ServerScreen> kept_;     // the platform's screen, while the server keeps it
     std::unique_ptr<ServerScreen> retired_;  // the one kept before a resize, until the next is
     std::vector<Rect> rects_;  // of a present
-    std::vector<InputEvent> keys_;  // of one key
+    std::vector<InputEvent> keys_;  // of one key, wiped once queued
 };
 
 // ZEMBRAST_SCALE=auto: the desktop's own scale where it says one, else the
@@ -395,8 +396,9 @@ std::unique_ptr<Backend> make_backend(const DisplayOptions& options, std::string
             if (!g || g->width < 1 || g->height < 1 || g->depth != connection->format().depth) {
                 char id[32];
                 std::snprintf(id, sizeof id, "0x%lx", options.host_window);
-                error = g ? std::string("the window XSCREENSAVER_WINDOW names (") + id + ") is not of the display's depth"
-                          : "XSCREENSAVER_WINDOW names no window on the display " + options.x11_display + " (" + id + ")";
+                const std::string& named_by = options.host_window_source;
+                error = g ? "the window " + named_by + " names (" + id + ") is not of the display's depth"
+                          : named_by + " names no window on the display " + options.x11_display + " (" + id + ")";
                 return nullptr;
             }
             mode = lent_window(*connection, window, {g->width, g->height}, scale);

@@ -1,6 +1,7 @@
 #include "backends/xkb/keyboard.h"
 
 #include "backends/xkb/keys.h"
+#include "base/wiping.h"
 #include "kernel/ansi.h"
 
 #include <xkbcommon/xkbcommon-compose.h>
@@ -73,10 +74,29 @@ bool Keyboard::repeats(std::uint32_t code) const {
 
 void Keyboard::key(std::uint32_t code, bool down, std::vector<InputEvent>& out) {
     if (!state_) return;
+    // Room for all a key makes, so that the events (a password's keys) are
+    // not copied on the way into memory given back.
+    out.reserve(out.size() + 16);
     xkb_keycode_t kc = code + kEvdevOffset;
     bool num_lock = xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_NUM, XKB_STATE_MODS_EFFECTIVE) > 0;
-    WORD vk = vk_of(code, xkb_state_key_get_one_sym(state_, kc), num_lock);
-    if (vk) out.push_back(event(down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, vk));
+    xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, kc);
+    WORD vk = vk_of(code, sym, num_lock);
+    if (vk == VK_MENU) {
+        if (down) alt_keys_.insert(code);
+        else alt_keys_.erase(code);
+    }
+    // Alt that only the modifiers tell (a virtual keyboard's, such as
+    // wtype's, which presses no Alt key) is pressed for the key and let go
+    // after it, as a keyboard's Alt would be.
+    bool alt = xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
+    if (down && vk && vk != VK_MENU && alt && alt_keys_.empty() && alt_lent_.insert(code).second)
+        out.push_back(event(InputEvent::Type::KeyDown, VK_MENU));
+    // The character the layout gives the key, for the mnemonics: Alt does
+    // not change what a layout's letter keys make.
+    BYTE layout_char = 0;
+    if (char32_t cp = xkb_keysym_to_utf32(sym); cp >= 0x20 && cp != 0x7F) layout_char = ansi::from_unicode(cp);
+    if (vk) out.push_back(event(down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, vk, down ? layout_char : 0));
+    if (!down && alt_lent_.erase(code)) out.push_back(event(InputEvent::Type::KeyUp, VK_MENU));
     if (down) typed(code, out);
 }
 
@@ -107,6 +127,7 @@ void Keyboard::typed(std::uint32_t code, std::vector<InputEvent>& out) {
         if (ch >= 0x20 && ch != 0x7F) out.push_back(event(InputEvent::Type::KeyDown, 0, ch));
         p += n;
     }
+    wipe_bytes(text, sizeof text);
 }
 
 }  // namespace platform::xkb

@@ -8,6 +8,7 @@
 #include "backends/backend.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,13 +42,18 @@ public:
     // its virtual key, and on a press the characters it types -- none while
     // Ctrl or Alt is down (the platform makes those itself), none for
     // control characters (Enter, Tab, Backspace are keys), nothing yet for a
-    // dead key, the composed character once a sequence is complete.
+    // dead key, the composed character once a sequence is complete.  A key
+    // press tells the character the layout gives the key too (the letter
+    // of a mnemonic), and Alt that only the modifiers hold is pressed
+    // around the key.
     void key(std::uint32_t code, bool down, std::vector<InputEvent>& out);
 
 private:
     void typed(std::uint32_t code, std::vector<InputEvent>& out);
     xkb_compose_state* compose();
 
+    std::set<std::uint32_t> alt_keys_;  // Alt keys held
+    std::set<std::uint32_t> alt_lent_;  // keys held with an Alt pressed only for them
     std::string locale_;
     bool compose_tried_ = false;  // the table is read at the first key typed, not at start
 

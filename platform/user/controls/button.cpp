@@ -178,6 +178,9 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case WM_ENABLE:  // drawn grey while disabled
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
         case WM_SETFOCUS:
             b.focused = true;
             InvalidateRect(hwnd, nullptr, FALSE);

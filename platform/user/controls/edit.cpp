@@ -5,6 +5,7 @@
 // text cannot grow beyond what the field shows.  Every change is told to
 // the parent (EN_UPDATE, EN_CHANGE), as are focus (EN_SETFOCUS,
 // EN_KILLFOCUS) and a refused character (EN_MAXTEXT).
+#include "base/wiping.h"
 #include "session.h"
 #include "user/controls/controls.h"
 #include "user/dialog.h"
@@ -21,7 +22,8 @@ constexpr std::size_t kDefaultLimit = 30000;
 constexpr int kMargin = 2;
 constexpr char kMask = '*';
 // Room a password field's text has from the start, so that typing into it
-// never moves it (and leaves no copy behind in memory given back).
+// never moves it (and leaves no copy behind in memory given back); kept
+// out of swap where the system allows.
 constexpr std::size_t kPasswordRoom = 256;
 
 struct EditData : ControlData {
@@ -186,7 +188,10 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_CREATE:
             e.caret = e.anchor = 0;
-            if (w->style & ES_PASSWORD) w->text.reserve(kPasswordRoom);
+            if (w->style & ES_PASSWORD) {
+                w->text.reserve(kPasswordRoom);
+                lock_in_memory(w->text.data(), w->text.capacity() + 1);
+            }
             return 0;
         case WM_NCDESTROY:
             if (w->style & ES_PASSWORD) wipe(w->text);
@@ -196,6 +201,9 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case WM_ENABLE:  // drawn grey while disabled
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
         case WM_SETFOCUS:
             e.focused = true;
             s.backend().show_keyboard((w->style & ES_PASSWORD) ? Typing::Password : Typing::Text);

@@ -59,6 +59,9 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ERASEBKGND:
             return 1;  // the paint fills all of it
+        case WM_ENABLE:  // drawn grey while disabled
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
         case STM_SETICON: {
             HICON old = data(*w).icon;
             data(*w).icon = HICON(wParam);
