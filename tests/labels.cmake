@@ -21,17 +21,17 @@
 # also held to its labels as it runs (tests/support/labels.h).
 set(ZEMBRAST_TEST_LABELS
   # In-process: the platform's and the module's code, the build's tools, README's recipes.
-  "unit: Region Rect IniFind IniSet IniNames IniNumber Profile Queue Windows Keyboard GdiObjects Keys Strings Script Wave Sound
-         Settings WinMainTest CommandLine HelpFilter SpinArrow Dismiss DismissByMovement DismissByKey DismissByButton
-         TwiddleBits Encrypt ConvertString Motion SilentBounce SaverWindow Assets ConfigInside Prompt Zrc Web Labels
-         Recipes XscreensaverList"
+  "unit: Region Rect IniFind IniSet IniNames IniNumber Profile Queue Windows Keyboard Wiping PasswordField
+         GdiObjects Keys Strings Script Wave Sound Settings WinMainTest CommandLine HelpFilter SpinArrow
+         Dismiss DismissByMovement DismissByKey DismissByButton TwiddleBits Encrypt ConvertString Motion
+         SilentBounce SaverWindow Assets ConfigInside Prompt Zrc Web Labels Recipes XscreensaverList"
   # The program run with a script.
-  "headless: SaverScenario ConfigScenario RunSettings SecondInstance ConfigDialog HelpViewer HostileFiles HostileScripts
-             Signals InstanceLock PictureScenario PasswordScenario FailedSave RunFiles Route
+  "headless: SaverScenario ConfigScenario RunSettings SecondInstance ConfigDialog HelpViewer HostileFiles
+             HostileScripts Signals InstanceLock PictureScenario PasswordScenario FailedSave RunFiles Route
              KilledSave"
-  "xvfb: ServerScreen X11Saver X11SaverAtDepth16 X11SaverWithoutSharedMemory Lock EveryKey LockAttack Attacks TwoScreens
-         UnderACompositor HostScenario LentWindow XscreensaverScenario IdleRecipe"
-  "xorg: TwoMonitors MonitorsChange"
+  "xvfb: ServerScreen X11Saver X11SaverAtDepth16 X11SaverWithoutSharedMemory Lock EveryKey LockAttack Attacks
+         Snatches TwoScreens UnderACompositor HostScenario LentWindow XscreensaverScenario IdleRecipe"
+  "xorg: TwoMonitors EitherPrimary MonitorsChange"
   "sway: WaylandScenario SwayidleRecipe"
   "weston: WaylandScenario.OnWeston"
   "lock_compositor: SessionLock"
