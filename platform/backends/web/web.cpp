@@ -63,15 +63,13 @@ public:
     WebBackend(const DisplayOptions& options, Size screen)
         : DisplayBackend(options, std::make_unique<PageSound>()),
           mode_(options.mode),
-          screen_(screen),
-          start_(emscripten_get_now()) {}
+          screen_(screen) {}
     ~WebBackend() override {
         zembrast_page_keep_files();
         zembrast_page_close();
     }
 
     Size screen_size() const override { return screen_; }
-    Millis now() override { return static_cast<Millis>(emscripten_get_now() - start_); }
     bool types_characters() const override { return true; }
 
     void present(const Screen& screen, const Region& dirty) override {
@@ -166,7 +164,6 @@ private:
 
     DisplayMode mode_;
     Size screen_;
-    double start_;
     std::vector<std::uint8_t> rgba_;  // a changed rectangle on its way to the canvas
 };
 
