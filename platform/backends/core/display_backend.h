@@ -84,8 +84,12 @@ protected:
     virtual void give_back_lock() {}
 
     // The display is opened now, if it is not yet: throws RunStopped where
-    // it cannot be, or where a saver that must lock cannot.
-    void open();
+    // it cannot be, or where a saver that must lock cannot.  Asked at every
+    // poll, wait and present: the check is here, where it costs a compare;
+    // the opening is out of line.
+    void open() {
+        if (!opened_) open_now();
+    }
     void queue(const InputEvent& e) { pending_.push_back(e); }
     bool queued() const { return !pending_.empty(); }
     bool last_queued_is(InputEvent::Type type) const { return !pending_.empty() && pending_.back().type == type; }
@@ -99,7 +103,8 @@ protected:
     bool opened() const { return opened_; }
 
 private:
-    std::optional<InputEvent> take();
+    void open_now();
+    InputEvent take();  // the first of the queue, which has one
 
     static constexpr Millis kReadInterval = 10;  // ms a busy platform goes without reading the display
     bool must_lock_;
