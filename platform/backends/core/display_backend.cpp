@@ -43,7 +43,7 @@ std::optional<InputEvent> DisplayBackend::poll() {
     if (read) last_read_ = t;
     gather({read, after_wait, t});
     if (sounding_) sounding_ = !sound_->rest_when_done();
-    if (pending_.empty()) return std::nullopt;
+    if (pending_.empty()) return std::nullopt;  // most polls of a running saver: no call for nothing
     return take();
 }
 
@@ -90,8 +90,7 @@ void DisplayBackend::tell_shown() {
     if (shown) shown();
 }
 
-std::optional<InputEvent> DisplayBackend::take() {
-    if (pending_.empty()) return std::nullopt;
+InputEvent DisplayBackend::take() {
     InputEvent e = pending_.front();
     pending_.pop_front();
     handing(e);

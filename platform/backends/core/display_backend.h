@@ -87,7 +87,8 @@ protected:
 
     // The display is opened now, if it is not yet: throws RunStopped where
     // it cannot be, or where a saver that must lock cannot.  Asked at every
-    // poll and wait: the test is here, the opening out of line.
+    // poll, wait and present: the check is here, where it costs a compare;
+    // the opening is out of line.
     void open() {
         if (!opened_) open_now();
     }
@@ -105,7 +106,7 @@ protected:
 
 private:
     void open_now();
-    std::optional<InputEvent> take();
+    InputEvent take();  // the first of the queue, which has one
 
     static constexpr Millis kReadInterval = 10;  // ms a busy platform goes without reading the display
     bool must_lock_;

@@ -99,8 +99,6 @@ private:
             screen_size_ = s;
             full_redraw_ = true;
             screen_ = nullptr;  // until the platform has a screen of the new size
-            lent_.reset();
-            lent_panel_ = nullptr;
             return queue(event(InputEvent::Type::ScreenResized));
         }
         if (cover_->tells_focus()) {
@@ -156,6 +154,14 @@ private:
             if (s.seat->has_keyboard() && !(s.seat->keyboard_focus() && panel_of(s.seat->keyboard_focus())))
                 return false;
         return true;
+    }
+
+    // The platform hears of the new size now: the buffer it drew in is its
+    // own no longer, and may go.
+    void handing(const InputEvent& e) override {
+        if (e.type != InputEvent::Type::ScreenResized) return;
+        lent_.reset();
+        lent_panel_ = nullptr;
     }
 
     std::optional<Millis> next_due() override {

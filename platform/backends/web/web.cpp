@@ -102,9 +102,10 @@ private:
     // The page was opened with the backend; it locks nothing.
     bool open_display(std::string&) override { return true; }
     // What the page told since the last look: it queues its events itself,
-    // so they are taken at every poll.
+    // so they are taken at every poll, one (or a key's few) at a time: a new
+    // size is the backend's only once the events before it are the platform's.
     void gather(const Gathering&) override {
-        while (read()) {
+        while (!queued() && read()) {
         }
     }
     // What the module wrote to the Windows directory is kept before the
