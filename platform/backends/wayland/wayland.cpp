@@ -1,12 +1,11 @@
 #include "backends/wayland/wayland.h"
 
 #include "backends/audio/audio.h"
+#include "backends/core/display_backend.h"
 #include "backends/wayland/connection.h"
 #include "backends/wayland/panel.h"
 #include "backends/wayland/seat.h"
-#include "backends/core/display_backend.h"
 #include "gdi/screen.h"
-
 
 #include <algorithm>
 
