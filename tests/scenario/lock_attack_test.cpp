@@ -11,8 +11,10 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -134,9 +136,34 @@ void lower_the_descriptor_limit(LockAttack& t, Child& saver) {
     (void)t;
 }
 
-void send_stray_signals(LockAttack&, Child& saver) {
-    for (int signal : {SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM}) saver.kill(signal);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+// Every signal whose default action ends a process, but SIGKILL and the
+// clean ends (SIGTERM, SIGINT, SIGQUIT): those a fault raises among them,
+// sent by another program, are no fault of the saver's.  Each is sent
+// alone and the lock looked at after it, so that the one that ends it is
+// named.
+void send_stray_signals(LockAttack& t, Child& saver) {
+    std::vector<int> signals{SIGHUP,  SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,   SIGSEGV, SIGABRT, SIGBUS,
+                             SIGILL,  SIGFPE,  SIGTRAP, SIGSYS,  SIGXCPU,   SIGXFSZ, SIGVTALRM,
+                             SIGPROF, SIGPWR,  SIGIO,   SIGSTKFLT};
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+    for (int signal : signals) {
+        saver.kill(signal);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(saver.running()) << strsignal(signal) << " (" << signal << ") ended the saver";
+    }
+    // Sent as sigqueue sends, naming the saver itself as the sender: a
+    // sender another program may claim, not the saver's own fault.
+    for (int signal : {SIGSEGV, SIGABRT}) {
+        siginfo_t info{};
+        info.si_signo = signal;
+        info.si_code = SI_QUEUE;
+        info.si_pid = saver.pid();
+        info.si_uid = ::getuid();
+        ASSERT_EQ(::syscall(SYS_rt_sigqueueinfo, saver.pid(), signal, &info), 0) << std::strerror(errno);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(saver.running()) << strsignal(signal) << " queued in the saver's name ended it";
+    }
+    EXPECT_TRUE(t.Covered());
 }
 
 // Each of a few windows mapped partly over it in turn is under it again at

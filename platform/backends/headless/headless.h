@@ -18,7 +18,7 @@
 
 namespace platform::headless {
 
-// Whether SIGTERM, SIGINT and SIGHUP make the next poll a Terminate event
+// Whether SIGTERM, SIGINT, SIGQUIT and SIGHUP make the next poll a Terminate event
 // (the program's run) or end the process as they would (a test's own).
 enum class Termination { Default, Caught };
 
