@@ -38,6 +38,7 @@ public:
     }
 
     std::filesystem::path Ini() const { return tmp_ / "windows" / "control.ini"; }
+    std::filesystem::path TracePath() const { return trace_; }
 
     // The lock's window, by its name.
     std::string LockWindow() {
@@ -134,6 +135,17 @@ void lower_the_descriptor_limit(LockAttack& t, Child& saver) {
     ProcessResult r = run_process({"/usr/bin/prlimit", "--pid", std::to_string(saver.pid()), "--nofile=7:7"}, {});
     ASSERT_EQ(r.status, 0) << r.err;
     (void)t;
+}
+
+// A file size limit below the shared screen's size (1280 x 720 x 4 bytes)
+// but above the trace's: the screen that a key makes is not shared with
+// the server then, and the pixels go in requests.
+void lower_the_file_size_limit(LockAttack& t, Child& saver) {
+    constexpr std::uintmax_t kLimit = 1 << 20;
+    ASSERT_LT(std::filesystem::file_size(t.TracePath()), kLimit / 2) << "the trace would meet the limit";
+    ProcessResult r = run_process(
+        {"/usr/bin/prlimit", "--pid", std::to_string(saver.pid()), "--fsize=" + std::to_string(kLimit)}, {});
+    ASSERT_EQ(r.status, 0) << r.err;
 }
 
 // Every signal whose default action ends a process, but SIGKILL and the
@@ -239,6 +251,7 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                          ::testing::Values(Attack{"ControlIniMovedAway", move_ini_away},
                                            Attack{"ControlIniGrownPast64MiB", grow_ini_past_its_largest_size},
                                            Attack{"DescriptorLimitLowered", lower_the_descriptor_limit},
+                                           Attack{"FileSizeLimitLowered", lower_the_file_size_limit},
                                            Attack{"SignalsThatEndAProcessByDefault", send_stray_signals},
                                            Attack{"AWindowMappedOverIt", map_a_window_over_it},
                                            Attack{"ItsWindowMovedAndResized", move_and_resize_it},
