@@ -464,6 +464,67 @@ TEST_F(LockAttack, NoOtherProcessOfTheUsersReadsTheSaversMemory) {
     if (!user->empty()) std::filesystem::remove_all("/tmp/zembrast-attack-" + std::to_string(::getpid()));
 }
 
+// The process limit lowered while a bounce's sound plays, so that no thread
+// can start: the device is closed all the same (by the one thread), the
+// sounds after it are not played, and the lock holds.  Root is held to no
+// process limit: run as root, the test runs the saver as a throw-away user.
+TEST_F(LockAttack, TheSoundsThreadThatCannotStartLeavesTheLockInPlace) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    std::string why_not;
+    std::optional<std::string> user = throwaway_user(why_not);
+    if (!user) GTEST_SKIP() << why_not;
+    WriteProtectedIni();
+    std::vector<std::string> argv{zembrast_binary(), "/s"};
+    ProcessOptions o = Options();
+    std::filesystem::path dir = "/tmp/zembrast-nproc-" + std::to_string(::getpid());
+    if (!user->empty()) {
+        // The program, its Windows folder and its trace in a folder of the user's.
+        std::filesystem::create_directories(dir / "windows");
+        std::filesystem::copy_file(zembrast_binary(), dir / "zembrast", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(Ini(), dir / "windows" / "control.ini");
+        ProcessResult owner = run_process({"/usr/bin/chown", "-R", *user, dir.string()}, {});
+        ASSERT_EQ(owner.status, 0) << owner.err;
+        argv = {"/usr/bin/setpriv", "--reuid=" + *user, "--regid=" + *user, "--clear-groups", (dir / "zembrast").string(), "/s"};
+        o.env["ZEMBRAST_WINDIR"] = (dir / "windows").string();
+        o.env["XDG_RUNTIME_DIR"] = dir.string();
+        trace_ = (dir / "trace.txt").string();
+        o.env["ZEMBRAST_TRACE"] = trace_;
+    }
+    Child saver(argv, o);
+    ASSERT_TRUE(eventually([&] { return Grabbed() || !saver.running(); }) && saver.running()) << "the saver did not lock";
+    std::string task = "/proc/" + std::to_string(saver.pid()) + "/task";
+    auto sound_plays = [&] {
+        std::error_code ec;
+        for (const auto& t : std::filesystem::directory_iterator(task, ec))
+            if (read_file(t.path() / "comm").rfind("SDLAudio", 0) == 0) return true;
+        return false;
+    };
+    // Set by the user's own program: its soft limit, which that may raise
+    // again up to the hard one.
+    auto limit = [&](const std::string& n) {
+        std::vector<std::string> prlimit{"/usr/bin/prlimit", "--pid", std::to_string(saver.pid()), "--nproc=" + n + ":"};
+        if (!user->empty())
+            prlimit.insert(prlimit.begin(), {"/usr/bin/setpriv", "--reuid=" + *user, "--regid=" + *user, "--clear-groups"});
+        ProcessResult r = run_process(prlimit, {});
+        ASSERT_EQ(r.status, 0) << r.err;
+    };
+    // The limit is lowered while a sound plays; should that sound have
+    // played out before it was, the limit is lifted for the next bounce's.
+    bool closed_under_the_limit = false;
+    for (int bounce = 0; bounce < 5 && !closed_under_the_limit; ++bounce) {
+        ASSERT_TRUE(eventually(sound_plays)) << "no sound played";
+        limit("1");
+        closed_under_the_limit = sound_plays();
+        if (!closed_under_the_limit) limit("unlimited");
+    }
+    ASSERT_TRUE(closed_under_the_limit) << "no sound lasted long enough to lower the limit in it";
+    EXPECT_TRUE(eventually([&] { return !sound_plays() || !saver.running(); }) && saver.running())
+        << "the saver ended as the sound's device closed: " << saver.wait_for(kExit).value_or(-1);
+    ASSERT_TRUE(saver.running());
+    ExpectOnlyThePasswordEndsIt(saver);
+    if (!user->empty()) std::filesystem::remove_all(dir);
+}
+
 // Whether the process's writable memory holds the text anywhere; none when
 // it cannot be read (a test not run as root).  Read a piece at a time; the
 // sanitizers' vast shadow mappings, which hold no text, are passed over.
