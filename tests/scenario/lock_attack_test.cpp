@@ -14,6 +14,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -78,6 +79,21 @@ public:
         return ::testing::AssertionFailure() << "the screen (" << last.width << " x " << last.height
                                              << ") shows more than the saver's picture; the windows:\n"
                                              << x_client({"xwininfo", "-root", "-tree"}).out;
+    }
+
+    // The saver's command as the user, run from a folder of the user's that
+    // holds the program and its Windows folder (control.ini as it is now,
+    // if there is one); the options' folders moved there.
+    std::vector<std::string> AsUser(const std::string& user, const std::filesystem::path& dir, ProcessOptions& o) {
+        std::filesystem::create_directories(dir / "windows");
+        std::filesystem::copy_file(zembrast_binary(), dir / "zembrast", std::filesystem::copy_options::overwrite_existing);
+        if (std::filesystem::exists(Ini()))
+            std::filesystem::copy_file(Ini(), dir / "windows" / "control.ini", std::filesystem::copy_options::overwrite_existing);
+        ProcessResult owner = run_process({"/usr/bin/chown", "-R", user, dir.string()}, {});
+        EXPECT_EQ(owner.status, 0) << owner.err;
+        o.env["ZEMBRAST_WINDIR"] = (dir / "windows").string();
+        o.env["XDG_RUNTIME_DIR"] = dir.string();
+        return {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", (dir / "zembrast").string(), "/s"};
     }
 
     void WriteProtectedIni() {
@@ -437,15 +453,7 @@ TEST_F(LockAttack, NoOtherProcessOfTheUsersReadsTheSaversMemory) {
     std::vector<std::string> argv{zembrast_binary(), "/s"};
     ProcessOptions o = Options();
     if (!user->empty()) {
-        // The program and a folder of the user's.
-        std::filesystem::path dir = "/tmp/zembrast-attack-" + std::to_string(::getpid());
-        std::filesystem::create_directories(dir);
-        std::filesystem::copy_file(zembrast_binary(), dir / "zembrast", std::filesystem::copy_options::overwrite_existing);
-        ProcessResult owner = run_process({"/usr/bin/chown", "-R", *user, dir.string()}, {});
-        ASSERT_EQ(owner.status, 0) << owner.err;
-        argv = {"/usr/bin/setpriv", "--reuid=" + *user, "--regid=" + *user, "--clear-groups", (dir / "zembrast").string(), "/s"};
-        o.env["ZEMBRAST_WINDIR"] = (dir / "windows").string();
-        o.env["XDG_RUNTIME_DIR"] = dir.string();
+        argv = AsUser(*user, "/tmp/zembrast-attack-" + std::to_string(::getpid()), o);
         o.env["ZEMBRAST_TRACE"] = "";
     }
     Child saver(argv, o);
@@ -478,15 +486,8 @@ TEST_F(LockAttack, TheSoundsThreadThatCannotStartLeavesTheLockInPlace) {
     ProcessOptions o = Options();
     std::filesystem::path dir = "/tmp/zembrast-nproc-" + std::to_string(::getpid());
     if (!user->empty()) {
-        // The program, its Windows folder and its trace in a folder of the user's.
-        std::filesystem::create_directories(dir / "windows");
-        std::filesystem::copy_file(zembrast_binary(), dir / "zembrast", std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::copy_file(Ini(), dir / "windows" / "control.ini");
-        ProcessResult owner = run_process({"/usr/bin/chown", "-R", *user, dir.string()}, {});
-        ASSERT_EQ(owner.status, 0) << owner.err;
-        argv = {"/usr/bin/setpriv", "--reuid=" + *user, "--regid=" + *user, "--clear-groups", (dir / "zembrast").string(), "/s"};
-        o.env["ZEMBRAST_WINDIR"] = (dir / "windows").string();
-        o.env["XDG_RUNTIME_DIR"] = dir.string();
+        argv = AsUser(*user, dir, o);
+        // The trace too.
         trace_ = (dir / "trace.txt").string();
         o.env["ZEMBRAST_TRACE"] = trace_;
     }
@@ -523,6 +524,65 @@ TEST_F(LockAttack, TheSoundsThreadThatCannotStartLeavesTheLockInPlace) {
     ASSERT_TRUE(saver.running());
     ExpectOnlyThePasswordEndsIt(saver);
     if (!user->empty()) std::filesystem::remove_all(dir);
+}
+
+// A control.ini that is there at the start but cannot be read may hold the
+// password the user counts on: the saver refuses with 2 and says why, in
+// one line.  Root reads a file of mode 000: run as root, the test runs the
+// saver as a throw-away user for that row.
+TEST_F(LockAttack, AControlIniThereButUnreadableAtTheStartIsARefusal) {
+    struct Row {
+        const char* name;
+        std::function<void(const std::filesystem::path& ini)> make;
+        const char* why;  // the end of the line
+        bool as_user;
+    };
+    const Row rows[] = {
+        {"of mode 000", [](const auto& ini) { ::chmod(ini.c_str(), 0); }, "permission denied", true},
+        {"a folder", [](const auto& ini) { std::filesystem::create_directory(ini); }, "it is not a file", false},
+        {"a FIFO", [](const auto& ini) { ::mkfifo(ini.c_str(), 0600); }, "it is not a file", false},
+        {"past 64 MiB",
+         [](const auto& ini) {
+             write_file(ini, "[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+             std::filesystem::resize_file(ini, (64 << 20) + 1);
+         },
+         "it is larger than a profile file can be", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(Ini());
+        std::filesystem::create_directories(Ini().parent_path());
+        ProcessOptions o = Options();
+        std::vector<std::string> argv{zembrast_binary(), "/s"};
+        std::filesystem::path dir = "/tmp/zembrast-unread-" + std::to_string(::getpid());
+        std::filesystem::path ini = Ini();
+        std::string why_not;
+        std::optional<std::string> user = throwaway_user(why_not);
+        if (row.as_user && !user) {
+            ADD_FAILURE() << why_not;
+            continue;
+        }
+        if (row.as_user && !user->empty()) {
+            WriteProtectedIni();
+            argv = AsUser(*user, dir, o);
+            o.env["ZEMBRAST_TRACE"] = "";
+            ini = dir / "windows" / "control.ini";
+        } else if (row.as_user) {
+            WriteProtectedIni();
+        }
+        row.make(ini);
+        ProcessResult r = run_process(argv, o);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err.rfind("zembrast: a saver that cannot know whether it is password-protected does not run: " +
+                                  ini.string() + ": ",
+                              0),
+                  0u)
+            << r.err;
+        EXPECT_NE(r.err.find(row.why), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::remove_all(Ini());
 }
 
 // Whether the process's writable memory holds the text anywhere; none when
