@@ -500,6 +500,14 @@ TEST_F(LockAttack, TheSoundsThreadThatCannotStartLeavesTheLockInPlace) {
             if (read_file(t.path() / "comm").rfind("SDLAudio", 0) == 0) return true;
         return false;
     };
+    // The soft limit as the saver started with it.
+    std::string was;
+    {
+        std::istringstream limits(read_file("/proc/" + std::to_string(saver.pid()) + "/limits"));
+        for (std::string line; std::getline(limits, line);)
+            if (line.rfind("Max processes", 0) == 0) std::istringstream(line.substr(13)) >> was;
+    }
+    ASSERT_FALSE(was.empty()) << "no process limit in /proc/PID/limits";
     // Set by the user's own program: its soft limit, which that may raise
     // again up to the hard one.
     auto limit = [&](const std::string& n) {
@@ -516,12 +524,14 @@ TEST_F(LockAttack, TheSoundsThreadThatCannotStartLeavesTheLockInPlace) {
         ASSERT_TRUE(eventually(sound_plays)) << "no sound played";
         limit("1");
         closed_under_the_limit = sound_plays();
-        if (!closed_under_the_limit) limit("unlimited");
+        if (!closed_under_the_limit) limit(was);
     }
     ASSERT_TRUE(closed_under_the_limit) << "no sound lasted long enough to lower the limit in it";
     EXPECT_TRUE(eventually([&] { return !sound_plays() || !saver.running(); }) && saver.running())
         << "the saver ended as the sound's device closed: " << saver.wait_for(kExit).value_or(-1);
     ASSERT_TRUE(saver.running());
+    // LeakSanitizer's look at the end takes a thread of its own.
+    if (ZEMBRAST_SANITIZED) limit(was);
     ExpectOnlyThePasswordEndsIt(saver);
     if (!user->empty()) std::filesystem::remove_all(dir);
 }
