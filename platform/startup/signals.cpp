@@ -29,14 +29,15 @@ bool own(const siginfo_t* info) {
     return (info->si_code == SI_USER || info->si_code == SI_TKILL) && info->si_pid == ::getpid();
 }
 
+// What each fault's signal did before: the default, or a sanitizer's report.
+struct sigaction before[NSIG];
+
 void on_fault(int signal, siginfo_t* info, void*) {
     if (!own(info)) return;
-    // The default again, and the signal raised again: held while this runs,
-    // it ends the process as this returns, before the faulting instruction
-    // could run again (or, of a breakpoint, run on).
-    struct sigaction dfl{};
-    dfl.sa_handler = SIG_DFL;
-    ::sigaction(signal, &dfl, nullptr);
+    // That again, and the signal raised again: held while this runs, it
+    // comes as this returns, before the faulting instruction could run
+    // again (or, past a breakpoint, run on).
+    ::sigaction(signal, &before[signal], nullptr);
     ::raise(signal);
 }
 
@@ -59,7 +60,7 @@ void ignore_stray_signals() {
     fault.sa_sigaction = on_fault;
     fault.sa_flags = SA_SIGINFO;
     sigemptyset(&fault.sa_mask);
-    for (int signal : kFaults) ::sigaction(signal, &fault, nullptr);
+    for (int signal : kFaults) ::sigaction(signal, &fault, &before[signal]);
 }
 
 }  // namespace platform::startup

@@ -12,8 +12,9 @@ namespace platform::startup {
 void hold_ending_signals();
 
 // For a lock: the signals that would end it by default ignored.  A fault
-// of the process's own (a bad address, an abort of its own) still ends it
-// as it would; the same signal sent by another program does nothing.
+// of the process's own (a bad address, an abort of its own) still does
+// what it did before (the default, or a sanitizer's report); the same
+// signal sent by another program does nothing.
 void ignore_stray_signals();
 
 }  // namespace platform::startup

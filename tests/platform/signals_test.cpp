@@ -8,8 +8,10 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -24,6 +26,15 @@ void write_to_a_read_only_page() {
     std::_Exit(0);
 }
 
+// Killed by the signal, as by default -- or, in a sanitized build, ended by
+// the sanitizer's report of it, which was there before.
+std::function<bool(int)> died_of(int signal) {
+    return [signal](int status) {
+        if (WIFSIGNALED(status)) return WTERMSIG(status) == signal;
+        return ZEMBRAST_SANITIZED && WIFEXITED(status) && WEXITSTATUS(status) != 0;
+    };
+}
+
 TEST(LockSignals, AFaultOfTheProcessesOwnStillEndsIt) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -31,20 +42,20 @@ TEST(LockSignals, AFaultOfTheProcessesOwnStillEndsIt) {
             platform::startup::ignore_stray_signals();
             write_to_a_read_only_page();
         },
-        ::testing::KilledBySignal(SIGSEGV), "");
+        died_of(SIGSEGV), "");
     EXPECT_EXIT(
         {
             platform::startup::ignore_stray_signals();
             std::abort();
         },
-        ::testing::KilledBySignal(SIGABRT), "");
+        died_of(SIGABRT), "");
     EXPECT_EXIT(
         {
             platform::startup::ignore_stray_signals();
             ::raise(SIGBUS);
             std::_Exit(0);
         },
-        ::testing::KilledBySignal(SIGBUS), "");
+        died_of(SIGBUS), "");
 }
 
 }  // namespace
