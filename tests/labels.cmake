@@ -24,7 +24,8 @@ set(ZEMBRAST_TEST_LABELS
   "unit: Region Rect IniFind IniSet IniNames IniNumber Profile Queue Windows Keyboard Wiping PasswordField
          GdiObjects Keys Strings Script Wave Sound Settings WinMainTest CommandLine HelpFilter SpinArrow
          Dismiss DismissByMovement DismissByKey DismissByButton TwiddleBits Encrypt ConvertString Motion
-         SilentBounce SaverWindow Assets ConfigInside Prompt Zrc Web Labels Recipes XscreensaverList"
+         SilentBounce SaverWindow Assets ConfigInside Prompt Zrc Web Labels Recipes XscreensaverList
+         LockSignals"
   # The program run with a script.
   "headless: SaverScenario ConfigScenario RunSettings SecondInstance ConfigDialog HelpViewer HostileFiles
              HostileScripts Signals InstanceLock PictureScenario PasswordScenario FailedSave RunFiles Route

@@ -74,7 +74,7 @@ struct InputEvent {
         FocusLost,    // the host took the keyboard and mouse away
         FocusGained,  // and gave them back
         Close,        // the host asks the platform's screen to close
-        Terminate,    // the process is told to stop (SIGTERM, SIGINT)
+        Terminate,    // the process is told to stop (SIGTERM, SIGINT, SIGQUIT)
         ScreenResized,  // the host's screen has a new size (screen_size() tells it), or
                         // the memory lent of it, or the screen it kept, is taken back
         Wheel,          // wheel: notches the mouse wheel turned, away from the user (up) > 0

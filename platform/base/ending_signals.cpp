@@ -11,6 +11,7 @@ EndingSignals::EndingSignals(bool hang_up) {
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGQUIT);
     if (hang_up) sigaddset(&set, SIGHUP);
     sigset_t before;
     if (::sigprocmask(SIG_BLOCK, &set, &before) != 0) return;

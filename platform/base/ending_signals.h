@@ -1,5 +1,5 @@
-// The signals that end a run (SIGTERM, SIGINT, and SIGHUP where it ends the
-// run too), held back from their default action and read as the run goes,
+// The signals that end a run (SIGTERM, SIGINT, SIGQUIT, and SIGHUP where it
+// ends the run too), held back from their default action and read as the run goes,
 // from a file descriptor the backend sleeps on.  They stay blocked to the
 // end of the process, which is near once the run is over.
 #pragma once

@@ -22,13 +22,13 @@ constexpr std::size_t kMaxScript = 16 << 20;
 // lines: one that never comes ends the start-up, not the wait.
 constexpr int kScriptPatienceMs = 5000;
 
-// SIGTERM and SIGINT are held back from the start for the backend to hear;
+// SIGTERM, SIGINT and SIGQUIT are held back from the start for the backend to hear;
 // one that came while the run had not started yet ends it as it ends any
 // program.
 void end_if_told_to_stop() {
     sigset_t pending;
     if (::sigpending(&pending) != 0) return;
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGQUIT}) {
         if (!sigismember(&pending, signal)) continue;
         ::signal(signal, SIG_DFL);
         sigset_t one;
@@ -97,7 +97,7 @@ std::unique_ptr<Backend> make_headless(const Settings& settings, int& status) {
             return nullptr;
         }
     }
-    // SIGTERM and SIGINT end a headless run as they end one on a display.
+    // SIGTERM, SIGINT and SIGQUIT end a headless run as they end one on a display.
     return std::make_unique<headless::HeadlessBackend>(screen, std::move(script), headless::Termination::Caught);
 }
 

@@ -8,13 +8,13 @@
 #include "startup/make_backend.h"
 #include "startup/run_kind.h"
 #include "startup/settings.h"
+#include "startup/signals.h"
 #include "trace/route.h"
 #include "trace/trace.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
-#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -24,6 +24,8 @@ namespace {
 
 using platform::startup::RunKind;
 using platform::startup::Settings;
+using platform::startup::hold_ending_signals;
+using platform::startup::ignore_stray_signals;
 
 void fail(const std::string& message) { platform::say(message); }
 
@@ -49,25 +51,6 @@ void keep_memory_private() {
 #endif
     struct rlimit none{0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
-}
-
-// A lock ends through its prompt, or by SIGTERM and SIGINT (the clean end):
-// not by the signals whose default action would end it, which any program of
-// the user's can send.
-void ignore_stray_signals() {
-    for (int signal : {SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM}) ::signal(signal, SIG_IGN);
-}
-
-// The signals that end a run are held back from the start, so that one that
-// comes before the backend listens for it is not lost to its default action:
-// the backend hears of it once it runs.
-void hold_ending_signals() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, signal);
-    ::sigprocmask(SIG_BLOCK, &ending, nullptr);
-    // A closed stderr or trace pipe is an error to report, not an end.
-    ::signal(SIGPIPE, SIG_IGN);
 }
 
 int run(int argc, char** argv);

@@ -68,9 +68,6 @@ std::optional<RunKind> run_kind(const ModuleImage& image, const std::string& com
     // Headless, a saver neither locks nor is lent a window: the script is
     // all its input.
     if (!kind.saver || settings.backend == Settings::BackendKind::Headless) return kind;
-    kind.profile = settings.windows_dir / "control.ini";
-    if (!profile::read_file(kind.profile, kind.profile_text)) kind.protected_saver = is_protected(image, kind.profile_text);
-    if (!kind.protected_saver) kind.profile_text.clear();
     const std::optional<std::string>& window = window_argument ? window_argument : settings.host_window;
     if (window) {
         kind.host_window = parse_window_id(*window);
@@ -81,6 +78,17 @@ std::optional<RunKind> run_kind(const ModuleImage& image, const std::string& com
             return std::nullopt;
         }
     }
+    kind.profile = settings.windows_dir / "control.ini";
+    std::optional<profile::Failure> failed = profile::read_file(kind.profile, kind.profile_text);
+    // No control.ini is a saver of the defaults, unprotected; one that is
+    // there but cannot be read may hold a password the user counts on.  The
+    // lender locks a hosted run itself: it runs unprotected all the same.
+    if (failed && failed->reason != profile::Failure::Reason::Missing && !kind.hosted()) {
+        error = "a saver that cannot know whether it is password-protected does not run: " + profile::describe(*failed);
+        return std::nullopt;
+    }
+    if (!failed) kind.protected_saver = is_protected(image, kind.profile_text);
+    if (!kind.protected_saver) kind.profile_text.clear();
     return kind;
 }
 

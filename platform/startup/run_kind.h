@@ -53,7 +53,8 @@ std::optional<std::string> module_command_line(const std::vector<std::string>& a
                                                std::optional<std::string>& window, std::string& error);
 
 // None, with a one-line reason, for a setting of a saver run that is not
-// usable.  window_argument: the window a host named on the command line,
+// usable, and for a saver whose control.ini is there but cannot be read:
+// it cannot know whether it is protected.  window_argument: the window a host named on the command line,
 // which stands before XSCREENSAVER_WINDOW.
 std::optional<RunKind> run_kind(const ModuleImage& image, const std::string& command_line, const Settings& settings,
                                 const std::optional<std::string>& window_argument, std::string& error);

@@ -309,6 +309,18 @@ TEST_F(LentWindow, TheSaverDrawsInTheWindowAtItsSizeFollowsItsSizeAndEndsOnSigte
     EXPECT_EQ(saver.wait_for(std::chrono::seconds(10)), 0);
 }
 
+// The host locks the screen itself: a control.ini the saver cannot read
+// does not keep it from drawing in the window lent.
+TEST_F(LentWindow, AControlIniThatCannotBeReadLeavesTheLockToTheHost) {
+    std::filesystem::create_directories(tmp_ / "windows" / "control.ini");
+    std::string id = MakeWindow("320x240");
+    ASSERT_FALSE(id.empty()) << "the window did not appear";
+    Child saver({zembrast_binary(), "/s"}, Options(id));
+    EXPECT_TRUE(ShowsPictureAtOneOf(default_motion(320, 240), id));
+    saver.kill(SIGTERM);
+    EXPECT_EQ(saver.wait_for(std::chrono::seconds(10)), 0);
+}
+
 // A wide, short window (a panel's preview), and two lent windows at once
 // (one a monitor): each saver draws in its own, at its size.
 TEST_F(LentWindow, AWideShortWindowAndTwoAtOnceEachShowThePicture) {

@@ -11,8 +11,11 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -36,6 +39,7 @@ public:
     }
 
     std::filesystem::path Ini() const { return tmp_ / "windows" / "control.ini"; }
+    std::filesystem::path TracePath() const { return trace_; }
 
     // The lock's window, by its name.
     std::string LockWindow() {
@@ -75,6 +79,21 @@ public:
         return ::testing::AssertionFailure() << "the screen (" << last.width << " x " << last.height
                                              << ") shows more than the saver's picture; the windows:\n"
                                              << x_client({"xwininfo", "-root", "-tree"}).out;
+    }
+
+    // The saver's command as the user, run from a folder of the user's that
+    // holds the program and its Windows folder (control.ini as it is now,
+    // if there is one); the options' folders moved there.
+    std::vector<std::string> AsUser(const std::string& user, const std::filesystem::path& dir, ProcessOptions& o) {
+        std::filesystem::create_directories(dir / "windows");
+        std::filesystem::copy_file(zembrast_binary(), dir / "zembrast", std::filesystem::copy_options::overwrite_existing);
+        if (std::filesystem::exists(Ini()))
+            std::filesystem::copy_file(Ini(), dir / "windows" / "control.ini", std::filesystem::copy_options::overwrite_existing);
+        ProcessResult owner = run_process({"/usr/bin/chown", "-R", user, dir.string()}, {});
+        EXPECT_EQ(owner.status, 0) << owner.err;
+        o.env["ZEMBRAST_WINDIR"] = (dir / "windows").string();
+        o.env["XDG_RUNTIME_DIR"] = dir.string();
+        return {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", (dir / "zembrast").string(), "/s"};
     }
 
     void WriteProtectedIni() {
@@ -134,9 +153,45 @@ void lower_the_descriptor_limit(LockAttack& t, Child& saver) {
     (void)t;
 }
 
-void send_stray_signals(LockAttack&, Child& saver) {
-    for (int signal : {SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM}) saver.kill(signal);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+// A file size limit below the shared screen's size (1280 x 720 x 4 bytes)
+// but above the trace's: the screen that a key makes is not shared with
+// the server then, and the pixels go in requests.
+void lower_the_file_size_limit(LockAttack& t, Child& saver) {
+    constexpr std::uintmax_t kLimit = 1 << 20;
+    ASSERT_LT(std::filesystem::file_size(t.TracePath()), kLimit / 2) << "the trace would meet the limit";
+    ProcessResult r = run_process(
+        {"/usr/bin/prlimit", "--pid", std::to_string(saver.pid()), "--fsize=" + std::to_string(kLimit)}, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
+// Every signal whose default action ends a process, but SIGKILL and the
+// clean ends (SIGTERM, SIGINT, SIGQUIT): those a fault raises among them,
+// sent by another program, are no fault of the saver's.  Each is sent
+// alone and the lock looked at after it, so that the one that ends it is
+// named.
+void send_stray_signals(LockAttack& t, Child& saver) {
+    std::vector<int> signals{SIGHUP,  SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,   SIGSEGV, SIGABRT, SIGBUS,
+                             SIGILL,  SIGFPE,  SIGTRAP, SIGSYS,  SIGXCPU,   SIGXFSZ, SIGVTALRM,
+                             SIGPROF, SIGPWR,  SIGIO,   SIGSTKFLT};
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+    for (int signal : signals) {
+        saver.kill(signal);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(saver.running()) << strsignal(signal) << " (" << signal << ") ended the saver";
+    }
+    // Sent as sigqueue sends, naming the saver itself as the sender: a
+    // sender another program may claim, not the saver's own fault.
+    for (int signal : {SIGSEGV, SIGABRT}) {
+        siginfo_t info{};
+        info.si_signo = signal;
+        info.si_code = SI_QUEUE;
+        info.si_pid = saver.pid();
+        info.si_uid = ::getuid();
+        ASSERT_EQ(::syscall(SYS_rt_sigqueueinfo, saver.pid(), signal, &info), 0) << std::strerror(errno);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(saver.running()) << strsignal(signal) << " queued in the saver's name ended it";
+    }
+    EXPECT_TRUE(t.Covered());
 }
 
 // Each of a few windows mapped partly over it in turn is under it again at
@@ -212,6 +267,7 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                          ::testing::Values(Attack{"ControlIniMovedAway", move_ini_away},
                                            Attack{"ControlIniGrownPast64MiB", grow_ini_past_its_largest_size},
                                            Attack{"DescriptorLimitLowered", lower_the_descriptor_limit},
+                                           Attack{"FileSizeLimitLowered", lower_the_file_size_limit},
                                            Attack{"SignalsThatEndAProcessByDefault", send_stray_signals},
                                            Attack{"AWindowMappedOverIt", map_a_window_over_it},
                                            Attack{"ItsWindowMovedAndResized", move_and_resize_it},
@@ -397,15 +453,7 @@ TEST_F(LockAttack, NoOtherProcessOfTheUsersReadsTheSaversMemory) {
     std::vector<std::string> argv{zembrast_binary(), "/s"};
     ProcessOptions o = Options();
     if (!user->empty()) {
-        // The program and a folder of the user's.
-        std::filesystem::path dir = "/tmp/zembrast-attack-" + std::to_string(::getpid());
-        std::filesystem::create_directories(dir);
-        std::filesystem::copy_file(zembrast_binary(), dir / "zembrast", std::filesystem::copy_options::overwrite_existing);
-        ProcessResult owner = run_process({"/usr/bin/chown", "-R", *user, dir.string()}, {});
-        ASSERT_EQ(owner.status, 0) << owner.err;
-        argv = {"/usr/bin/setpriv", "--reuid=" + *user, "--regid=" + *user, "--clear-groups", (dir / "zembrast").string(), "/s"};
-        o.env["ZEMBRAST_WINDIR"] = (dir / "windows").string();
-        o.env["XDG_RUNTIME_DIR"] = dir.string();
+        argv = AsUser(*user, "/tmp/zembrast-attack-" + std::to_string(::getpid()), o);
         o.env["ZEMBRAST_TRACE"] = "";
     }
     Child saver(argv, o);
@@ -422,6 +470,129 @@ TEST_F(LockAttack, NoOtherProcessOfTheUsersReadsTheSaversMemory) {
     saver.kill(SIGTERM);
     EXPECT_EQ(saver.wait_for(kExit), 0);
     if (!user->empty()) std::filesystem::remove_all("/tmp/zembrast-attack-" + std::to_string(::getpid()));
+}
+
+// The process limit lowered while a bounce's sound plays, so that no thread
+// can start: the device is closed all the same (by the one thread), the
+// sounds after it are not played, and the lock holds.  Root is held to no
+// process limit: run as root, the test runs the saver as a throw-away user.
+TEST_F(LockAttack, TheSoundsThreadThatCannotStartLeavesTheLockInPlace) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    std::string why_not;
+    std::optional<std::string> user = throwaway_user(why_not);
+    if (!user) GTEST_SKIP() << why_not;
+    WriteProtectedIni();
+    std::vector<std::string> argv{zembrast_binary(), "/s"};
+    ProcessOptions o = Options();
+    std::filesystem::path dir = "/tmp/zembrast-nproc-" + std::to_string(::getpid());
+    if (!user->empty()) {
+        argv = AsUser(*user, dir, o);
+        // The trace too.
+        trace_ = (dir / "trace.txt").string();
+        o.env["ZEMBRAST_TRACE"] = trace_;
+    }
+    Child saver(argv, o);
+    ASSERT_TRUE(eventually([&] { return Grabbed() || !saver.running(); }) && saver.running()) << "the saver did not lock";
+    std::string task = "/proc/" + std::to_string(saver.pid()) + "/task";
+    auto sound_plays = [&] {
+        std::error_code ec;
+        for (const auto& t : std::filesystem::directory_iterator(task, ec))
+            if (read_file(t.path() / "comm").rfind("SDLAudio", 0) == 0) return true;
+        return false;
+    };
+    // The soft limit as the saver started with it.
+    std::string was;
+    {
+        std::istringstream limits(read_file("/proc/" + std::to_string(saver.pid()) + "/limits"));
+        for (std::string line; std::getline(limits, line);)
+            if (line.rfind("Max processes", 0) == 0) std::istringstream(line.substr(13)) >> was;
+    }
+    ASSERT_FALSE(was.empty()) << "no process limit in /proc/PID/limits";
+    // Set by the user's own program: its soft limit, which that may raise
+    // again up to the hard one.
+    auto limit = [&](const std::string& n) {
+        std::vector<std::string> prlimit{"/usr/bin/prlimit", "--pid", std::to_string(saver.pid()), "--nproc=" + n + ":"};
+        if (!user->empty())
+            prlimit.insert(prlimit.begin(), {"/usr/bin/setpriv", "--reuid=" + *user, "--regid=" + *user, "--clear-groups"});
+        ProcessResult r = run_process(prlimit, {});
+        ASSERT_EQ(r.status, 0) << r.err;
+    };
+    // The limit is lowered while a sound plays; should that sound have
+    // played out before it was, the limit is lifted for the next bounce's.
+    bool closed_under_the_limit = false;
+    for (int bounce = 0; bounce < 5 && !closed_under_the_limit; ++bounce) {
+        ASSERT_TRUE(eventually(sound_plays)) << "no sound played";
+        limit("1");
+        closed_under_the_limit = sound_plays();
+        if (!closed_under_the_limit) limit(was);
+    }
+    ASSERT_TRUE(closed_under_the_limit) << "no sound lasted long enough to lower the limit in it";
+    EXPECT_TRUE(eventually([&] { return !sound_plays() || !saver.running(); }) && saver.running())
+        << "the saver ended as the sound's device closed: " << saver.wait_for(kExit).value_or(-1);
+    ASSERT_TRUE(saver.running());
+    // LeakSanitizer's look at the end takes a thread of its own.
+    if (ZEMBRAST_SANITIZED) limit(was);
+    ExpectOnlyThePasswordEndsIt(saver);
+    if (!user->empty()) std::filesystem::remove_all(dir);
+}
+
+// A control.ini that is there at the start but cannot be read may hold the
+// password the user counts on: the saver refuses with 2 and says why, in
+// one line.  Root reads a file of mode 000: run as root, the test runs the
+// saver as a throw-away user for that row.
+TEST_F(LockAttack, AControlIniThereButUnreadableAtTheStartIsARefusal) {
+    struct Row {
+        const char* name;
+        std::function<void(const std::filesystem::path& ini)> make;
+        const char* why;  // the end of the line
+        bool as_user;
+    };
+    const Row rows[] = {
+        {"of mode 000", [](const auto& ini) { ::chmod(ini.c_str(), 0); }, "permission denied", true},
+        {"a folder", [](const auto& ini) { std::filesystem::create_directory(ini); }, "it is not a file", false},
+        {"a FIFO", [](const auto& ini) { ::mkfifo(ini.c_str(), 0600); }, "it is not a file", false},
+        {"past 64 MiB",
+         [](const auto& ini) {
+             write_file(ini, "[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+             std::filesystem::resize_file(ini, (64 << 20) + 1);
+         },
+         "it is larger than a profile file can be", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(Ini());
+        std::filesystem::create_directories(Ini().parent_path());
+        ProcessOptions o = Options();
+        std::vector<std::string> argv{zembrast_binary(), "/s"};
+        std::filesystem::path dir = "/tmp/zembrast-unread-" + std::to_string(::getpid());
+        std::filesystem::path ini = Ini();
+        std::string why_not;
+        std::optional<std::string> user = throwaway_user(why_not);
+        if (row.as_user && !user) {
+            ADD_FAILURE() << why_not;
+            continue;
+        }
+        if (row.as_user && !user->empty()) {
+            WriteProtectedIni();
+            argv = AsUser(*user, dir, o);
+            o.env["ZEMBRAST_TRACE"] = "";
+            ini = dir / "windows" / "control.ini";
+        } else if (row.as_user) {
+            WriteProtectedIni();
+        }
+        row.make(ini);
+        ProcessResult r = run_process(argv, o);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err.rfind("zembrast: a saver that cannot know whether it is password-protected does not run: " +
+                                  ini.string() + ": ",
+                              0),
+                  0u)
+            << r.err;
+        EXPECT_NE(r.err.find(row.why), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::remove_all(Ini());
 }
 
 // Whether the process's writable memory holds the text anywhere; none when

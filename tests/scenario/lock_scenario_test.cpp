@@ -65,7 +65,7 @@ TEST_F(Lock, AProtectedSaverThatCannotHaveTheKeyboardSaysSoAndDoesNotRunAnUnprot
 // true then: X's grabs go with the process, so the screen is unlocked.
 TEST_F(Lock, ASignalEndsAProtectedSaverAndSaysTheScreenIsNoLongerLocked) {
     write_file(tmp_ / "windows" / "control.ini", "[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGQUIT}) {
         ProcessOptions o = Options();
         o.err_file = (tmp_ / "saver.err").string();
         Child saver({zembrast_binary(), "/s"}, o);

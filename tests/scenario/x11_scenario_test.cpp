@@ -210,8 +210,8 @@ TEST_F(X11Saver, ThePromptIsSeenOverTheSaverAndNothingElseAroundIt) {
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }
 
-TEST_F(X11Saver, SigtermAndSigintEndTheRunCleanly) {
-    for (int signal : {SIGTERM, SIGINT}) {
+TEST_F(X11Saver, SigtermSigintAndSigquitEndTheRunCleanly) {
+    for (int signal : {SIGTERM, SIGINT, SIGQUIT}) {
         auto saver = StartSaver();
         saver->kill(signal);
         EXPECT_EQ(saver->wait_for(kExit), 0) << "signal " << signal;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace platform::audio {
 
@@ -77,11 +78,18 @@ void SoundOutput::close() {
     position_ = 0;
     sdl_audio()->unlock_device(device_);
     closed();
-    closer_ = std::thread([device = device_] {
+    auto close_device = [device = device_] {
         sdl_audio()->close_device(device);
         sdl_audio()->quit_subsystem(SDL_INIT_AUDIO);
-    });
+    };
     device_ = 0;
+    try {
+        closer_ = std::thread(close_device);
+    } catch (const std::system_error&) {
+        // No thread to be had (the process limit reached): the wait is
+        // this thread's, once.
+        close_device();
+    }
 }
 
 void SoundOutput::closed() {

@@ -3,7 +3,9 @@
 // sound and closed, with SDL's audio, once the sound has played out; where
 // no device can be opened, SDL's audio is let go at once and not asked again.
 // Closing waits for SDL's audio thread to finish its buffer, so a thread of
-// ours does it, not the platform's one thread.
+// ours does it, not the platform's one thread -- but for a process that can
+// have no other thread: it waits then.  One that cannot have SDL's audio
+// thread has no sound.
 #pragma once
 
 #include "backends/core/sound.h"

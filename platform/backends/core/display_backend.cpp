@@ -17,7 +17,7 @@ InputEvent event(InputEvent::Type type) {
 }  // namespace
 
 // A protected saver hears SIGHUP no more than the other stray signals:
-// only SIGTERM and SIGINT end it.
+// only SIGTERM, SIGINT and SIGQUIT end it.
 DisplayBackend::DisplayBackend(const DisplayOptions& options, std::unique_ptr<Sound> sound)
     : must_lock_(options.must_lock),
       shown_(options.shown),

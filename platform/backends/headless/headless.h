@@ -18,8 +18,8 @@
 
 namespace platform::headless {
 
-// Whether SIGTERM, SIGINT and SIGHUP make the next poll a Terminate event
-// (the program's run) or end the process as they would (a test's own).
+// Whether SIGTERM, SIGINT, SIGQUIT and SIGHUP make the next poll a Terminate
+// event (the program's run) or end the process as they would (a test's own).
 enum class Termination { Default, Caught };
 
 class HeadlessBackend : public Backend {
