@@ -489,4 +489,59 @@ TEST_F(LockAttack, TwoDisplaysSharingOneWindowsDirectoryAreBothLocked) {
     EXPECT_EQ(first->wait_for(kExit), 0);
 }
 
+// A brute force through XTEST, as fast as the server takes it: a key for
+// the prompt, four letters, Return, Return, for ten seconds.  The first
+// three guesses are free, then each waits longer (2 s, then 4 s): six at
+// most in those ten seconds, where without the wait there were thousands.
+// The keys of the waits were dropped: one Return after the last wait
+// closes its notice, and the password typed afresh ends the saver.
+TEST_F(LockAttack, ABruteForceThroughXtestGetsAFewGuessesInTenSeconds) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    auto saver = StartSaver();
+    ASSERT_TRUE(saver->running());
+    std::string cycles;
+    for (int i = 0; i < 100; ++i) cycles += " space w r o n Return Return";
+    x_client({"timeout", "10", "sh", "-c", "while :; do xdotool key --delay 0" + cycles + " || exit 1; done"});
+    ASSERT_TRUE(saver->running()) << "the guesses ended the saver";
+    auto count = [&](const std::string& text) {
+        std::string t = read_file(trace_);
+        int n = 0;
+        for (std::size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + 1)) ++n;
+        return n;
+    };
+    const std::string kCompared = "GetPrivateProfileString \"ScreenSaver\" \"Password\"";
+    int compared = count(kCompared);
+    EXPECT_GE(compared, 4) << "the stream did not reach the prompt";
+    EXPECT_LE(compared, 6) << "guesses compared in ten seconds";
+    // The last notice takes a Return once its wait is over (6 s at most
+    // from now); a Return too many would bring a prompt.  A prompt the
+    // stream left open half typed is cancelled.
+    auto ended = [&](const char* dialog) {
+        std::istringstream lines(read_file(trace_));
+        int n = 0;
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(" DialogBox ") != std::string::npos && line.find(dialog) != std::string::npos) ++n;
+        return n;
+    };
+    compared = count(kCompared);
+    EXPECT_TRUE(eventually([&] {
+        if (ended(" 2002 ") >= compared) return true;
+        Xdo({"key", "Return"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return ended(" 2002 ") >= compared;
+    })) << "the last notice was not closed";
+    int prompts = count("EnableMenuItem");
+    if (ended(" 2001 ") < prompts) {
+        Xdo({"key", "Escape"});
+        ASSERT_TRUE(TraceHas(" 2001 ", prompts)) << "the prompt left open did not close";
+    }
+    Xdo({"key", "space"});
+    ASSERT_TRUE(TraceHas("EnableMenuItem", prompts + 1)) << "no prompt after the waits";
+    Xdo({"type", "--delay", "20", "xdotool"});
+    Xdo({"key", "Return"});
+    EXPECT_EQ(saver->wait_for(kExit), 0) << "the right password did not end the saver";
+    EXPECT_EQ(count(kCompared), compared + 1);
+}
+
 }  // namespace
