@@ -203,6 +203,8 @@ HWND Dialogs::create(HINSTANCE instance, std::span<const BYTE> bytes, HWND owner
     }
     if (!wm.get(hwnd)) return nullptr;
     if (t->style & WS_VISIBLE) wm.show(hwnd, true, true);
+    // A dialog made during a wrong guess's wait, its notice, shows the wait.
+    s.guesses.grey_until_over(hwnd);
     return hwnd;
 }
 

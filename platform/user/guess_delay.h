@@ -5,7 +5,8 @@
 // buttons back for a time that doubles up to a cap, so that a program
 // typing guesses gets a few a minute.  The wait begins when the guess is
 // compared (dialog.cpp sees the OK): a wrong one's notice takes no OK,
-// Enter or Escape until the wait is over, so no next guess comes before.
+// Enter or Escape until the wait is over, so no next guess comes before;
+// its OK is greyed meanwhile, so the user sees why.
 // Keys and clicks that come meanwhile are dropped, not kept for later: the
 // next guess is typed afresh, as the user sees it.  Key releases, and
 // presses of Shift, Ctrl and Alt, still come through, so no key is left
@@ -13,6 +14,10 @@
 #pragma once
 
 #include "base/clock.h"
+
+#include <windows.h>
+
+#include <optional>
 
 namespace platform::user {
 
@@ -39,8 +44,18 @@ public:
     Millis held_until() const { return held_until_; }
     int guesses() const { return guesses_; }
 
+    // The wait shown: the default button of a dialog made during it (the
+    // wrong guess's notice) is greyed until it is over.
+    void grey_until_over(HWND dialog);
+    // When the queue is to wake to show the wait over; none while nothing
+    // is greyed.
+    std::optional<Millis> wakes_at() const;
+    // The button given back, once the wait is over.
+    void wake(Millis now);
+
 private:
     bool guards_;
+    HWND greyed_;
     int guesses_ = 0;
     Millis held_until_ = 0;
 };

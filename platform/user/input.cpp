@@ -57,6 +57,8 @@ void Input::resize_screen(Size screen) {
 }
 
 bool Input::pump_one() {
+    // A wrong guess's wait, shown, is shown over before the first event after it.
+    session().guesses.wake(session().backend().now());
     std::optional<InputEvent> ev = session().backend().poll();
     if (!ev) return false;
     if (trace::route_on()) trace::route_event(*ev, trace::typing_secret(char_target_));

@@ -2,6 +2,7 @@
 // protected /s, changed and cleared; control.ini holds only the scrambled
 // form, and no password reaches the trace or stderr.
 #include "support/passwords.h"
+#include "support/png.h"
 #include "support/scenario.h"
 #include "support/trace_file.h"
 
@@ -250,10 +251,25 @@ TEST(PasswordScenario, KeysTypedDuringTheWaitAreDroppedAndThePasswordTypedAfterI
         if (i < 3) script += "at " + std::to_string(t + 60) + " key Enter\n";
     }
     // The fourth guess, compared at 1340, holds the keys until 3340.
-    script += "at 2340 key Enter\nat 2400 key Space\nat 2500 type xdotool\nat 2600 key Enter\n"
+    std::string held = s.path("held.png").string(), over = s.path("over.png").string();
+    script += "at 2000 snapshot " + held + "\n"
+              "at 2340 key Enter\nat 2400 key Space\nat 2500 type xdotool\nat 2600 key Enter\n"
+              "at 3341 snapshot " + over + "\n"
               "at 3400 key Enter\nat 3500 key A\nat 3600 type xdotool\nat 3700 key Enter\n";
     auto r = s.run({"/s"}, script);
     ASSERT_EQ(r.status, 0) << r.err;
+    // The notice shows the wait: its OK greyed until it is over, then black.
+    Image during = read_png(held), after = read_png(over);
+    ASSERT_TRUE(during.width > 0 && during.width == after.width && during.height == after.height);
+    // The letters' cores: grey during the wait, black or nearly after it.
+    auto grey = [](std::uint32_t p) { return (p & 0xFF) * 0x010101u == p ? static_cast<int>(p & 0xFF) : -1; };
+    int greyed = 0;
+    for (int y = 0; y < during.height; ++y)
+        for (int x = 0; x < during.width; ++x) {
+            int was = grey(during.at(x, y)), is = grey(after.at(x, y));
+            if (was >= 0x80 && was <= 0x90 && is >= 0 && is <= 0x30) ++greyed;
+        }
+    EXPECT_GE(greyed, 20) << "the notice's OK was not greyed during the wait";
     EXPECT_EQ(compared_at(s), (std::vector<long>{1040, 1140, 1240, 1340, 3700}));
     std::vector<std::string> notices;
     for (const std::string& line : s.trace())
