@@ -22,7 +22,8 @@ void GuessDelay::guessed(Millis now) {
 void GuessDelay::grey_until_over(HWND dialog) {
     auto& s = session();
     Dialog* d = s.dialogs.get(dialog);
-    if (!d || !holds(s.backend().now())) return;
+    // One button at a time: the one greyed first is given back first.
+    if (!d || greyed_ || !holds(s.backend().now())) return;
     HWND button = s.dialogs.default_button(*d);
     if (!button || !IsWindowEnabled(button)) return;
     s.windows.enable(button, false);
