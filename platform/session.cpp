@@ -11,7 +11,7 @@ Session* g_session = nullptr;
 }  // namespace
 
 Session::Session(std::unique_ptr<Backend> backend, const ModuleImage& module, SessionOptions options)
-    : backend_(std::move(backend)), options_(std::move(options)) {
+    : backend_(std::move(backend)), options_(std::move(options)), guesses(options_.guards_guesses) {
     assert(!g_session && "one platform session at a time");
     g_session = this;
     profile::Store::remove_killed_writes(options_.windows_dir);

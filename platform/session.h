@@ -12,6 +12,7 @@
 #include "profile/store.h"
 #include "user/atom.h"
 #include "user/dialog.h"
+#include "user/guess_delay.h"
 #include "user/help.h"
 #include "user/hook.h"
 #include "user/icon.h"
@@ -31,6 +32,7 @@ struct SessionOptions {
     std::filesystem::path font_dir;     // fonts looked for first; empty: the system's only
     std::string display;                // the display the run covers: one instance a display
     bool shows_failures = false;        // the platform's failures shown in message boxes too
+    bool guards_guesses = false;        // a saver's run: wrong passwords cost a growing wait
 };
 
 class Session {
@@ -74,6 +76,7 @@ public:
     user::Input input;
     user::Hooks hooks;
     user::Dialogs dialogs;
+    user::GuessDelay guesses;
     user::HelpViewer help;
     user::Menus menus;
 };

@@ -134,9 +134,11 @@ int run(int argc, char** argv) {
     std::filesystem::path lock_dir = kind->hosted() ? std::filesystem::path() : settings.lock_dir;
     // The settings are a run the user sits in front of, with no stderr to
     // read when started from the desktop: failures are shown there too.  A
-    // saver's screen is not interrupted by them.
+    // saver's screen is not interrupted by them.  A saver's prompt makes
+    // each wrong guess beyond the first few cost a wait.
     platform::Session session(std::move(backend), image,
-                              {settings.windows_dir, lock_dir, settings.font_dir, display_of(settings), !kind->saver});
+                              {settings.windows_dir, lock_dir, settings.font_dir, display_of(settings), !kind->saver,
+                               kind->saver});
     if (kind->protected_saver) session.profiles.hold(kind->profile, std::move(kind->profile_text));
     // A lock that could not show its prompt could never be ended: its
     // dialogs' font is loaded now, while it can be, or the run refuses.

@@ -120,6 +120,8 @@ void route_event(const InputEvent& ev, bool secret) {
     write_line(s);
 }
 
+void route_held(Millis until) { write_line("> held until " + std::to_string(until)); }
+
 void route_tick(HWND hwnd, UINT id, Millis due) {
     write_line("> event tick " + hex16(hwnd.value) + " " + std::to_string(id) + " due " + std::to_string(due));
 }

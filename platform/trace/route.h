@@ -20,6 +20,8 @@
 //   window   a window procedure called: window, class, message, wParam, lParam
 //   dialog   a dialog procedure called: dialog, template, message, wParam, lParam
 //   timer-proc  a timer's own procedure called: window, id
+//   held     the event above dropped: the wait after a wrong password
+//            lasts until then (ms)
 //
 // What is typed into a password field shows that a key went there, never
 // which: its keys and characters are written as "***", as the calls write
@@ -55,6 +57,7 @@ void route_filter_took(INT code, const MSG& m);
 void route_window(HWND hwnd, const char* class_name, WNDPROC proc, UINT msg, WPARAM wParam, LPARAM lParam);
 void route_dialog(HWND hwnd, const std::string& name, UINT msg, WPARAM wParam, LPARAM lParam);
 void route_timer_proc(HWND hwnd, UINT id);
+void route_held(Millis until);
 
 // "WM_KEYDOWN"; a registered message's text, quoted; else the number in
 // 0x hex.

@@ -23,6 +23,15 @@ constexpr int kMsgResult = 0;  // DWL_MSGRESULT: what a message the dialog proce
 
 bool is_shown_enabled(Window* w) { return w && w->visible() && w->enabled(); }
 
+// A dialog with a password field: OK given to it, in a saver's run, puts a
+// guess (user/guess_delay.h).
+bool has_password_field(HWND dialog) {
+    Window* dw = session().windows.get(dialog);
+    if (!dw) return false;
+    return std::any_of(dw->children.begin(), dw->children.end(),
+                       [](Window* c) { return is_edit(c->handle) && (c->style & ES_PASSWORD); });
+}
+
 LRESULT default_dialog_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto& s = session();
     Dialog* d = s.dialogs.get(hwnd);
@@ -84,6 +93,11 @@ LRESULT CALLBACK DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     if (d && d->proc && dialogs.get(hwnd)) {
         if (trace::route_on()) trace::route_dialog(hwnd, d->name, msg, wParam, lParam);
         SetWindowLong(hwnd, kMsgResult, 0);
+        // The wait a wrong guess costs begins as it is compared, before its
+        // notice can be dismissed.
+        if (auto& guesses = session().guesses; msg == WM_COMMAND && wParam == IDOK && guesses.guards() &&
+                                               has_password_field(hwnd))
+            guesses.guessed(session().backend().now());
         BOOL handled = d->proc(hwnd, msg, wParam, lParam);
         if (!dialogs.get(hwnd)) return handled;
         if (msg == WM_INITDIALOG) return handled;
@@ -189,6 +203,8 @@ HWND Dialogs::create(HINSTANCE instance, std::span<const BYTE> bytes, HWND owner
     }
     if (!wm.get(hwnd)) return nullptr;
     if (t->style & WS_VISIBLE) wm.show(hwnd, true, true);
+    // A dialog made during a wrong guess's wait, its notice, shows the wait.
+    s.guesses.grey_until_over(hwnd);
     return hwnd;
 }
 

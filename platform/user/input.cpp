@@ -25,6 +25,20 @@ constexpr DWORD kDoubleClickTime = 500;
 
 bool down(const std::array<BYTE, 256>& keys, int vk) { return (keys[static_cast<std::size_t>(vk)] & 0x80) != 0; }
 
+// While a wrong guess's wait lasts, what would type or press is dropped;
+// releases, and the keys that only qualify others, keep the key states true.
+bool held_back(const InputEvent& ev) {
+    switch (ev.type) {
+        case InputEvent::Type::KeyDown:
+            return ev.vk != VK_SHIFT && ev.vk != VK_CONTROL && ev.vk != VK_MENU;
+        case InputEvent::Type::ButtonDown:
+        case InputEvent::Type::Wheel:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 void Input::init(Size screen) {
@@ -43,9 +57,15 @@ void Input::resize_screen(Size screen) {
 }
 
 bool Input::pump_one() {
+    // A wrong guess's wait, shown, is shown over before the first event after it.
+    session().guesses.wake(session().backend().now());
     std::optional<InputEvent> ev = session().backend().poll();
     if (!ev) return false;
     if (trace::route_on()) trace::route_event(*ev, trace::typing_secret(char_target_));
+    if (auto& guesses = session().guesses; guesses.holds(session().backend().now()) && held_back(*ev)) {
+        if (trace::route_on()) trace::route_held(guesses.held_until());
+        return true;
+    }
     switch (ev->type) {
         case InputEvent::Type::MouseMove:
             moved_to(ev->pos);

@@ -15,6 +15,11 @@ constexpr DWORD kMinimumElapse = 10;
 
 bool in_range(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi); }
 
+std::optional<Millis> earliest(std::optional<Millis> a, std::optional<Millis> b) {
+    if (!a || !b) return a ? a : b;
+    return std::min(*a, *b);
+}
+
 bool matches(const MSG& m, HWND filter, UINT lo, UINT hi) {
     return (!filter || m.hwnd == filter) && in_range(m.message, lo, hi);
 }
@@ -114,7 +119,8 @@ bool MessageQueue::get(MSG& out, HWND filter, UINT lo, UINT hi, Mode mode) {
         // otherwise find it there and return at once, again and again.
         if (!input_.empty() && session().input.pump_one()) continue;
         session().gdi.present();
-        session().backend().wait(next_due());
+        // Until the next timer, or the end of a wrong guess's wait, shown.
+        session().backend().wait(earliest(next_due(), session().guesses.wakes_at()));
     }
     if (remove) {
         last_ = out;

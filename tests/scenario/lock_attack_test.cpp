@@ -660,4 +660,66 @@ TEST_F(LockAttack, TwoDisplaysSharingOneWindowsDirectoryAreBothLocked) {
     EXPECT_EQ(first->wait_for(kExit), 0);
 }
 
+// A brute force through XTEST: a key for the prompt, four letters, Return,
+// Return, a thousand keys a second for ten seconds (without the wait, over
+// a thousand guesses).  The first three guesses are free, then each waits
+// longer (2 s, then 4 s): six at most in ten seconds from the first.  The
+// keys of the waits were dropped: one Return after the last wait closes
+// its notice, and the password typed afresh ends the saver.
+TEST_F(LockAttack, ABruteForceThroughXtestGetsAFewGuessesInTenSeconds) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    trace_level_ = "route";  // to see when the saver has taken every key of the stream
+    WriteProtectedIni();
+    auto saver = StartSaver();
+    ASSERT_TRUE(saver->running());
+    std::string cycles;
+    for (int i = 0; i < 20; ++i) cycles += " space w r o n Return Return";
+    x_client({"timeout", "10", "sh", "-c", "while :; do xdotool key --delay 1" + cycles + " || exit 1; done"});
+    // A movement made after the stream comes after all of it.
+    Xdo({"mousemove", "321", "123"});
+    ASSERT_TRUE(TraceHas("> event move 321 123", 1)) << "the saver did not take the stream's keys";
+    ASSERT_TRUE(saver->running()) << "the guesses ended the saver";
+    const std::string kCompared = " GetPrivateProfileString \"ScreenSaver\" \"Password\"";
+    auto lines = [&](const std::string& text) {
+        std::vector<long> at;
+        std::istringstream trace(read_file(trace_));
+        for (std::string line; std::getline(trace, line);)
+            if (line.find(text) != std::string::npos) at.push_back(std::stol(line));
+        return at;
+    };
+    std::vector<long> compared = lines(kCompared);
+    ASSERT_GE(compared.size(), 4u) << "the stream did not reach the prompt";
+    long in_ten_seconds = std::count_if(compared.begin(), compared.end(),
+                                        [&](long t) { return t < compared.front() + 10000; });
+    EXPECT_LE(in_ten_seconds, 6) << "guesses compared in the ten seconds from the first";
+    // The last notice takes a Return once its wait is over (30 s at the
+    // very most); a Return too many would bring a prompt.  A prompt the
+    // stream left open half typed is cancelled.
+    auto ended = [&](const char* dialog) {
+        int n = 0;
+        std::istringstream trace(read_file(trace_));
+        for (std::string line; std::getline(trace, line);)
+            if (line.find(" DialogBox ") != std::string::npos && line.find(dialog) != std::string::npos) ++n;
+        return n;
+    };
+    int guesses = static_cast<int>(compared.size());
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(35);
+         ended(" 2002 ") < guesses && std::chrono::steady_clock::now() < until;) {
+        Xdo({"key", "Return"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_EQ(ended(" 2002 "), guesses) << "the last notice was not closed";
+    int prompts = static_cast<int>(lines("EnableMenuItem").size());
+    if (ended(" 2001 ") < prompts) {
+        Xdo({"key", "Escape"});
+        ASSERT_TRUE(eventually([&] { return ended(" 2001 ") >= prompts; })) << "the prompt left open did not close";
+    }
+    Xdo({"key", "space"});
+    ASSERT_TRUE(TraceHas("EnableMenuItem", prompts + 1)) << "no prompt after the waits";
+    Xdo({"type", "--delay", "20", "xdotool"});
+    Xdo({"key", "Return"});
+    EXPECT_EQ(saver->wait_for(kExit), 0) << "the right password did not end the saver";
+    EXPECT_EQ(lines(kCompared).size(), compared.size() + 1);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // protected /s, changed and cleared; control.ini holds only the scrambled
 // form, and no password reaches the trace or stderr.
 #include "support/passwords.h"
+#include "support/png.h"
 #include "support/scenario.h"
 #include "support/trace_file.h"
 
@@ -181,6 +182,100 @@ TEST(PasswordScenario, ToldToStopWhileThePromptIsUpTheSaverReleasesEverythingAnd
     EXPECT_EQ(trace_order(s.path("trace.txt"),
                           {"DeleteObject", "KillTimer", "sndPlaySound 0", "FreeResource", "UnhookWindowsHook"}),
               (std::vector<std::string>{"DeleteObject", "KillTimer", "sndPlaySound", "FreeResource", "UnhookWindowsHook"}));
+}
+
+}  // namespace
+
+namespace {
+
+// When the prompt compared a guess: each check reads the stored password.
+std::vector<long> compared_at(const Scenario& s) {
+    std::vector<long> times;
+    for (const std::string& line : s.trace())
+        if (line.find(" GetPrivateProfileString \"ScreenSaver\" \"Password\" ") != std::string::npos)
+            times.push_back(std::stol(line));
+    return times;
+}
+
+// The first of them, and how many there were.
+std::string listed(const std::vector<long>& times) {
+    std::string text;
+    for (std::size_t i = 0; i < times.size() && i < 16; ++i) text += std::to_string(times[i]) + " ";
+    return text + (times.size() > 16 ? "... " : "") + "(" + std::to_string(times.size()) + " in all)";
+}
+
+// A program types guesses as fast as the saver takes them, for two minutes:
+// a key for the prompt, four letters, Enter, Enter for the notice, every
+// 20 ms.  The first three cost nothing; then each waits 2 s, 4, 8, 16, and
+// 30 s from then on -- two guesses a minute -- and the right password
+// still ends the run once the wait is over.
+TEST(PasswordScenario, GuessesTypedAsFastAsTakenWaitLongerAfterEachWrongOneUpToHalfAMinute) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    Scenario s;
+    s.write_ini("[ScreenSaver]\nPassword=" + std::string(kStoredXdotool) + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    std::string script;
+    for (long t = 1000; t < 121000; t += 20)
+        script += "at " + std::to_string(t) + " key Space\nat " + std::to_string(t + 5) + " type wron\nat " +
+                  std::to_string(t + 10) + " key Enter\nat " + std::to_string(t + 15) + " key Enter\n";
+    script += "at 160000 key Enter\nat 160100 key Space\nat 160200 type xdotool\nat 160300 key Enter\n";
+    auto r = s.run({"/s"}, script);
+    std::vector<long> at = compared_at(s);
+    ASSERT_GE(at.size(), 10u) << listed(at);
+    // Each gap: the wait the guess before it cost, and no more than the
+    // stream's next turn.
+    const long kWaits[] = {0, 0, 0, 2000, 4000, 8000, 16000, 30000, 30000};
+    for (std::size_t i = 0; i < std::size(kWaits); ++i) {
+        long gap = at[i + 1] - at[i];
+        EXPECT_GE(gap, kWaits[i]) << "after guess " << i + 1 << "; compared at " << listed(at);
+        EXPECT_LE(gap, kWaits[i] + 40) << "after guess " << i + 1 << "; compared at " << listed(at);
+    }
+    long second_minute = std::count_if(at.begin(), at.end(), [](long t) { return t >= 61000 && t < 121000; });
+    EXPECT_LE(second_minute, 2) << listed(at);
+    EXPECT_EQ(r.status, 0) << "the right password did not end the run: " << r.err;
+    EXPECT_EQ(at.back(), 160300) << listed(at);  // the right one, taken at once
+}
+
+// What is typed during the wait is dropped, not kept for its end: the
+// password and Enter typed into the notice a second after the fourth wrong
+// guess do nothing, the notice stays until an Enter after the wait, and the
+// password typed afresh then ends the run.
+TEST(PasswordScenario, KeysTypedDuringTheWaitAreDroppedAndThePasswordTypedAfterItEndsTheRun) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    Scenario s;
+    s.write_ini("[ScreenSaver]\nPassword=" + std::string(kStoredXdotool) + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
+    std::string script;
+    for (int i = 0; i < 4; ++i) {
+        long t = 1000 + i * 100;
+        script += "at " + std::to_string(t) + " key A\nat " + std::to_string(t + 20) + " type wrong\nat " +
+                  std::to_string(t + 40) + " key Enter\n";
+        if (i < 3) script += "at " + std::to_string(t + 60) + " key Enter\n";
+    }
+    // The fourth guess, compared at 1340, holds the keys until 3340.
+    std::string held = s.path("held.png").string(), over = s.path("over.png").string();
+    script += "at 2000 snapshot " + held + "\n"
+              "at 2340 key Enter\nat 2400 key Space\nat 2500 type xdotool\nat 2600 key Enter\n"
+              "at 3341 snapshot " + over + "\n"
+              "at 3400 key Enter\nat 3500 key A\nat 3600 type xdotool\nat 3700 key Enter\n";
+    auto r = s.run({"/s"}, script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The notice shows the wait: its OK greyed until it is over, then black.
+    Image during = read_png(held), after = read_png(over);
+    ASSERT_TRUE(during.width > 0 && during.width == after.width && during.height == after.height);
+    // The letters' cores: grey during the wait, black or nearly after it.
+    auto grey = [](std::uint32_t p) { return (p & 0xFF) * 0x010101u == p ? static_cast<int>(p & 0xFF) : -1; };
+    int greyed = 0;
+    for (int y = 0; y < during.height; ++y)
+        for (int x = 0; x < during.width; ++x) {
+            int was = grey(during.at(x, y)), is = grey(after.at(x, y));
+            if (was >= 0x80 && was <= 0x90 && is >= 0 && is <= 0x30) ++greyed;
+        }
+    EXPECT_GE(greyed, 20) << "the notice's OK was not greyed during the wait";
+    EXPECT_EQ(compared_at(s), (std::vector<long>{1040, 1140, 1240, 1340, 3700}));
+    std::vector<std::string> notices;
+    for (const std::string& line : s.trace())
+        if (line.find(" DialogBox ") != std::string::npos && line.find(" 2002 ") != std::string::npos)
+            notices.push_back(line.substr(0, line.find(' ')));
+    EXPECT_EQ(notices, (std::vector<std::string>{"1060", "1160", "1260", "3400"}));
 }
 
 }  // namespace
