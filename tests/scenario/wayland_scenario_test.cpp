@@ -19,7 +19,9 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 using namespace testsupport;
@@ -106,6 +108,45 @@ TEST_F(WaylandScenario, OnSwayTheSaverCoversEveryOutputAndAKeyEndsIt) {
     auto saver = StartSaver();
     // The emblem on the first output; the other one black, all of it.
     EXPECT_TRUE(eventually([&] { return all_black(compositor_->shot("HEADLESS-2")); }));
+    compositor_->type("q");
+    EXPECT_EQ(saver->wait_for(kExit), 0);
+}
+
+// The saver's picture memory shared with the compositor: the size of each
+// mapping of it, as the saver's own address space lists them.
+std::vector<long> shared_pictures(int pid) {
+    std::vector<long> sizes;
+    std::istringstream maps(read_file("/proc/" + std::to_string(pid) + "/maps"));
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("memfd:zembrast-screen") == std::string::npos) continue;
+        unsigned long from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) == 2) sizes.push_back(static_cast<long>(to - from));
+    }
+    return sizes;
+}
+
+// sway scales buffers (wp_viewporter): the black outputs cost a pixel each,
+// not a picture of their size -- of three outputs, only the one showing the
+// saver has pictures of an output's size (two at most, one shown while the
+// other is drawn), and the black ones are black all over.
+TEST_F(WaylandScenario, OnSwayTheBlackOutputsCostAPixelEach) {
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    compositor_->add_output();
+    compositor_->add_output();
+    auto saver = StartSaver();
+    EXPECT_TRUE(eventually([&] {
+        return all_black(compositor_->shot("HEADLESS-2")) && all_black(compositor_->shot("HEADLESS-3"));
+    })) << "the other outputs are not black all over";
+    Image first = compositor_->shot("HEADLESS-1");
+    long picture = 4L * first.width * first.height;
+    ASSERT_GT(picture, 0);
+    std::vector<long> sizes = shared_pictures(saver->pid());
+    long large = std::count_if(sizes.begin(), sizes.end(), [&](long n) { return n >= picture; });
+    std::string listed;
+    for (long n : sizes) listed += " " + std::to_string(n);
+    EXPECT_LE(large, 2) << "pictures of an output's size (" << picture << " bytes) shared:" << listed;
+    EXPECT_GE(large, 1) << "no picture of the first output's size is shared:" << listed;
     compositor_->type("q");
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }
