@@ -16,6 +16,7 @@
 //   released OUTPUT                   the client released an unplugged output's wl_output
 //   dropped OUTPUT                    the client let its lock surface go
 //   unlocked                          unlock_and_destroy
+//   held back N                       --hold-buffers: the releases held back, before `gone`
 //   error TEXT                        a request out of order (the client is
 //                                     then told of a protocol error)
 //   gone                              the client went (then the program ends)
@@ -23,11 +24,16 @@
 //   lock_compositor --socket NAME [--log FILE] [--output WxH]... [--refuse] [--finish-when-locked]
 //                   [--protocol-error]
 //                   [--add-output-when-locked WxH] [--remove-output-when-locked N]
-//                   [--type KEYS] [--layout LAYOUT[(VARIANT)]] [--frame-delay MS]
+//                   [--type KEYS] [--layout LAYOUT[(VARIANT)]] [--frame-delay MS] [--hold-buffers MS]
 //
 // A surface's frame is answered at once, as the compositor had drawn it
 // straight away, or, with --frame-delay, MS milliseconds after the first
 // buffer was committed, as a slow compositor draws it.
+// A buffer is let go as soon as it is committed, or, with --hold-buffers,
+// held while shown and MS milliseconds after another replaces it, each
+// checked for a write between its commit and its release (a client that
+// draws straight into the buffer it shows -- the platform's lent screen --
+// is told of one at every frame).
 // KEYS are typed once the session is locked and every output shows its
 // surface (with --frame-delay, once drawn): letters and digits, "'" (the
 // apostrophe's key), and "\\" for Enter.  The keyboard's layout is "us"
@@ -68,9 +74,20 @@ struct LockSurface {
     bool shown = false;
 };
 
+// A buffer the compositor holds (--hold-buffers): what it held when
+// committed, to be told apart from what it holds when let go.
+struct Held {
+    wl_resource* buffer = nullptr;
+    std::uint64_t sum = 0;
+    wl_listener gone{};
+    wl_event_source* timer = nullptr;  // set: being let go
+    struct Surface* shown_on = nullptr;
+};
+
 struct Surface {
     wl_resource* buffer = nullptr;  // attached, not yet committed
     LockSurface* lock = nullptr;
+    Held* current = nullptr;         // --hold-buffers: the one shown
 };
 
 struct State {
@@ -94,6 +111,9 @@ struct State {
     std::vector<wl_resource*> frames;    // held until the delay is over
     wl_event_source* frame_timer = nullptr;
     bool drawn = false;                  // the frames held once answered
+    int hold = 0;                        // ms a buffer replaced is held before release; 0: none held
+    std::vector<Held*> held;
+    int held_back = 0;                   // releases held back
 };
 
 State state;
@@ -230,6 +250,87 @@ void bind_seat(wl_client* client, void*, std::uint32_t version, std::uint32_t id
     wl_seat_send_capabilities(r, WL_SEAT_CAPABILITY_KEYBOARD);
 }
 
+// --- buffers held (--hold-buffers) -----------------------------------------------
+
+std::uint64_t checksum(wl_resource* buffer) {
+    wl_shm_buffer* shm = wl_shm_buffer_get(buffer);
+    if (!shm) return 0;
+    wl_shm_buffer_begin_access(shm);
+    const auto* p = static_cast<const std::uint8_t*>(wl_shm_buffer_get_data(shm));
+    std::size_t n = static_cast<std::size_t>(wl_shm_buffer_get_stride(shm)) * wl_shm_buffer_get_height(shm);
+    std::uint64_t sum = 14695981039346656037ull;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        sum = (sum ^ w) * 1099511628211ull;
+    }
+    wl_shm_buffer_end_access(shm);
+    return sum;
+}
+
+void forget(Held* h) {
+    std::erase(state.held, h);
+    if (h->shown_on) h->shown_on->current = nullptr;
+    if (h->timer) wl_event_source_remove(h->timer);
+    wl_list_remove(&h->gone.link);
+    delete h;
+}
+
+// The client may change a buffer only once it has been let go: one written
+// while held is what a compositor reading it live would show half drawn.
+void check_held(Held* h) {
+    std::uint64_t now = checksum(h->buffer);
+    if (now != h->sum) say("error a buffer written while the compositor held it");
+    h->sum = now;
+}
+
+void held_gone(wl_listener* listener, void*) {
+    Held* h = wl_container_of(listener, h, gone);
+    forget(h);
+}
+
+int let_go(void* data) {
+    Held* h = static_cast<Held*>(data);
+    check_held(h);
+    wl_buffer_send_release(h->buffer);
+    forget(h);
+    return 0;
+}
+
+Held* held_of(wl_resource* buffer) {
+    for (Held* h : state.held)
+        if (h->buffer == buffer) return h;
+    return nullptr;
+}
+
+// The buffer committed is held while shown; the one it replaces is let go
+// --hold-buffers MS later, as a compositor still reading it would.
+void hold(Surface& s, wl_resource* buffer) {
+    Held* h = held_of(buffer);
+    if (h) {
+        check_held(h);  // committed again: what the client did to it meanwhile
+        if (h->timer) {
+            wl_event_source_remove(h->timer);
+            h->timer = nullptr;
+        }
+    } else {
+        h = new Held;
+        h->buffer = buffer;
+        h->sum = checksum(buffer);
+        h->gone.notify = held_gone;
+        wl_resource_add_destroy_listener(buffer, &h->gone);
+        state.held.push_back(h);
+    }
+    if (s.current && s.current != h) {
+        ++state.held_back;
+        s.current->timer = wl_event_loop_add_timer(wl_display_get_event_loop(state.display), let_go, s.current);
+        wl_event_source_timer_update(s.current->timer, state.hold);
+        s.current->shown_on = nullptr;
+    }
+    s.current = h;
+    h->shown_on = &s;
+}
+
 // --- surfaces -----------------------------------------------------------------
 
 void surface_destroy(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
@@ -271,7 +372,8 @@ void surface_commit(wl_client*, wl_resource* r) {
     if (!s.buffer || !s.lock) return;
     wl_shm_buffer* shm = wl_shm_buffer_get(s.buffer);
     int w = shm ? wl_shm_buffer_get_width(shm) : 0, h = shm ? wl_shm_buffer_get_height(shm) : 0;
-    wl_buffer_send_release(s.buffer);
+    if (state.hold) hold(s, s.buffer);
+    else wl_buffer_send_release(s.buffer);
     s.buffer = nullptr;
     if (s.lock->shown) {
         type_keys();  // once every output is as it should be
@@ -325,7 +427,11 @@ const struct wl_surface_interface kSurface = {.destroy = surface_destroy,
                                               .damage_buffer = surface_damage,
                                               .offset = surface_offset};
 
-void surface_gone(wl_resource* r) { delete static_cast<Surface*>(wl_resource_get_user_data(r)); }
+void surface_gone(wl_resource* r) {
+    auto* s = static_cast<Surface*>(wl_resource_get_user_data(r));
+    if (s->current) s->current->shown_on = nullptr;
+    delete s;
+}
 
 void create_surface(wl_client* client, wl_resource* compositor, std::uint32_t id) {
     wl_resource* r = wl_resource_create(client, &wl_surface_interface, wl_resource_get_version(compositor), id);
@@ -417,6 +523,7 @@ void bind_manager(wl_client* client, void*, std::uint32_t, std::uint32_t id) {
 // --- the client ---------------------------------------------------------------
 
 void client_gone(wl_listener* listener, void*) {
+    if (state.hold) say("held back " + std::to_string(state.held_back));
     say("gone");
     wl_display_terminate(state.display);
     (void)listener;
@@ -453,6 +560,7 @@ int main(int argc, char** argv) {
         else if (a == "--type" && i + 1 < argc) state.keys = argv[++i];
         else if (a == "--layout" && i + 1 < argc) layout = argv[++i];
         else if (a == "--frame-delay" && i + 1 < argc) state.frame_delay = std::atoi(argv[++i]);
+        else if (a == "--hold-buffers" && i + 1 < argc) state.hold = std::atoi(argv[++i]);
         else {
             std::fprintf(stderr, "lock_compositor: what is %s?\n", a.c_str());
             return 1;

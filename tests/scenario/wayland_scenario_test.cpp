@@ -785,6 +785,21 @@ TEST_F(SessionLock, AWrongPasswordDoesNotUnlock) {
     EXPECT_NE(seen.find("locked\n"), std::string::npos) << seen;
 }
 
+// A compositor that holds each buffer a while after the next replaces it
+// (as one still reading it does): the saver, copying its screen at scale
+// 2, never writes a buffer before it is let go -- it waits, and what it
+// drew meanwhile goes with the next picture.
+TEST_F(SessionLock, TheSaverNeverWritesABufferTheCompositorStillHolds) {
+    std::string seen;
+    ProcessResult r = Run({"--output", "640x480", "--hold-buffers", "100", "--type", "a"}, seen, true,
+                          {{"ZEMBRAST_SCALE", "2"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(seen.find("error"), std::string::npos) << seen;
+    std::size_t at = seen.find("held back ");
+    ASSERT_NE(at, std::string::npos) << seen;
+    EXPECT_GE(std::atoi(seen.c_str() + at + 10), 3) << "too few pictures to tell: " << seen;
+}
+
 // A lock the compositor ends as soon as it has locked: the reason in
 // words, and the lock given back as the protocol asks (unlock_and_destroy,
 // its surfaces let go).
