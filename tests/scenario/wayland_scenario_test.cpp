@@ -785,6 +785,33 @@ TEST_F(SessionLock, AWrongPasswordDoesNotUnlock) {
     EXPECT_NE(seen.find("locked\n"), std::string::npos) << seen;
 }
 
+// The compositor changes the output's mode while locked, or its outputs
+// are of scale 2: the saver's buffers are of the size configured (at
+// scale 2, twice the lock surface's, of buffer scale 2) -- a wrong one is
+// a protocol error -- and the password still unlocks.
+TEST_F(SessionLock, TheLockFollowsAReconfigureAndAnOutputsScale) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    struct Row {
+        std::vector<std::string> args;
+        std::string seen;
+    };
+    const Row rows[] = {
+        {{"--output", "640x480", "--reconfigure-when-locked", "800x600"},
+         "ready\nlock\nsurface 1\nshown 1 640x480\nlocked\nreconfigured 1 800x600\nresized 1 800x600\ntyped\n"
+         "unlocked\ngone\n"},
+        {{"--output", "1280x960", "--scale", "2"},
+         "ready\nlock\nsurface 1\nshown 1 1280x960 scale 2\nlocked\ntyped\nunlocked\ngone\n"},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> args = row.args;
+        args.insert(args.end(), {"--type", "asecret\\"});
+        std::string seen;
+        ProcessResult r = Run(args, seen, false, {{"ZEMBRAST_SCALE", "auto"}});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(seen, row.seen) << row.args[2];
+    }
+}
+
 // A compositor that holds each buffer a while after the next replaces it
 // (as one still reading it does): the saver, copying its screen at scale
 // 2, never writes a buffer before it is let go -- it waits, and what it
