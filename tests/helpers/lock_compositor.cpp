@@ -559,13 +559,13 @@ void get_lock_surface(wl_client* client, wl_resource* lock, std::uint32_t id, wl
                       wl_resource* output) {
     Output* o = output_of(output);
     if (!o) return error(lock, EXT_SESSION_LOCK_V1_ERROR_ROLE, "a lock surface on no output");
-    for (auto& l : state.lock_surfaces)
-        if (l->output == o) return error(lock, EXT_SESSION_LOCK_V1_ERROR_DUPLICATE_OUTPUT, "two on one output");
     auto* s = static_cast<Surface*>(wl_resource_get_user_data(surface));
     if (s->lock) return error(lock, EXT_SESSION_LOCK_V1_ERROR_ROLE, "a lock surface of a surface that is one already");
     if (s->constructed)
         return error(lock, EXT_SESSION_LOCK_V1_ERROR_ALREADY_CONSTRUCTED,
                      "a lock surface of a surface that has had a buffer");
+    for (auto& l : state.lock_surfaces)
+        if (l->output == o) return error(lock, EXT_SESSION_LOCK_V1_ERROR_DUPLICATE_OUTPUT, "two on one output");
     auto l = std::make_unique<LockSurface>();
     l->output = o;
     l->surface = surface;

@@ -883,6 +883,41 @@ TEST_F(SessionLock, ADetachedSaverIsShownOnlyOnceTheCompositorHasDrawnTheLock) {
     EXPECT_NE(read_file(log).find("typed\nunlocked\ngone\n"), std::string::npos) << read_file(log);
 }
 
+// The tests' compositor holds a locker to the protocol: each mistake a
+// deliberately wrong one makes is the protocol error ext-session-lock-v1
+// names, on the object it names.
+TEST_F(SessionLock, TheTestsCompositorAnswersEachMistakeWithItsProtocolError) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"commit-before-ack", "ext_session_lock_surface_v1 0"},
+        {"null-buffer", "ext_session_lock_surface_v1 1"},
+        {"wrong-size", "ext_session_lock_surface_v1 2"},
+        {"wrong-serial", "ext_session_lock_surface_v1 3"},
+        {"acked-twice", "ext_session_lock_surface_v1 3"},
+        {"destroy-while-locked", "ext_session_lock_v1 0"},
+        {"unlock-before-locked", "ext_session_lock_v1 1"},
+        {"role", "ext_session_lock_v1 2"},
+        {"duplicate-output", "ext_session_lock_v1 3"},
+        {"already-constructed", "ext_session_lock_v1 4"},
+    };
+    for (const auto& [mistake, answer] : rows) {
+        fs::path log = tmp_ / "compositor.log";
+        fs::remove(log);
+        ProcessOptions env;
+        env.env["XDG_RUNTIME_DIR"] = tmp_.path().string();
+        Child compositor({LOCK_COMPOSITOR, "--socket", "lock-0", "--log", log.string()}, env);
+        ASSERT_TRUE(eventually([&] { return fs::exists(log) && read_file(log).find("ready") != std::string::npos; }));
+        ProcessOptions o;
+        o.env["XDG_RUNTIME_DIR"] = tmp_.path().string();
+        o.env["WAYLAND_DISPLAY"] = "lock-0";
+        o.timeout = std::chrono::seconds(10);
+        ProcessResult r = run_process({WRONG_LOCKER, mistake}, o);
+        EXPECT_EQ(r.status, 0) << mistake << ": " << r.err;
+        EXPECT_EQ(r.out, std::string("error ") + answer + "\n") << mistake;
+        EXPECT_TRUE(compositor.wait_for(kExit).has_value()) << mistake;
+        EXPECT_NE(read_file(log).find("\nerror "), std::string::npos) << mistake << ": " << read_file(log);
+    }
+}
+
 TEST_F(SessionLock, ARefusalEndsTheSaverWith2AndNothingShown) {
     std::string seen;
     ProcessResult r = Run({"--refuse"}, seen);
