@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -114,7 +115,7 @@ TEST_F(WaylandScenario, OnSwayTheSaverCoversEveryOutputAndAKeyEndsIt) {
 
 // The saver's picture memory shared with the compositor: the size of each
 // mapping of it, as the saver's own address space lists them.
-std::vector<long> shared_pictures(int pid) {
+std::vector<long> shared_picture_sizes(int pid) {
     std::vector<long> sizes;
     std::istringstream maps(read_file("/proc/" + std::to_string(pid) + "/maps"));
     for (std::string line; std::getline(maps, line);) {
@@ -123,6 +124,28 @@ std::vector<long> shared_pictures(int pid) {
         if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) == 2) sizes.push_back(static_cast<long>(to - from));
     }
     return sizes;
+}
+
+// The pictures the saver shares with the compositor, of the size given,
+// read back from its memory: what it hands the compositor to show.
+std::vector<Image> shared_pictures_of(int pid, int width, int height) {
+    std::vector<Image> out;
+    std::istringstream maps(read_file("/proc/" + std::to_string(pid) + "/maps"));
+    std::ifstream mem("/proc/" + std::to_string(pid) + "/mem", std::ios::binary);
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long from = 0, to = 0;
+        if (line.find("memfd:zembrast-screen") == std::string::npos ||
+            std::sscanf(line.c_str(), "%lx-%lx", &from, &to) != 2 || to - from < 4UL * width * height)
+            continue;
+        Image image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+        mem.clear();
+        mem.seekg(static_cast<std::streamoff>(from));
+        mem.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size() * 4));
+        if (!mem) continue;
+        for (std::uint32_t& p : image.pixels) p &= 0xFFFFFF;
+        out.push_back(std::move(image));
+    }
+    return out;
 }
 
 // sway scales buffers (wp_viewporter): the black outputs cost a pixel each,
@@ -141,7 +164,7 @@ TEST_F(WaylandScenario, OnSwayTheBlackOutputsCostAPixelEach) {
     Image first = compositor_->shot("HEADLESS-1");
     long picture = 4L * first.width * first.height;
     ASSERT_GT(picture, 0);
-    std::vector<long> sizes = shared_pictures(saver->pid());
+    std::vector<long> sizes = shared_picture_sizes(saver->pid());
     long large = std::count_if(sizes.begin(), sizes.end(), [&](long n) { return n >= picture; });
     std::string listed;
     for (long n : sizes) listed += " " + std::to_string(n);
@@ -629,14 +652,23 @@ TEST_F(WaylandScenario, OnWestonAProtectedSaverRefusesWithALineAndAnUnprotectedO
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.err.find("offers no way for a program to lock it"), std::string::npos) << refused.err;
     fs::remove(windows_ / "control.ini");
-    Child saver(Saver(), ProcessOptions{});
-    // Seen: a full-screen window, black but for the emblem, over weston's
-    // desktop (which has no black of its own).
+    fs::path trace = tmp_ / "home" / "trace";
+    write_file(trace, "");
+    compositor_->give(trace);
+    Child saver(Saver({{"ZEMBRAST_TRACE", trace.string()}}), ProcessOptions{});
+    // weston's screenshooter shows a full-screen client black, drawn or
+    // not: what it is given to show is read back from the saver instead --
+    // a picture of the screen's size (weston's, as the saver was told it),
+    // black but for the emblem where the motion puts it.
+    EXPECT_TRUE(eventually([&] { return !saver.running() || read_file(trace).find("SetTimer") != std::string::npos; }));
+    const Image shot = compositor_->shot("");
+    ASSERT_GT(shot.width, 0) << "no screenshot of weston";
+    EXPECT_NE(read_file(trace).find("GetSystemMetrics 0 -> " + std::to_string(shot.width) + "\n"), std::string::npos);
     EXPECT_TRUE(eventually([&] {
-        const Image shot = compositor_->shot("");
-        long black = std::count(shot.pixels.begin(), shot.pixels.end(), 0u);
-        return !saver.running() || (!shot.pixels.empty() && black * 10 >= static_cast<long>(shot.pixels.size()) * 9);
-    })) << "weston does not show the saver over its desktop";
+        for (const Image& shown : shared_pictures_of(saver.pid(), shot.width, shot.height))
+            if (find_picture(shown, default_motion(shot.width, shot.height))) return true;
+        return !saver.running();
+    })) << "the saver hands weston no picture of the emblem";
     EXPECT_FALSE(saver.wait_for(std::chrono::seconds(1)).has_value()) << "the unprotected saver ended";
     saver.kill(SIGTERM);
     EXPECT_EQ(saver.wait_for(kExit), 0);
