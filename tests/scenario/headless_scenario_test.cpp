@@ -164,6 +164,22 @@ TEST(RunSettings, WithoutADisplayTheX11BackendSaysSoInOneLine) {
     }
 }
 
+// What the Wayland library says of a connection it cannot make (here: no
+// runtime directory to find a relative socket in) is why; it stays part of
+// the one line.
+TEST(RunSettings, AWaylandConnectionNotMadeSaysTheLibrarysReasonInOneLine) {
+    Scenario s;
+    s.env["ZEMBRAST_BACKEND"] = "wayland";
+    s.env["DISPLAY"] = "";
+    s.env["WAYLAND_DISPLAY"] = "wayland-0";
+    s.env["XDG_RUNTIME_DIR"] = "";
+    auto result = s.run({"/s"}, "");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(count_lines(result.err), 1) << result.err;
+    EXPECT_NE(result.err.find("cannot connect to the Wayland compositor wayland-0"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("XDG_RUNTIME_DIR"), std::string::npos) << result.err;
+}
+
 TEST(RunSettings, WithoutZembrastWindirTheWindowsDirectoryIsTheUsersConfigurationsOwn) {
     struct Row {
         const char* xdg_config_home;  // relative to the scenario, or none

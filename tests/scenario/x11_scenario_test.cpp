@@ -88,12 +88,8 @@ TEST_F(X11Saver, ADesktopWindowLargerThanTheDisplayIsRefusedWithALine) {
 // close does, with 1: it does not run on with no window to be seen.
 TEST_F(X11Saver, TheSettingsWindowDestroyedByAnotherProgramEndsTheRun) {
     Child settings({zembrast_binary(), "/c"}, Options());
-    std::string id;
-    ASSERT_TRUE(eventually([&] {
-        ProcessResult r = x_->client({"xdotool", "search", "--onlyvisible", "--name", "^Zembrast$"});
-        id = r.out.substr(0, r.out.find('\n'));
-        return !id.empty();
-    })) << "no settings window";
+    std::string id = SettingsWindow();
+    ASSERT_FALSE(id.empty()) << "no settings window";
     Xdo({"windowclose", id});
     EXPECT_EQ(settings.wait_for(kExit), 1);
 }
@@ -104,12 +100,8 @@ TEST_F(X11Saver, AltAndTheLetterTheLayoutPrintsOnTheKeyIsTheMnemonic) {
     ProcessResult layout = x_->client({"setxkbmap", "de"});
     if (layout.status != 0) GTEST_SKIP() << "setxkbmap could not set a German layout: " << layout.err;
     Child settings({zembrast_binary(), "/c"}, Options());
-    std::string id;
-    ASSERT_TRUE(eventually([&] {
-        ProcessResult r = x_->client({"xdotool", "search", "--onlyvisible", "--name", "^Zembrast$"});
-        id = r.out.substr(0, r.out.find('\n'));
-        return !id.empty();
-    })) << "no settings window";
+    std::string id = SettingsWindow();
+    ASSERT_FALSE(id.empty()) << "no settings window";
     ASSERT_TRUE(TraceHas("EnableWindow", 1)) << "the dialog is not made yet";  // its last step
     Xdo({"windowfocus", "--sync", id});
     Xdo({"key", "alt+y"});

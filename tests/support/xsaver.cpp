@@ -39,6 +39,16 @@ ProcessOptions XSaverTest::Options() {
     return o;
 }
 
+std::string XSaverTest::SettingsWindow() {
+    std::string id;
+    eventually([&] {
+        ProcessResult r = x_->client({"xdotool", "search", "--onlyvisible", "--name", "^Zembrast$"});
+        id = r.out.substr(0, r.out.find('\n'));
+        return !id.empty();
+    });
+    return id;
+}
+
 bool XSaverTest::Grabbed() {
     return x_->client({X_WINDOW, "--probe"}).out.find("keyboard AlreadyGrabbed pointer AlreadyGrabbed") == 0;
 }

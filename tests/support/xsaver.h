@@ -37,6 +37,8 @@ protected:
     // Whether a client other than the test's holds the keyboard and the
     // pointer; whether the pointer's shape is empty (hidden).
     bool Grabbed();
+    // The settings' window ("Zembrast"), once it is seen; "" when it never is.
+    std::string SettingsWindow();
     bool PointerHidden();
 
     // Runs xdotool with the arguments; fails the test when it fails.

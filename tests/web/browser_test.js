@@ -115,17 +115,24 @@ const skip = !PAGE || !fs.existsSync(path.join(PAGE || '', 'zembrast.wasm')) ? '
            : !puppeteer ? 'puppeteer-core is not installed (npm ci in tests/web)' : false;
 if (skip) console.log('SKIPPED: ' + skip);
 
+// The page's server and a headless Chromium with a profile of its own;
+// `options`: more of puppeteer's launch options.
+async function start(options) {
+  const server = await serve(path.resolve(PAGE));
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync'];
+  // Chromium does not start as root with its sandbox.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({executablePath: chromium(), headless: true, args, userDataDir: tempDir(),
+                                          ...options});
+  return {server, url, browser};
+}
+
 test.describe('the page in Chromium', {skip}, () => {
   let server, browser, url;
   test.before(async () => {
-    server = await serve(path.resolve(PAGE));
-    url = `http://127.0.0.1:${server.address().port}/`;
-    const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                  '--disable-component-update', '--disable-sync'];
-    // Chromium does not start as root with its sandbox.
-    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-    browser = await puppeteer.launch({executablePath: chromium(), headless: true, args,
-      userDataDir: tempDir(), defaultViewport: {width: 800, height: 600}});
+    ({server, url, browser} = await start({defaultViewport: {width: 800, height: 600}}));
   });
   test.after(async () => {
     if (browser) await browser.close();
@@ -337,12 +344,7 @@ const typingState = page => page.evaluate(phoneWidth => {
 test.describe('the page on a phone in Chromium', {skip}, () => {
   let server, browser, url;
   test.before(async () => {
-    server = await serve(path.resolve(PAGE));
-    url = `http://127.0.0.1:${server.address().port}/`;
-    const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                  '--disable-component-update', '--disable-sync'];
-    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-    browser = await puppeteer.launch({executablePath: chromium(), headless: true, args, userDataDir: tempDir()});
+    ({server, url, browser} = await start({}));
   });
   test.after(async () => {
     if (browser) await browser.close();

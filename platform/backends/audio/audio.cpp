@@ -63,8 +63,9 @@ bool SoundOutput::play(std::span<const BYTE> image) {
 
 void SoundOutput::stop() { close(); }
 
-void SoundOutput::rest_when_done() {
+bool SoundOutput::rest_when_done() {
     if (device_ && played_out_) close();
+    return !device_;
 }
 
 void SoundOutput::close() {

@@ -29,8 +29,8 @@ public:
     // After it the callback no longer reads the caller's memory, and the
     // device rests.
     void stop() override;
-    // Closes the device once its sound has played out; cheap to ask often.
-    void rest_when_done() override;
+    // Closes the device once its sound has played out; whether it is closed.
+    bool rest_when_done() override;
 
 private:
     bool open_for(int rate, SDL_AudioFormat format, int channels);

@@ -42,7 +42,8 @@ std::optional<InputEvent> DisplayBackend::poll() {
     bool read = !after_wait && t - last_read_ >= kReadInterval;
     if (read) last_read_ = t;
     gather({read, after_wait, t});
-    sound_->rest_when_done();
+    if (sounding_) sounding_ = !sound_->rest_when_done();
+    if (pending_.empty()) return std::nullopt;  // most polls of a running saver: no call for nothing
     return take();
 }
 
@@ -76,8 +77,7 @@ std::string DisplayBackend::end_run() {
 // The display comes when the platform first needs it.  A saver that must
 // lock does not run where its mode cannot; once it runs, it runs on
 // whatever befalls.
-void DisplayBackend::open() {
-    if (opened_) return;
+void DisplayBackend::open_now() {
     opened_ = true;
     std::string error;
     if (!open_display(error)) throw RunStopped{2, "zembrast: " + error + (must_lock_ ? lock_refusal() : "")};
@@ -90,8 +90,7 @@ void DisplayBackend::tell_shown() {
     if (shown) shown();
 }
 
-std::optional<InputEvent> DisplayBackend::take() {
-    if (pending_.empty()) return std::nullopt;
+InputEvent DisplayBackend::take() {
     InputEvent e = pending_.front();
     pending_.pop_front();
     handing(e);

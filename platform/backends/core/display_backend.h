@@ -34,10 +34,12 @@ public:
     DisplayBackend(const DisplayBackend&) = delete;
     DisplayBackend& operator=(const DisplayBackend&) = delete;
 
-    Millis now() override { return monotonic_ms() - start_; }
+    // The system's monotonic clock since the run started (a page's is the
+    // browser's, through the same call).
+    Millis now() final { return monotonic_ms() - start_; }
     std::optional<InputEvent> poll() final;
     void wait(std::optional<Millis> deadline) final;
-    bool play_sound(std::span<const BYTE> wave) final { return sound_->play(wave); }
+    bool play_sound(std::span<const BYTE> wave) final { return sounding_ = sound_->play(wave); }
     void stop_sound() final { sound_->stop(); }
     std::string end_run() final;
 
@@ -84,8 +86,12 @@ protected:
     virtual void give_back_lock() {}
 
     // The display is opened now, if it is not yet: throws RunStopped where
-    // it cannot be, or where a saver that must lock cannot.
-    void open();
+    // it cannot be, or where a saver that must lock cannot.  Asked at every
+    // poll, wait and present: the check is here, where it costs a compare;
+    // the opening is out of line.
+    void open() {
+        if (!opened_) open_now();
+    }
     void queue(const InputEvent& e) { pending_.push_back(e); }
     bool queued() const { return !pending_.empty(); }
     bool last_queued_is(InputEvent::Type type) const { return !pending_.empty() && pending_.back().type == type; }
@@ -99,7 +105,8 @@ protected:
     bool opened() const { return opened_; }
 
 private:
-    std::optional<InputEvent> take();
+    void open_now();
+    InputEvent take();  // the first of the queue, which has one
 
     static constexpr Millis kReadInterval = 10;  // ms a busy platform goes without reading the display
     bool must_lock_;
@@ -112,6 +119,7 @@ private:
     bool signalled_ = false;   // the signals' descriptor was seen readable
     bool terminated_ = false;  // a signal has ended the run
     bool waited_ = false;      // the last call was a wait, which gathered what the display had
+    bool sounding_ = false;    // a sound has played since the output last rested
     WipingDeque<InputEvent> pending_;  // keys among them: wiped as taken
 };
 

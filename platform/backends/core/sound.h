@@ -16,8 +16,9 @@ public:
     virtual bool play(std::span<const BYTE> image) = 0;
     // After it the caller's memory is no longer read.
     virtual void stop() = 0;
-    // Lets the output rest once its sound has played out; cheap to ask often.
-    virtual void rest_when_done() {}
+    // Lets the output rest once its sound has played out; whether it rests
+    // (then it is not asked again until the next sound).
+    virtual bool rest_when_done() { return true; }
 };
 
 }  // namespace platform

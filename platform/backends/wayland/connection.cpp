@@ -29,12 +29,16 @@ const xdg_wm_base_listener kWmBaseEvents = {ping};
 
 // libwayland says a protocol error on stderr itself, before the saver's own
 // line.  Its log handler takes no user data: what it said last is kept here
-// -- this file's one piece of state of its own -- and becomes part of the
-// one line that ends the run.
+// -- this file's state of its own -- and becomes part of the one line that
+// ends the run: the protocol error's (lost()), or that of a connection not
+// made (why it was not: XDG_RUNTIME_DIR unset, say).  Anything else it says
+// goes to stderr as before -- a warning, or the line it says just before it
+// aborts, which would otherwise end the run in silence.
 std::string& library_said() {
     static std::string said;
     return said;
 }
+bool connecting = false;  // lines said while wl_display_connect runs are the connection's own
 
 void keep_library_line(const char* format, va_list args) {
     char line[512];
@@ -42,6 +46,8 @@ void keep_library_line(const char* format, va_list args) {
     std::string& said = library_said();
     said = line;
     while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+    if (!connecting && said.find(": error ") == std::string::npos)
+        std::fprintf(stderr, "zembrast: the Wayland library says: %s\n", said.c_str());
 }
 
 // What libwayland said of a protocol error, without its "object@id: error
@@ -89,10 +95,15 @@ struct OutputEvents {
 std::unique_ptr<Connection> Connection::open(const std::string& name, std::string& error) {
     std::unique_ptr<Connection> c(new Connection);
     wl_log_set_handler_client(keep_library_line);
+    library_said().clear();
+    connecting = true;
     c->display_ = wl_display_connect(name.c_str());
+    connecting = false;
     if (!c->display_) {
-        error = "cannot connect to the Wayland compositor " + name + ": " + std::strerror(errno) +
-                "; ZEMBRAST_BACKEND=headless runs without one";
+        int why = errno;
+        const std::string& said = library_said();
+        error = "cannot connect to the Wayland compositor " + name + ": " + std::strerror(why) +
+                (said.empty() ? "" : " (" + said + ")") + "; ZEMBRAST_BACKEND=headless runs without one";
         return nullptr;
     }
     static const wl_registry_listener kRegistry = {global, global_remove};

@@ -31,8 +31,10 @@ public:
     }
     ~OverlayPanel() override { zwlr_layer_surface_v1_destroy(layer_); }
 
-    // The keyboard asked for again, for a seat that came after it was first
-    // asked: the compositor gives a seat's focus to a surface that asks.
+    // The keyboard asked for again -- for a seat that came after it was
+    // first asked, or from a surface of another program's that took it: the
+    // compositor gives a seat's focus to a surface that asks.  Asking means
+    // letting go first: the same request twice is no change to act on.
     void ask_for_keyboard() {
         zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
         wl_surface_commit(surface_);

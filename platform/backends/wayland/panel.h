@@ -139,8 +139,9 @@ public:
     // Whether the lock stays should this client end without giving it back
     // (the compositor's own does; an input inhibitor goes with its client).
     virtual bool lock_outlives_run() const { return false; }
-    // A seat came (or went) after the surfaces were made, or the keyboard
-    // went elsewhere: the surfaces ask for the keyboard again.
+    // A seat came after the surfaces were made, or a keyboard went
+    // elsewhere: the surfaces ask for the keyboard again (a compositor gives
+    // a seat's focus to the surface that asks for it last).
     virtual void seats_changed() {}
     // Whether the compositor may give the keyboard to another program's
     // surface over this lock (a layer-shell overlay made before it, which

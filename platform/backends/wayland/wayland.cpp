@@ -1,12 +1,11 @@
 #include "backends/wayland/wayland.h"
 
 #include "backends/audio/audio.h"
+#include "backends/core/display_backend.h"
 #include "backends/wayland/connection.h"
 #include "backends/wayland/panel.h"
 #include "backends/wayland/seat.h"
-#include "backends/core/display_backend.h"
 #include "gdi/screen.h"
-
 
 #include <algorithm>
 
@@ -99,8 +98,6 @@ private:
             screen_size_ = s;
             full_redraw_ = true;
             screen_ = nullptr;  // until the platform has a screen of the new size
-            lent_.reset();
-            lent_panel_ = nullptr;
             return queue(event(InputEvent::Type::ScreenResized));
         }
         if (cover_->tells_focus()) {
@@ -156,6 +153,14 @@ private:
             if (s.seat->has_keyboard() && !(s.seat->keyboard_focus() && panel_of(s.seat->keyboard_focus())))
                 return false;
         return true;
+    }
+
+    // The platform hears of the new size now: the buffer it drew in is its
+    // own no longer, and may go.
+    void handing(const InputEvent& e) override {
+        if (e.type != InputEvent::Type::ScreenResized) return;
+        lent_.reset();
+        lent_panel_ = nullptr;
     }
 
     std::optional<Millis> next_due() override {

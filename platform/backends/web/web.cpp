@@ -63,15 +63,13 @@ public:
     WebBackend(const DisplayOptions& options, Size screen)
         : DisplayBackend(options, std::make_unique<PageSound>()),
           mode_(options.mode),
-          screen_(screen),
-          start_(emscripten_get_now()) {}
+          screen_(screen) {}
     ~WebBackend() override {
         zembrast_page_keep_files();
         zembrast_page_close();
     }
 
     Size screen_size() const override { return screen_; }
-    Millis now() override { return static_cast<Millis>(emscripten_get_now() - start_); }
     bool types_characters() const override { return true; }
 
     void present(const Screen& screen, const Region& dirty) override {
@@ -104,9 +102,10 @@ private:
     // The page was opened with the backend; it locks nothing.
     bool open_display(std::string&) override { return true; }
     // What the page told since the last look: it queues its events itself,
-    // so they are taken at every poll.
+    // so they are taken at every poll, one (or a key's few) at a time: a new
+    // size is the backend's only once the events before it are the platform's.
     void gather(const Gathering&) override {
-        while (read()) {
+        while (!queued() && read()) {
         }
     }
     // What the module wrote to the Windows directory is kept before the
@@ -166,7 +165,6 @@ private:
 
     DisplayMode mode_;
     Size screen_;
-    double start_;
     std::vector<std::uint8_t> rgba_;  // a changed rectangle on its way to the canvas
 };
 

@@ -1,22 +1,20 @@
 #include "backends/x11/x11.h"
 
 #include "backends/audio/audio.h"
+#include "backends/core/display_backend.h"
 #include "backends/x11/connection.h"
 #include "backends/x11/keyboard.h"
 #include "backends/x11/mode.h"
 #include "backends/x11/picture.h"
 #include "backends/x11/server_screen.h"
-#include "backends/core/display_backend.h"
 #include "base/wiping.h"
 #include "gdi/screen.h"
 #include "gdi/surface.h"
-
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <utility>
 #include <vector>
 
