@@ -59,8 +59,8 @@ public:
     zwlr_layer_shell_v1* layer_shell = nullptr;
     zwlr_input_inhibit_manager_v1* input_inhibit = nullptr;
     ext_session_lock_manager_v1* session_lock = nullptr;
-    // Scales a surface's buffer to a size of its own: a black output is one
-    // pixel stretched over it.
+    // Scales a surface's buffer to a size of its own: a black output is a
+    // few pixels stretched over it.
     wp_viewporter* viewporter = nullptr;
 
     // Every seat has a keyboard and a pointer of its own (sway's second seat,

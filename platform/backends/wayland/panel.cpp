@@ -143,7 +143,7 @@ bool Panel::commit(const platform::Surface* screen, int scale) {
     slot->stale.clear();
     slot->whole = false;
     if (viewport_) {
-        // The black pixel's stretch goes with this commit.
+        // The black square's stretch goes with this commit.
         wp_viewport_destroy(viewport_);
         viewport_ = nullptr;
         whole = true;
