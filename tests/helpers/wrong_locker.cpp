@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,18 +31,25 @@ wl_compositor* compositor = nullptr;
 wl_shm* shm = nullptr;
 wl_output* output = nullptr;
 ext_session_lock_manager_v1* manager = nullptr;
+std::vector<wl_proxy*> made;  // let go here alone at the end: the compositor has ended the connection
+
+template <typename T>
+T* keep(T* object) {
+    made.push_back(reinterpret_cast<wl_proxy*>(object));
+    return object;
+}
 
 void global(void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
     std::string i = interface;
     if (i == wl_compositor_interface.name)
-        compositor = static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, 4));
+        compositor = keep(static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, 4)));
     else if (i == wl_shm_interface.name)
-        shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+        shm = keep(static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1)));
     else if (i == wl_output_interface.name && !output)
-        output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 1));
+        output = keep(static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 1)));
     else if (i == ext_session_lock_manager_v1_interface.name)
-        manager = static_cast<ext_session_lock_manager_v1*>(
-            wl_registry_bind(registry, name, &ext_session_lock_manager_v1_interface, 1));
+        manager = keep(static_cast<ext_session_lock_manager_v1*>(
+            wl_registry_bind(registry, name, &ext_session_lock_manager_v1_interface, 1)));
 }
 void global_remove(void*, wl_registry*, std::uint32_t) {}
 
@@ -65,7 +73,7 @@ wl_buffer* buffer(int width, int height) {
     int bytes = width * height * 4;
     if (fd < 0 || ::ftruncate(fd, bytes) != 0) return nullptr;
     wl_shm_pool* pool = wl_shm_create_pool(shm, fd, bytes);
-    wl_buffer* b = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
+    wl_buffer* b = keep(wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888));
     wl_shm_pool_destroy(pool);
     ::close(fd);
     return b;
@@ -84,7 +92,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wrong_locker: no compositor\n");
         return 1;
     }
-    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry* registry = keep(wl_display_get_registry(display));
     static const wl_registry_listener kRegistry = {global, global_remove};
     wl_registry_add_listener(registry, &kRegistry, nullptr);
     wl_display_roundtrip(display);
@@ -93,7 +101,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    ext_session_lock_v1* lock = ext_session_lock_manager_v1_lock(manager);
+    ext_session_lock_v1* lock = keep(ext_session_lock_manager_v1_lock(manager));
     static const ext_session_lock_v1_listener kLock = {on_locked, on_finished};
     ext_session_lock_v1_add_listener(lock, &kLock, nullptr);
     // Its destructors sent, it is kept here, for the error to name it.
@@ -101,12 +109,12 @@ int main(int argc, char** argv) {
         wl_proxy_marshal_flags(reinterpret_cast<wl_proxy*>(lock), opcode, nullptr,
                                wl_proxy_get_version(reinterpret_cast<wl_proxy*>(lock)), 0);
     };
-    wl_surface* surface = wl_compositor_create_surface(compositor);
+    wl_surface* surface = keep(wl_compositor_create_surface(compositor));
     static const ext_session_lock_surface_v1_listener kRole = {on_configure};
     Configure configure;
     // A lock surface, configured; `ack`: acked as it should be.
     auto make_role = [&](bool ack) {
-        ext_session_lock_surface_v1* role = ext_session_lock_v1_get_lock_surface(lock, surface, output);
+        ext_session_lock_surface_v1* role = keep(ext_session_lock_v1_get_lock_surface(lock, surface, output));
         ext_session_lock_surface_v1_add_listener(role, &kRole, &configure);
         wl_display_roundtrip(display);
         if (ack && configure.came) ext_session_lock_surface_v1_ack_configure(role, configure.serial);
@@ -114,7 +122,7 @@ int main(int argc, char** argv) {
     };
 
     if (mistake == "commit-before-ack") {
-        ext_session_lock_surface_v1* role = ext_session_lock_v1_get_lock_surface(lock, surface, output);
+        ext_session_lock_surface_v1* role = keep(ext_session_lock_v1_get_lock_surface(lock, surface, output));
         ext_session_lock_surface_v1_add_listener(role, &kRole, &configure);
         wl_surface_attach(surface, buffer(800, 600), 0, 0);
         wl_surface_commit(surface);
@@ -133,14 +141,14 @@ int main(int argc, char** argv) {
         ext_session_lock_surface_v1_ack_configure(role, configure.serial);
     } else if (mistake == "role") {
         make_role(true);
-        ext_session_lock_v1_get_lock_surface(lock, surface, output);
+        keep(ext_session_lock_v1_get_lock_surface(lock, surface, output));
     } else if (mistake == "already-constructed") {
         wl_surface_attach(surface, buffer(800, 600), 0, 0);
         wl_surface_commit(surface);
         make_role(true);
     } else if (mistake == "duplicate-output") {
         make_role(true);
-        ext_session_lock_v1_get_lock_surface(lock, wl_compositor_create_surface(compositor), output);
+        keep(ext_session_lock_v1_get_lock_surface(lock, keep(wl_compositor_create_surface(compositor)), output));
     } else if (mistake == "unlock-before-locked") {
         send_keeping(EXT_SESSION_LOCK_V1_UNLOCK_AND_DESTROY);
     } else if (mistake == "destroy-while-locked") {
@@ -163,6 +171,7 @@ int main(int argc, char** argv) {
     } else {
         std::printf("no error\n");
     }
+    for (auto it = made.rbegin(); it != made.rend(); ++it) wl_proxy_destroy(*it);
     wl_display_disconnect(display);
     return 0;
 }
