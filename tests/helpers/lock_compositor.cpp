@@ -7,27 +7,39 @@
 //
 //   lock                              the client asked for the lock
 //   surface OUTPUT                    a lock surface for the output
-//   shown OUTPUT WxH                  its first buffer committed, of that size
+//   shown OUTPUT WxH [scale N]        its first buffer committed, of that size (and buffer scale)
 //   locked | refused                  what the compositor answered
 //   finished                          --finish-when-locked: `finished` sent after `locked`
+//   reconfigured OUTPUT WxH           --reconfigure-when-locked: the first output's new mode
+//   resized OUTPUT WxH                a buffer of the new size committed
 //   typed                             the keys of --type sent
 //   drawn                             --frame-delay: the first frame answered
 //   unplugged OUTPUT                  --remove-output-when-locked: its global gone
 //   released OUTPUT                   the client released an unplugged output's wl_output
 //   dropped OUTPUT                    the client let its lock surface go
 //   unlocked                          unlock_and_destroy
+//   held back N                       --hold-buffers: the releases held back, before `gone`
 //   error TEXT                        a request out of order (the client is
-//                                     then told of a protocol error)
+//                                     then told of a protocol error, as
+//                                     ext-session-lock-v1 names it)
 //   gone                              the client went (then the program ends)
 //
 //   lock_compositor --socket NAME [--log FILE] [--output WxH]... [--refuse] [--finish-when-locked]
 //                   [--protocol-error]
 //                   [--add-output-when-locked WxH] [--remove-output-when-locked N]
-//                   [--type KEYS] [--layout LAYOUT[(VARIANT)]] [--frame-delay MS]
+//                   [--type KEYS] [--layout LAYOUT[(VARIANT)]] [--frame-delay MS] [--hold-buffers MS]
+//                   [--reconfigure-when-locked WxH] [--scale N]
 //
+// Every output is of scale N (1 unless told): a lock surface's size is its
+// output's over N, and a buffer of scale N is N times that.
 // A surface's frame is answered at once, as the compositor had drawn it
 // straight away, or, with --frame-delay, MS milliseconds after the first
 // buffer was committed, as a slow compositor draws it.
+// A buffer is let go as soon as it is committed, or, with --hold-buffers,
+// held while shown and MS milliseconds after another replaces it, each
+// checked for a write between its commit and its release (a client that
+// draws straight into the buffer it shows -- the platform's lent screen --
+// is told of one at every frame).
 // KEYS are typed once the session is locked and every output shows its
 // surface (with --frame-delay, once drawn): letters and digits, "'" (the
 // apostrophe's key), and "\\" for Enter.  The keyboard's layout is "us"
@@ -45,6 +57,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,18 +72,40 @@ struct Output {
     std::vector<wl_resource*> resources;
 };
 
+struct Configure {
+    std::uint32_t serial;
+    int width, height;
+};
+
 struct LockSurface {
     Output* output;
     wl_resource* role;
     wl_resource* surface;
-    std::uint32_t serial = 0;
-    bool acked = false;
+    std::vector<Configure> sent;  // not yet acked
+    bool acked = false;           // a configure has been
+    int width = 0, height = 0;    // the size acked last
+    bool resizing = false;        // --reconfigure-when-locked: until a buffer of the new size comes
     bool shown = false;
+};
+
+// A buffer the compositor holds (--hold-buffers): what it held when
+// committed, to be told apart from what it holds when let go.
+struct Held {
+    wl_resource* buffer = nullptr;
+    std::uint64_t sum = 0;
+    wl_listener gone{};
+    wl_event_source* timer = nullptr;  // set: being let go
+    struct Surface* shown_on = nullptr;
 };
 
 struct Surface {
     wl_resource* buffer = nullptr;  // attached, not yet committed
+    bool attached = false;          // an attach (maybe of no buffer) since the last commit
+    bool has_buffer = false;        // its committed state
+    bool constructed = false;       // a buffer attached or committed ever
+    int scale = 1, pending_scale = 1;
     LockSurface* lock = nullptr;
+    Held* current = nullptr;         // --hold-buffers: the one shown
 };
 
 struct State {
@@ -94,6 +129,11 @@ struct State {
     std::vector<wl_resource*> frames;    // held until the delay is over
     wl_event_source* frame_timer = nullptr;
     bool drawn = false;                  // the frames held once answered
+    int hold = 0;                        // ms a buffer replaced is held before release; 0: none held
+    std::vector<Held*> held;
+    int held_back = 0;                   // releases held back
+    std::string reconfigure;             // WxH: the first output's size once locked
+    int scale = 1;                       // the outputs'
 };
 
 State state;
@@ -136,7 +176,7 @@ void bind_output(wl_client* client, void* data, std::uint32_t version, std::uint
                             WL_OUTPUT_TRANSFORM_NORMAL);
     wl_output_send_mode(r, WL_OUTPUT_MODE_CURRENT, o.width, o.height, 60000);
     if (version >= 2) {
-        wl_output_send_scale(r, 1);
+        wl_output_send_scale(r, state.scale);
         wl_output_send_done(r);
     }
 }
@@ -173,7 +213,7 @@ void type_keys() {
     if (state.typed || !state.keyboard || !state.locked || state.keys.empty()) return;
     if (state.frame_delay && !state.drawn) return;
     for (auto& l : state.lock_surfaces)
-        if (!l->shown) return;
+        if (!l->shown || l->resizing) return;
     std::size_t outputs = 0;
     for (auto& o : state.outputs) outputs += !o->removed;
     for (auto& l : state.lock_surfaces)
@@ -230,14 +270,121 @@ void bind_seat(wl_client* client, void*, std::uint32_t version, std::uint32_t id
     wl_seat_send_capabilities(r, WL_SEAT_CAPABILITY_KEYBOARD);
 }
 
+// --- buffers held (--hold-buffers) -----------------------------------------------
+
+std::uint64_t checksum(wl_resource* buffer) {
+    wl_shm_buffer* shm = wl_shm_buffer_get(buffer);
+    if (!shm) return 0;
+    wl_shm_buffer_begin_access(shm);
+    const auto* p = static_cast<const std::uint8_t*>(wl_shm_buffer_get_data(shm));
+    std::size_t n = static_cast<std::size_t>(wl_shm_buffer_get_stride(shm)) * wl_shm_buffer_get_height(shm);
+    std::uint64_t sum = 14695981039346656037ull;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        sum = (sum ^ w) * 1099511628211ull;
+    }
+    wl_shm_buffer_end_access(shm);
+    return sum;
+}
+
+void forget(Held* h) {
+    std::erase(state.held, h);
+    if (h->shown_on) h->shown_on->current = nullptr;
+    if (h->timer) wl_event_source_remove(h->timer);
+    wl_list_remove(&h->gone.link);
+    delete h;
+}
+
+// The client may change a buffer only once it has been let go: one written
+// while held is what a compositor reading it live would show half drawn.
+void check_held(Held* h) {
+    std::uint64_t now = checksum(h->buffer);
+    if (now != h->sum) say("error a buffer written while the compositor held it");
+    h->sum = now;
+}
+
+void held_gone(wl_listener* listener, void*) {
+    Held* h = wl_container_of(listener, h, gone);
+    forget(h);
+}
+
+int let_go(void* data) {
+    Held* h = static_cast<Held*>(data);
+    check_held(h);
+    wl_buffer_send_release(h->buffer);
+    forget(h);
+    return 0;
+}
+
+Held* held_of(wl_resource* buffer) {
+    for (Held* h : state.held)
+        if (h->buffer == buffer) return h;
+    return nullptr;
+}
+
+// The buffer committed is held while shown; the one it replaces is let go
+// --hold-buffers MS later, as a compositor still reading it would.
+void hold(Surface& s, wl_resource* buffer) {
+    Held* h = held_of(buffer);
+    if (h) {
+        check_held(h);  // committed again: what the client did to it meanwhile
+        if (h->timer) {
+            wl_event_source_remove(h->timer);
+            h->timer = nullptr;
+        }
+    } else {
+        h = new Held;
+        h->buffer = buffer;
+        h->sum = checksum(buffer);
+        h->gone.notify = held_gone;
+        wl_resource_add_destroy_listener(buffer, &h->gone);
+        state.held.push_back(h);
+    }
+    if (s.current && s.current != h) {
+        ++state.held_back;
+        s.current->timer = wl_event_loop_add_timer(wl_display_get_event_loop(state.display), let_go, s.current);
+        wl_event_source_timer_update(s.current->timer, state.hold);
+        s.current->shown_on = nullptr;
+    }
+    s.current = h;
+    h->shown_on = &s;
+}
+
+// --- configures ----------------------------------------------------------------
+
+// The lock surface's size: its output's, in logical pixels.
+void configure(LockSurface& l) {
+    Configure c{state.serial++, l.output->width / state.scale, l.output->height / state.scale};
+    l.sent.push_back(c);
+    ext_session_lock_surface_v1_send_configure(l.role, c.serial, static_cast<std::uint32_t>(c.width),
+                                               static_cast<std::uint32_t>(c.height));
+}
+
+// The output takes another mode: it says so, and its lock surface is
+// configured again.
+void reconfigure(Output& o, const std::string& size) {
+    if (std::sscanf(size.c_str(), "%dx%d", &o.width, &o.height) != 2) return;
+    for (wl_resource* r : o.resources) {
+        wl_output_send_mode(r, WL_OUTPUT_MODE_CURRENT, o.width, o.height, 60000);
+        if (wl_resource_get_version(r) >= 2) wl_output_send_done(r);
+    }
+    for (auto& l : state.lock_surfaces)
+        if (l->output == &o) {
+            l->resizing = true;
+            configure(*l);
+        }
+    say("reconfigured " + std::to_string(o.index) + " " + size);
+}
+
 // --- surfaces -----------------------------------------------------------------
 
 void surface_destroy(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
 void surface_attach(wl_client*, wl_resource* r, wl_resource* buffer, std::int32_t, std::int32_t) {
     Surface& s = *static_cast<Surface*>(wl_resource_get_user_data(r));
-    if (buffer && s.lock && !s.lock->acked)
-        return error(r, EXT_SESSION_LOCK_V1_ERROR_ALREADY_CONSTRUCTED, "a buffer attached before ack_configure");
     s.buffer = buffer;
+    s.attached = true;
+    if (buffer) s.constructed = true;
 }
 void surface_damage(wl_client*, wl_resource*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
 void frame_gone(wl_resource* r) { std::erase(state.frames, r); }
@@ -268,11 +415,39 @@ int answer_frames(void*) {
 void surface_region(wl_client*, wl_resource*, wl_resource*) {}
 void surface_commit(wl_client*, wl_resource* r) {
     Surface& s = *static_cast<Surface*>(wl_resource_get_user_data(r));
-    if (!s.buffer || !s.lock) return;
-    wl_shm_buffer* shm = wl_shm_buffer_get(s.buffer);
-    int w = shm ? wl_shm_buffer_get_width(shm) : 0, h = shm ? wl_shm_buffer_get_height(shm) : 0;
-    wl_buffer_send_release(s.buffer);
+    wl_resource* buffer = s.attached ? s.buffer : nullptr;  // the new one, if any
+    if (s.attached) s.has_buffer = buffer != nullptr;
+    if (s.has_buffer) s.constructed = true;
+    s.attached = false;
     s.buffer = nullptr;
+    s.scale = s.pending_scale;
+    if (!s.lock) {
+        if (buffer) wl_buffer_send_release(buffer);
+        return;
+    }
+    LockSurface& l = *s.lock;
+    if (!l.acked)
+        return error(l.role, EXT_SESSION_LOCK_SURFACE_V1_ERROR_COMMIT_BEFORE_FIRST_ACK,
+                     "a lock surface committed before its first configure was acked");
+    if (!s.has_buffer)
+        return error(l.role, EXT_SESSION_LOCK_SURFACE_V1_ERROR_NULL_BUFFER, "a lock surface committed with no buffer");
+    if (!buffer) {
+        type_keys();
+        return;
+    }
+    wl_shm_buffer* shm = wl_shm_buffer_get(buffer);
+    int w = shm ? wl_shm_buffer_get_width(shm) : 0, h = shm ? wl_shm_buffer_get_height(shm) : 0;
+    if (w % s.scale || h % s.scale || w / s.scale != l.width || h / s.scale != l.height)
+        return error(l.role, EXT_SESSION_LOCK_SURFACE_V1_ERROR_DIMENSIONS_MISMATCH,
+                     "a buffer of " + std::to_string(w) + "x" + std::to_string(h) + " at scale " +
+                         std::to_string(s.scale) + " for a lock surface of " + std::to_string(l.width) + "x" +
+                         std::to_string(l.height));
+    if (state.hold) hold(s, buffer);
+    else wl_buffer_send_release(buffer);
+    if (l.resizing && l.width == l.output->width / state.scale && l.height == l.output->height / state.scale) {
+        l.resizing = false;
+        say("resized " + std::to_string(l.output->index) + " " + std::to_string(w) + "x" + std::to_string(h));
+    }
     if (s.lock->shown) {
         type_keys();  // once every output is as it should be
         return;
@@ -282,9 +457,8 @@ void surface_commit(wl_client*, wl_resource* r) {
         state.frame_timer = wl_event_loop_add_timer(wl_display_get_event_loop(state.display), answer_frames, nullptr);
         wl_event_source_timer_update(state.frame_timer, state.frame_delay);
     }
-    if (w != s.lock->output->width || h != s.lock->output->height)
-        say("error a buffer of " + std::to_string(w) + "x" + std::to_string(h));
-    say("shown " + std::to_string(s.lock->output->index) + " " + std::to_string(w) + "x" + std::to_string(h));
+    say("shown " + std::to_string(s.lock->output->index) + " " + std::to_string(w) + "x" + std::to_string(h) +
+        (s.scale != 1 ? " scale " + std::to_string(s.scale) : ""));
     // A compositor says the session is locked once every output shows its
     // lock surface.
     if (!state.locked && !state.refuse && state.lock) {
@@ -299,6 +473,7 @@ void surface_commit(wl_client*, wl_resource* r) {
                 say("finished");
             }
             if (!state.add_when_locked.empty()) add_output(state.add_when_locked);
+            if (!state.reconfigure.empty()) reconfigure(*state.outputs.front(), state.reconfigure);
             for (auto& o : state.outputs)
                 if (o->index == state.remove_when_locked && !o->removed) {
                     o->removed = true;
@@ -311,7 +486,9 @@ void surface_commit(wl_client*, wl_resource* r) {
     type_keys();
 }
 void surface_transform(wl_client*, wl_resource*, std::int32_t) {}
-void surface_scale(wl_client*, wl_resource*, std::int32_t) {}
+void surface_scale(wl_client*, wl_resource* r, std::int32_t scale) {
+    static_cast<Surface*>(wl_resource_get_user_data(r))->pending_scale = scale;
+}
 void surface_offset(wl_client*, wl_resource*, std::int32_t, std::int32_t) {}
 const struct wl_surface_interface kSurface = {.destroy = surface_destroy,
                                               .attach = surface_attach,
@@ -325,7 +502,11 @@ const struct wl_surface_interface kSurface = {.destroy = surface_destroy,
                                               .damage_buffer = surface_damage,
                                               .offset = surface_offset};
 
-void surface_gone(wl_resource* r) { delete static_cast<Surface*>(wl_resource_get_user_data(r)); }
+void surface_gone(wl_resource* r) {
+    auto* s = static_cast<Surface*>(wl_resource_get_user_data(r));
+    if (s->current) s->current->shown_on = nullptr;
+    delete s;
+}
 
 void create_surface(wl_client* client, wl_resource* compositor, std::uint32_t id) {
     wl_resource* r = wl_resource_create(client, &wl_surface_interface, wl_resource_get_version(compositor), id);
@@ -350,7 +531,17 @@ void bind_compositor(wl_client* client, void*, std::uint32_t version, std::uint3
 void lock_surface_destroy(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
 void lock_surface_ack(wl_client*, wl_resource* r, std::uint32_t serial) {
     auto* l = static_cast<LockSurface*>(wl_resource_get_user_data(r));
-    if (l && serial == l->serial) l->acked = true;
+    if (!l) return;
+    // It consumes that configure and every older one: a serial not sent, or
+    // consumed already, is an error.
+    auto it = std::find_if(l->sent.begin(), l->sent.end(), [&](const Configure& c) { return c.serial == serial; });
+    if (it == l->sent.end())
+        return error(r, EXT_SESSION_LOCK_SURFACE_V1_ERROR_INVALID_SERIAL,
+                     "ack_configure of serial " + std::to_string(serial) + ", not one awaiting an ack");
+    l->acked = true;
+    l->width = it->width;
+    l->height = it->height;
+    l->sent.erase(l->sent.begin(), it + 1);
 }
 const struct ext_session_lock_surface_v1_interface kLockSurface = {lock_surface_destroy, lock_surface_ack};
 
@@ -368,19 +559,21 @@ void get_lock_surface(wl_client* client, wl_resource* lock, std::uint32_t id, wl
                       wl_resource* output) {
     Output* o = output_of(output);
     if (!o) return error(lock, EXT_SESSION_LOCK_V1_ERROR_ROLE, "a lock surface on no output");
+    auto* s = static_cast<Surface*>(wl_resource_get_user_data(surface));
+    if (s->lock) return error(lock, EXT_SESSION_LOCK_V1_ERROR_ROLE, "a lock surface of a surface that is one already");
+    if (s->constructed)
+        return error(lock, EXT_SESSION_LOCK_V1_ERROR_ALREADY_CONSTRUCTED,
+                     "a lock surface of a surface that has had a buffer");
     for (auto& l : state.lock_surfaces)
         if (l->output == o) return error(lock, EXT_SESSION_LOCK_V1_ERROR_DUPLICATE_OUTPUT, "two on one output");
-    auto* s = static_cast<Surface*>(wl_resource_get_user_data(surface));
     auto l = std::make_unique<LockSurface>();
     l->output = o;
     l->surface = surface;
     l->role = wl_resource_create(client, &ext_session_lock_surface_v1_interface, 1, id);
     wl_resource_set_implementation(l->role, &kLockSurface, l.get(), lock_surface_gone);
-    l->serial = state.serial++;
     s->lock = l.get();
     say("surface " + std::to_string(o->index));
-    ext_session_lock_surface_v1_send_configure(l->role, l->serial, static_cast<std::uint32_t>(o->width),
-                                               static_cast<std::uint32_t>(o->height));
+    configure(*l);
     state.lock_surfaces.push_back(std::move(l));
 }
 void unlock_and_destroy(wl_client*, wl_resource* r) {
@@ -417,6 +610,7 @@ void bind_manager(wl_client* client, void*, std::uint32_t, std::uint32_t id) {
 // --- the client ---------------------------------------------------------------
 
 void client_gone(wl_listener* listener, void*) {
+    if (state.hold) say("held back " + std::to_string(state.held_back));
     say("gone");
     wl_display_terminate(state.display);
     (void)listener;
@@ -453,6 +647,9 @@ int main(int argc, char** argv) {
         else if (a == "--type" && i + 1 < argc) state.keys = argv[++i];
         else if (a == "--layout" && i + 1 < argc) layout = argv[++i];
         else if (a == "--frame-delay" && i + 1 < argc) state.frame_delay = std::atoi(argv[++i]);
+        else if (a == "--hold-buffers" && i + 1 < argc) state.hold = std::atoi(argv[++i]);
+        else if (a == "--reconfigure-when-locked" && i + 1 < argc) state.reconfigure = argv[++i];
+        else if (a == "--scale" && i + 1 < argc) state.scale = std::max(1, std::atoi(argv[++i]));
         else {
             std::fprintf(stderr, "lock_compositor: what is %s?\n", a.c_str());
             return 1;

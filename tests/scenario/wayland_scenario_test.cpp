@@ -19,7 +19,10 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 using namespace testsupport;
@@ -110,6 +113,67 @@ TEST_F(WaylandScenario, OnSwayTheSaverCoversEveryOutputAndAKeyEndsIt) {
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }
 
+// The saver's picture memory shared with the compositor: the size of each
+// mapping of it, as the saver's own address space lists them.
+std::vector<long> shared_picture_sizes(int pid) {
+    std::vector<long> sizes;
+    std::istringstream maps(read_file("/proc/" + std::to_string(pid) + "/maps"));
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("memfd:zembrast-screen") == std::string::npos) continue;
+        unsigned long from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) == 2) sizes.push_back(static_cast<long>(to - from));
+    }
+    return sizes;
+}
+
+// The pictures the saver shares with the compositor, of the size given,
+// read back from its memory: what it hands the compositor to show.
+std::vector<Image> shared_pictures_of(int pid, int width, int height) {
+    std::vector<Image> out;
+    std::istringstream maps(read_file("/proc/" + std::to_string(pid) + "/maps"));
+    std::ifstream mem("/proc/" + std::to_string(pid) + "/mem", std::ios::binary);
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long from = 0, to = 0;
+        if (line.find("memfd:zembrast-screen") == std::string::npos ||
+            std::sscanf(line.c_str(), "%lx-%lx", &from, &to) != 2 || to - from < 4UL * width * height)
+            continue;
+        Image image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+        mem.clear();
+        mem.seekg(static_cast<std::streamoff>(from));
+        mem.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size() * 4));
+        if (!mem) continue;
+        for (std::uint32_t& p : image.pixels) p &= 0xFFFFFF;
+        out.push_back(std::move(image));
+    }
+    return out;
+}
+
+// sway scales buffers (wp_viewporter): the black outputs cost a pixel each,
+// not a picture of their size -- of three outputs, only the one showing the
+// saver has pictures of an output's size (two at most, one shown while the
+// other is drawn), and the black ones are black all over.
+TEST_F(WaylandScenario, OnSwayTheBlackOutputsCostAPixelEach) {
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    compositor_->add_output();
+    compositor_->add_output();
+    auto saver = StartSaver();
+    EXPECT_TRUE(eventually([&] {
+        return all_black(compositor_->shot("HEADLESS-2")) && all_black(compositor_->shot("HEADLESS-3"));
+    })) << "the other outputs are not black all over";
+    Image first = compositor_->shot("HEADLESS-1");
+    long picture = 4L * first.width * first.height;
+    ASSERT_GT(picture, 0);
+    std::vector<long> sizes = shared_picture_sizes(saver->pid());
+    long large = std::count_if(sizes.begin(), sizes.end(), [&](long n) { return n >= picture; });
+    std::string listed;
+    for (long n : sizes) listed += " " + std::to_string(n);
+    EXPECT_LE(large, 2) << "pictures of an output's size (" << picture << " bytes) shared:" << listed;
+    EXPECT_GE(large, 1) << "no picture of the first output's size is shared:" << listed;
+    compositor_->type("q");
+    EXPECT_EQ(saver->wait_for(kExit), 0);
+}
+
 TEST_F(WaylandScenario, OnSwayAnOutputAddedWhileTheSaverRunsIsCoveredToo) {
     Start(Compositor::Kind::Sway);
     if (IsSkipped()) return;
@@ -138,19 +202,32 @@ TEST_F(WaylandScenario, OnSwayAnOutputTurnedWhileTheSaverRunsIsCoveredAtItsTurne
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }
 
-// An output that goes away (disabled) takes its overlay with it; the saver
-// runs on, on the first, and a key still ends it.
+// An output that goes away takes its overlay with it; the saver runs on,
+// on the first, and a key still ends it.  Headless sway 1.7 cannot unplug
+// one (it keeps a disabled output): the saver runs on a sway nested in the
+// headless one, whose second output, a window of the host's, is closed.
 TEST_F(WaylandScenario, OnSwayAnOutputThatGoesAwayLeavesTheSaverRunningOnTheOthers) {
     Start(Compositor::Kind::Sway);
     if (IsSkipped()) return;
-    compositor_->add_output();
-    auto saver = StartSaver();
-    EXPECT_TRUE(eventually([&] { return all_black(compositor_->shot("HEADLESS-2")); }));
-    compositor_->run({*find_program("swaymsg"), "output HEADLESS-2 disable"});
-    EXPECT_FALSE(saver->wait_for(std::chrono::seconds(1)).has_value()) << "the saver ended with the output";
-    EXPECT_TRUE(shows_something(compositor_->shot("HEADLESS-1")));
+    std::string why_not;
+    std::unique_ptr<Compositor> host = std::move(compositor_);
+    compositor_ = Compositor::start(Compositor::Kind::Sway, tmp_ / "nested", false, why_not, {}, "", host.get());
+    ASSERT_TRUE(compositor_) << why_not;
+    compositor_->keep_keyboard();
+    auto outputs = [&] { return compositor_->run({*find_program("swaymsg"), "-t", "get_outputs"}).out; };
+    ASSERT_NE(outputs().find("\"WL-2\""), std::string::npos) << "the nested sway has no second output";
+    Child saver(Saver(), ProcessOptions{});
+    EXPECT_TRUE(eventually([&] { return !saver.running() || shows_something(compositor_->shot("WL-1")); }));
+    EXPECT_TRUE(eventually([&] { return !saver.running() || all_black(compositor_->shot("WL-2")); }));
+    ASSERT_TRUE(saver.running());
+    host->run({*find_program("swaymsg"), "[title=\"wlroots - WL-2\"] kill"});
+    ASSERT_TRUE(eventually([&] { return outputs().find("\"WL-2\"") == std::string::npos; }))
+        << "the second output did not go: " << outputs();
+    EXPECT_FALSE(saver.wait_for(std::chrono::seconds(1)).has_value()) << "the saver ended with the output";
+    EXPECT_TRUE(shows_something(compositor_->shot("WL-1")));
     compositor_->type("q");
-    EXPECT_EQ(saver->wait_for(kExit), 0);
+    EXPECT_EQ(saver.wait_for(kExit), 0);
+    compositor_.reset();  // before its host
 }
 
 TEST_F(WaylandScenario, OnSwayTheSettingsOpenInAWindowOfTheDesktopsSize) {
@@ -588,14 +665,23 @@ TEST_F(WaylandScenario, OnWestonAProtectedSaverRefusesWithALineAndAnUnprotectedO
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.err.find("offers no way for a program to lock it"), std::string::npos) << refused.err;
     fs::remove(windows_ / "control.ini");
-    Child saver(Saver(), ProcessOptions{});
-    // Seen: a full-screen window, black but for the emblem, over weston's
-    // desktop (which has no black of its own).
+    fs::path trace = tmp_ / "home" / "trace";
+    write_file(trace, "");
+    compositor_->give(trace);
+    Child saver(Saver({{"ZEMBRAST_TRACE", trace.string()}}), ProcessOptions{});
+    // weston's screenshooter shows a full-screen client black, drawn or
+    // not: what it is given to show is read back from the saver instead --
+    // a picture of the screen's size (weston's, as the saver was told it),
+    // black but for the emblem where the motion puts it.
+    EXPECT_TRUE(eventually([&] { return !saver.running() || read_file(trace).find("SetTimer") != std::string::npos; }));
+    const Image shot = compositor_->shot("");
+    ASSERT_GT(shot.width, 0) << "no screenshot of weston";
+    EXPECT_NE(read_file(trace).find("GetSystemMetrics 0 -> " + std::to_string(shot.width) + "\n"), std::string::npos);
     EXPECT_TRUE(eventually([&] {
-        const Image shot = compositor_->shot("");
-        long black = std::count(shot.pixels.begin(), shot.pixels.end(), 0u);
-        return !saver.running() || (!shot.pixels.empty() && black * 10 >= static_cast<long>(shot.pixels.size()) * 9);
-    })) << "weston does not show the saver over its desktop";
+        for (const Image& shown : shared_pictures_of(saver.pid(), shot.width, shot.height))
+            if (find_picture(shown, default_motion(shot.width, shot.height))) return true;
+        return !saver.running();
+    })) << "the saver hands weston no picture of the emblem";
     EXPECT_FALSE(saver.wait_for(std::chrono::seconds(1)).has_value()) << "the unprotected saver ended";
     saver.kill(SIGTERM);
     EXPECT_EQ(saver.wait_for(kExit), 0);
@@ -744,6 +830,48 @@ TEST_F(SessionLock, AWrongPasswordDoesNotUnlock) {
     EXPECT_NE(seen.find("locked\n"), std::string::npos) << seen;
 }
 
+// The compositor changes the output's mode while locked, or its outputs
+// are of scale 2: the saver's buffers are of the size configured (at
+// scale 2, twice the lock surface's, of buffer scale 2) -- a wrong one is
+// a protocol error -- and the password still unlocks.
+TEST_F(SessionLock, TheLockFollowsAReconfigureAndAnOutputsScale) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    struct Row {
+        std::vector<std::string> args;
+        std::string seen;
+    };
+    const Row rows[] = {
+        {{"--output", "640x480", "--reconfigure-when-locked", "800x600"},
+         "ready\nlock\nsurface 1\nshown 1 640x480\nlocked\nreconfigured 1 800x600\nresized 1 800x600\ntyped\n"
+         "unlocked\ngone\n"},
+        {{"--output", "1280x960", "--scale", "2"},
+         "ready\nlock\nsurface 1\nshown 1 1280x960 scale 2\nlocked\ntyped\nunlocked\ngone\n"},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> args = row.args;
+        args.insert(args.end(), {"--type", "asecret\\"});
+        std::string seen;
+        ProcessResult r = Run(args, seen, false, {{"ZEMBRAST_SCALE", "auto"}});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(seen, row.seen) << row.args[2];
+    }
+}
+
+// A compositor that holds each buffer a while after the next replaces it
+// (as one still reading it does): the saver, copying its screen at scale
+// 2, never writes a buffer before it is let go -- it waits, and what it
+// drew meanwhile goes with the next picture.
+TEST_F(SessionLock, TheSaverNeverWritesABufferTheCompositorStillHolds) {
+    std::string seen;
+    ProcessResult r = Run({"--output", "640x480", "--hold-buffers", "100", "--type", "a"}, seen, true,
+                          {{"ZEMBRAST_SCALE", "2"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(seen.find("error"), std::string::npos) << seen;
+    std::size_t at = seen.find("held back ");
+    ASSERT_NE(at, std::string::npos) << seen;
+    EXPECT_GE(std::atoi(seen.c_str() + at + 10), 3) << "too few pictures to tell: " << seen;
+}
+
 // A lock the compositor ends as soon as it has locked: the reason in
 // words, and the lock given back as the protocol asks (unlock_and_destroy,
 // its surfaces let go).
@@ -798,6 +926,41 @@ TEST_F(SessionLock, ADetachedSaverIsShownOnlyOnceTheCompositorHasDrawnTheLock) {
     // compositor with it.
     EXPECT_TRUE(compositor.wait_for(kExit).has_value());
     EXPECT_NE(read_file(log).find("typed\nunlocked\ngone\n"), std::string::npos) << read_file(log);
+}
+
+// The tests' compositor holds a locker to the protocol: each mistake a
+// deliberately wrong one makes is the protocol error ext-session-lock-v1
+// names, on the object it names.
+TEST_F(SessionLock, TheTestsCompositorAnswersEachMistakeWithItsProtocolError) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"commit-before-ack", "ext_session_lock_surface_v1 0"},
+        {"null-buffer", "ext_session_lock_surface_v1 1"},
+        {"wrong-size", "ext_session_lock_surface_v1 2"},
+        {"wrong-serial", "ext_session_lock_surface_v1 3"},
+        {"acked-twice", "ext_session_lock_surface_v1 3"},
+        {"destroy-while-locked", "ext_session_lock_v1 0"},
+        {"unlock-before-locked", "ext_session_lock_v1 1"},
+        {"role", "ext_session_lock_v1 2"},
+        {"duplicate-output", "ext_session_lock_v1 3"},
+        {"already-constructed", "ext_session_lock_v1 4"},
+    };
+    for (const auto& [mistake, answer] : rows) {
+        fs::path log = tmp_ / "compositor.log";
+        fs::remove(log);
+        ProcessOptions env;
+        env.env["XDG_RUNTIME_DIR"] = tmp_.path().string();
+        Child compositor({LOCK_COMPOSITOR, "--socket", "lock-0", "--log", log.string()}, env);
+        ASSERT_TRUE(eventually([&] { return fs::exists(log) && read_file(log).find("ready") != std::string::npos; }));
+        ProcessOptions o;
+        o.env["XDG_RUNTIME_DIR"] = tmp_.path().string();
+        o.env["WAYLAND_DISPLAY"] = "lock-0";
+        o.timeout = std::chrono::seconds(10);
+        ProcessResult r = run_process({WRONG_LOCKER, mistake}, o);
+        EXPECT_EQ(r.status, 0) << mistake << ": " << r.err;
+        EXPECT_EQ(r.out, std::string("error ") + answer + "\n") << mistake;
+        EXPECT_TRUE(compositor.wait_for(kExit).has_value()) << mistake;
+        EXPECT_NE(read_file(log).find("\nerror "), std::string::npos) << mistake << ": " << read_file(log);
+    }
 }
 
 TEST_F(SessionLock, ARefusalEndsTheSaverWith2AndNothingShown) {

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 std::unique_ptr<Compositor> Compositor::start(Kind kind, const fs::path& dir, bool xwayland, std::string& why_not,
                                               const std::vector<std::string>& options,
-                                              const std::string& sway_config) {
+                                              const std::string& sway_config, const Compositor* host) {
     const char* program = kind == Kind::Sway ? "sway" : "weston";
     starts(program, program);
     for (const char* p : {program, "wtype", "grim", "swaymsg"})
@@ -65,6 +65,11 @@ std::unique_ptr<Compositor> Compositor::start(Kind kind, const fs::path& dir, bo
         c->give(config);
         argv = {*find_program("sway"), "-c", config.string()};
         env = {{"WLR_BACKENDS", "headless"}, {"WLR_RENDERER", "pixman"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}};
+        // Nested: two outputs, each a window on the host, that go when it
+        // closes them.
+        if (host)
+            env = {{"WLR_BACKENDS", "wayland"}, {"WLR_RENDERER", "pixman"}, {"WLR_WL_OUTPUTS", "2"},
+                   {"WAYLAND_DISPLAY", (host->runtime_ / host->socket_).string()}};
     } else {
         // Drawn in pixels (pixman) and with --debug its screenshooter
         // answers: the pictures of the tests.

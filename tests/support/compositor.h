@@ -24,10 +24,11 @@ public:
     // None, with the reason, when the compositor or the user cannot be had.
     // `options`: more of the compositor's own command line (weston's
     // --transform, say); `sway_config`: more lines of sway's configuration
-    // (a bar, say).
+    // (a bar, say); `host`: a sway to run this one in (outputs WL-1 and
+    // WL-2, windows of the host's, whose closing unplugs them).
     static std::unique_ptr<Compositor> start(Kind kind, const std::filesystem::path& dir, bool xwayland,
                                              std::string& why_not, const std::vector<std::string>& options = {},
-                                             const std::string& sway_config = "");
+                                             const std::string& sway_config = "", const Compositor* host = nullptr);
     ~Compositor();
 
     // The command in the session as the user: only the environment a

@@ -1,6 +1,7 @@
 #include "backends/wayland/connection.h"
 
 #include "ext-session-lock-v1-client.h"
+#include "viewporter-client.h"
 #include "wlr-input-inhibitor-unstable-v1-client.h"
 #include "wlr-layer-shell-unstable-v1-client.h"
 #include "xdg-shell-client.h"
@@ -126,6 +127,7 @@ Connection::~Connection() {
     for (auto& o : outputs_)
         if (o->output) release(o->output);
     if (session_lock) ext_session_lock_manager_v1_destroy(session_lock);
+    if (viewporter) wp_viewporter_destroy(viewporter);
     if (layer_shell) zwlr_layer_shell_v1_destroy(layer_shell);
     if (input_inhibit) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(input_inhibit));
     if (wm_base) xdg_wm_base_destroy(wm_base);
@@ -156,6 +158,8 @@ void Connection::global(void* self, wl_registry* registry, std::uint32_t name, c
     else if (i == ext_session_lock_manager_v1_interface.name && !c.session_lock)
         c.session_lock = bind<ext_session_lock_manager_v1>(registry, name, &ext_session_lock_manager_v1_interface,
                                                            version, 1);
+    else if (i == wp_viewporter_interface.name && !c.viewporter)
+        c.viewporter = bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
     else if (i == wl_output_interface.name) {
         auto output = std::make_unique<Output>();
         output->name = name;

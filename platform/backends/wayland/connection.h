@@ -18,6 +18,7 @@ struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
 struct zwlr_input_inhibit_manager_v1;
 struct ext_session_lock_manager_v1;
+struct wp_viewporter;
 
 namespace platform::wayland {
 
@@ -58,6 +59,9 @@ public:
     zwlr_layer_shell_v1* layer_shell = nullptr;
     zwlr_input_inhibit_manager_v1* input_inhibit = nullptr;
     ext_session_lock_manager_v1* session_lock = nullptr;
+    // Scales a surface's buffer to a size of its own: a black output is a
+    // few pixels stretched over it.
+    wp_viewporter* viewporter = nullptr;
 
     // Every seat has a keyboard and a pointer of its own (sway's second seat,
     // say): those announced since the last call, bound now so that their

@@ -2,6 +2,8 @@
 
 #include "gdi/surface.h"
 
+#include "viewporter-client.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +16,8 @@ Panel::Panel(Connection& connection, const Output* output) : connection_(connect
 Panel::~Panel() {
     if (first_frame_) wl_callback_destroy(first_frame_);
     for (Slot& s : slots_) s.buffer.reset();
+    pixel_.reset();
+    if (viewport_) wp_viewport_destroy(viewport_);
     if (surface_) wl_surface_destroy(surface_);
 }
 
@@ -49,7 +53,42 @@ void Panel::present_black() {
     black_ = true;
     whole_pending_ = true;
     for (Slot& s : slots_) s.whole = true;
-    commit(nullptr, 1);
+    if (!connection_.viewporter) {
+        commit(nullptr, 1);
+        return;
+    }
+    // A few black pixels stretched over the panel, not a buffer of its
+    // size.  What is shown is the middle of a black square: a compositor
+    // that samples a little past its edge (sway's pixman renderer, rounding
+    // the stretch) still finds black there.
+    if (!configured_ || closed_) return;
+    if (!pixel_) {
+        std::string error;
+        pixel_ = Buffer::make(connection_.shm, {4, 4}, error);
+        if (!pixel_) throw RunStopped{2, "zembrast: " + error};
+        for (int y = 0; y < 4; ++y) std::fill_n(pixel_->row(y), 4, 0u);
+    }
+    if (!viewport_) viewport_ = wp_viewporter_get_viewport(connection_.viewporter, surface_);
+    wp_viewport_set_source(viewport_, wl_fixed_from_int(1), wl_fixed_from_int(1), wl_fixed_from_int(2),
+                           wl_fixed_from_int(2));
+    wp_viewport_set_destination(viewport_, size_.cx, size_.cy);
+    wl_surface_set_buffer_scale(surface_, 1);
+    pixel_->attach(surface_);
+    wl_surface_damage(surface_, 0, 0, size_.cx, size_.cy);
+    finish_commit();
+    last_ = -1;  // no slot is shown
+}
+
+void Panel::finish_commit() {
+    if (!shown_) {
+        static const wl_callback_listener kFirstFrame = {on_first_frame};
+        first_frame_ = wl_surface_frame(surface_);
+        wl_callback_add_listener(first_frame_, &kFirstFrame, this);
+    }
+    wl_surface_commit(surface_);
+    shown_ = true;
+    damage_.clear();
+    whole_pending_ = false;
 }
 
 // Draws what the free buffer lacks and hands it to the compositor; false
@@ -103,6 +142,12 @@ bool Panel::commit(const platform::Surface* screen, int scale) {
     }
     slot->stale.clear();
     slot->whole = false;
+    if (viewport_) {
+        // The black square's stretch goes with this commit.
+        wp_viewport_destroy(viewport_);
+        viewport_ = nullptr;
+        whole = true;
+    }
     wl_surface_set_buffer_scale(surface_, buffer_scale_);
     b.attach(surface_);
     if (whole || wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) < 4) {
@@ -110,16 +155,8 @@ bool Panel::commit(const platform::Surface* screen, int scale) {
     } else {
         for (const Rect& r : damage_.rects()) wl_surface_damage_buffer(surface_, r.left, r.top, r.width(), r.height());
     }
-    if (!shown_) {
-        static const wl_callback_listener kFirstFrame = {on_first_frame};
-        first_frame_ = wl_surface_frame(surface_);
-        wl_callback_add_listener(first_frame_, &kFirstFrame, this);
-    }
-    wl_surface_commit(surface_);
-    shown_ = true;
     last_ = static_cast<int>(slot - slots_.data());
-    damage_.clear();
-    whole_pending_ = false;
+    finish_commit();
     return true;
 }
 

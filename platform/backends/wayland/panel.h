@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+struct wp_viewport;
+
 namespace platform::wayland {
 
 class Panel {
@@ -48,7 +50,8 @@ public:
     // pixels a square of `scale`; whole: all of it, the rest black.  What a
     // busy compositor keeps from being shown now goes with the next call.
     void present(const platform::Surface& screen, const Region& dirty, int scale, bool whole);
-    // Shows black.
+    // Shows black: a few pixels stretched over it where the compositor
+    // scales buffers (wp_viewporter), a buffer of its size where it does not.
     void present_black();
     // The buffer the last present made whole, lent to the platform to draw
     // in as its screen: one of its pixels a pixel, the screen exactly the
@@ -83,6 +86,7 @@ private:
         bool whole = true;
     };
     bool commit(const platform::Surface* screen, int scale);
+    void finish_commit();
 
     bool configured_ = false;
     bool closed_ = false;
@@ -98,6 +102,8 @@ private:
     static void on_first_frame(void* self, wl_callback* callback, std::uint32_t);
     int last_ = -1;  // the slot committed last
     int lent_ = -1;  // the slot lent to the platform
+    std::unique_ptr<Buffer> pixel_;   // black, for the viewport to stretch (its middle)
+    wp_viewport* viewport_ = nullptr;  // while it stretches that pixel
 };
 
 // The platform's screen over the panel that shows it.
