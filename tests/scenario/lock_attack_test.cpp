@@ -208,6 +208,69 @@ void destroy_it(LockAttack& t, Child&) {
     EXPECT_TRUE(t.Covered());
 }
 
+// Keys another program sends (SendEvent), not typed: the password sent
+// ends nothing, and the prompt does not come.
+void send_it_the_password(LockAttack& t, Child& saver) {
+    t.Client({X_WINDOW, "--send-keys", t.LockWindow(), "space", "x", "d", "o", "t", "o", "o", "l", "Return", "Return"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(saver.running()) << "keys sent by another program ended the saver";
+}
+
+// An Alt pressed, sent, not typed: the password typed after it is right.
+void send_it_an_alt_press(LockAttack& t, Child&) {
+    t.Client({X_WINDOW, "--send-keys", t.LockWindow(), "+Alt_L"});
+}
+
+// Notices that its window is gone, sent while it is there: nothing is made
+// again.
+void forge_its_destruction(LockAttack& t, Child&) {
+    std::string lock = t.LockWindow();
+    t.Client({X_WINDOW, "--forge-destroy", lock, "300"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ProcessResult all = t.x_client({"xdotool", "search", "--name", "^Zembrast$"});
+    EXPECT_EQ(all.out, lock + "\n") << "lock windows made for forged notices";
+    EXPECT_TRUE(t.Covered());
+}
+
+void make_it_narrower(LockAttack& t, Child&) {
+    std::string lock = t.LockWindow();
+    t.Client({"xdotool", "windowsize", lock, "300", "720"});
+    EXPECT_TRUE(eventually([&] {
+        return t.x_client({"xwininfo", "-id", lock}).out.find("Width: 1280") != std::string::npos;
+    })) << "the lock's window keeps the width it was given";
+    EXPECT_TRUE(t.Covered());
+}
+
+// Shaped to nothing, it would show the desktop (and take no input) for good.
+void shape_it_to_nothing(LockAttack& t, Child&) {
+    t.Client({X_WINDOW, "--shape-empty", t.LockWindow()});
+    EXPECT_TRUE(t.Covered());
+}
+
+// A border wider than the screen, of another colour, would push the window
+// off it and show the border alone.
+void give_it_a_wide_border(LockAttack& t, Child&) {
+    t.Client({X_WINDOW, "--border", t.LockWindow(), "3000", "ffffff"});
+    EXPECT_TRUE(t.Covered());
+}
+
+// A new background, cleared to a while later: no event tells of it, and the
+// look once a second has set it black again.
+void give_it_a_background(LockAttack& t, Child&) {
+    t.Client({X_WINDOW, "--background", t.LockWindow(), "ffffff", "1500"});
+    EXPECT_TRUE(t.Covered());
+}
+
+// Out of override-redirect, a window manager would take it in hand: no
+// event tells of that either.
+void hand_it_to_the_window_manager(LockAttack& t, Child&) {
+    std::string lock = t.LockWindow();
+    t.Client({X_WINDOW, "--no-override", lock});
+    EXPECT_TRUE(eventually([&] {
+        return t.x_client({"xwininfo", "-id", lock}).out.find("Override Redirect State: yes") != std::string::npos;
+    })) << "the lock's window stays out of override-redirect";
+}
+
 INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                          ::testing::Values(Attack{"ControlIniMovedAway", move_ini_away},
                                            Attack{"ControlIniGrownPast64MiB", grow_ini_past_its_largest_size},
@@ -220,7 +283,15 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                                            Attack{"ItsWindowMadeSeeThrough", make_it_see_through},
                                            Attack{"AWindowPutInsideIt", put_a_window_inside_it},
                                            Attack{"ItsWindowUnmapped", unmap_it},
-                                           Attack{"ItsWindowDestroyed", destroy_it}),
+                                           Attack{"ItsWindowDestroyed", destroy_it},
+                                           Attack{"ThePasswordSentAsKeys", send_it_the_password},
+                                           Attack{"AnAltPressSent", send_it_an_alt_press},
+                                           Attack{"ItsDestructionForged", forge_its_destruction},
+                                           Attack{"ItsWindowMadeNarrower", make_it_narrower},
+                                           Attack{"ItsWindowShapedToNothing", shape_it_to_nothing},
+                                           Attack{"ItsWindowGivenAWideBorder", give_it_a_wide_border},
+                                           Attack{"ItsWindowGivenABackground", give_it_a_background},
+                                           Attack{"ItsWindowHandedToTheWindowManager", hand_it_to_the_window_manager}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The monitors change while the screen is locked (Xorg's dummy driver): an
