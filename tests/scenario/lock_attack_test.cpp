@@ -77,6 +77,8 @@ public:
                                              << x_client({"xwininfo", "-root", "-tree"}).out;
     }
 
+    bool PromptUp() { return TraceHas("EnableMenuItem", 1); }
+
     void WriteProtectedIni() {
         write_file(Ini(), std::string("[ScreenSaver]\nPassword=") + kStoredXdotool +
                               "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
@@ -271,6 +273,20 @@ void hand_it_to_the_window_manager(LockAttack& t, Child&) {
     })) << "the lock's window stays out of override-redirect";
 }
 
+// The server's key that breaks every grab (grab:break_actions), then a
+// program that takes the focus and grabs: the lock takes its grabs and the
+// focus back as it hears of it, and the program gets neither, nor a key.
+// The prompt is up first: the key that brings it takes the grabs again.
+void break_its_grabs_and_steal(LockAttack& t, Child&) {
+    t.Client({"xdotool", "key", "space"});
+    ASSERT_TRUE(t.PromptUp()) << "no prompt";
+    t.Client({"setxkbmap", "-option", "grab:break_actions"});
+    t.Client({"xdotool", "key", "XF86Ungrab"});
+    ASSERT_FALSE(t.Other({"400x300", "--steal"}).empty());
+    t.Client({"xdotool", "type", "--delay", "20", "abcdefghijkl"});
+    EXPECT_EQ(t.Report(), "keys 0 buttons 0 keyboard AlreadyGrabbed pointer AlreadyGrabbed\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                          ::testing::Values(Attack{"ControlIniMovedAway", move_ini_away},
                                            Attack{"ControlIniGrownPast64MiB", grow_ini_past_its_largest_size},
@@ -291,7 +307,8 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                                            Attack{"ItsWindowShapedToNothing", shape_it_to_nothing},
                                            Attack{"ItsWindowGivenAWideBorder", give_it_a_wide_border},
                                            Attack{"ItsWindowGivenABackground", give_it_a_background},
-                                           Attack{"ItsWindowHandedToTheWindowManager", hand_it_to_the_window_manager}),
+                                           Attack{"ItsWindowHandedToTheWindowManager", hand_it_to_the_window_manager},
+                                           Attack{"ItsGrabsBrokenAndTheFocusStolen", break_its_grabs_and_steal}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The monitors change while the screen is locked (Xorg's dummy driver): an
