@@ -26,6 +26,10 @@
 // and whether the pointer is shown: "keyboard <how> pointer <how> cursor
 // hidden|shown", of grabs it lets go again at once and the pointer's image.
 //
+//   x_window --compositor
+//
+// says "yes" when a compositing manager holds the screen, else "no".
+//
 //   x_window --destroy ID
 //
 // destroys another client's window, as any client may.  And the other
@@ -183,6 +187,14 @@ int attack(const std::string& how, Window w, char** args, int count) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--probe") return probe();
+    if (argc == 2 && std::string(argv[1]) == "--compositor") {
+        Display* d = XOpenDisplay(nullptr);
+        if (!d) return 2;
+        bool owned = XGetSelectionOwner(d, XInternAtom(d, "_NET_WM_CM_S0", False)) != None;
+        std::printf("%s\n", owned ? "yes" : "no");
+        XCloseDisplay(d);
+        return 0;
+    }
     if (argc == 3 && std::string(argv[1]) == "--destroy") return destroy(argv[2]);
     for (const char* how : {"--send-keys", "--forge-destroy", "--shape-empty", "--border", "--background", "--no-override"})
         if (argc >= 3 && std::string(argv[1]) == how)

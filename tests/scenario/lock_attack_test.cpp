@@ -79,6 +79,17 @@ public:
 
     bool PromptUp() { return TraceHas("EnableMenuItem", 1); }
 
+    // Covered, and still in every shot taken for a second after.
+    ::testing::AssertionResult StaysCovered() {
+        if (auto first = Covered(); !first) return first;
+        int shots = 0;
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1); std::chrono::steady_clock::now() < end;
+             ++shots)
+            if (!find_picture(Shot(), default_motion(1280, 720)))
+                return ::testing::AssertionFailure() << "shot " << shots << " of the covered screen shows more than the picture";
+        return ::testing::AssertionSuccess();
+    }
+
     void WriteProtectedIni() {
         write_file(Ini(), std::string("[ScreenSaver]\nPassword=") + kStoredXdotool +
                               "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
@@ -188,7 +199,7 @@ void make_it_see_through(LockAttack& t, Child&) {
     std::string lock = t.LockWindow();
     t.Client({"xprop", "-id", lock, "-f", "_NET_WM_WINDOW_OPACITY", "32c", "-set", "_NET_WM_WINDOW_OPACITY", "0x10000000"});
     EXPECT_TRUE(eventually([&] {
-        return t.x_client({"xprop", "-id", lock, "_NET_WM_WINDOW_OPACITY"}).out.find("not found") != std::string::npos;
+        return t.x_client({"xprop", "-id", lock, "_NET_WM_WINDOW_OPACITY"}).out.find("= 4294967295") != std::string::npos;
     })) << "the opacity stays on the lock's window";
 }
 
@@ -376,11 +387,39 @@ protected:
         if (IsSkipped()) return;
         std::optional<std::string> picom = find_program("picom");
         if (!picom) GTEST_SKIP() << "picom is not installed: the test under a compositor skips";
-        compositor_ = std::make_unique<Child>(std::vector<std::string>{*picom, "--backend", "xrender", "--config", "/dev/null"},
-                                              Options());
+        std::filesystem::path config = tmp_ / "picom.conf";
+        write_file(config, Config());
+        compositor_ = std::make_unique<Child>(
+            std::vector<std::string>{*picom, "--backend", "xrender", "--config", config.string()}, Options());
+    }
+    virtual std::string Config() const { return ""; }
+    // Once the compositor has taken the screen: it owns the selection of
+    // the first screen's compositing manager.
+    bool Compositing() {
+        return eventually([&] { return x_client({X_WINDOW, "--compositor"}).out == "yes\n"; });
     }
     std::unique_ptr<Child> compositor_;
 };
+
+// A compositor told to show the lock's window (by its name) at 80 % and
+// every window without the focus at 80 % too (to picom an override-redirect
+// window has none): the lock says it is opaque, which both give way to.
+class UnderADimmingCompositor : public UnderACompositor {
+protected:
+    std::string Config() const override {
+        return "inactive-opacity = 0.8;\nopacity-rule = [ \"80:name = 'Zembrast'\" ];\n";
+    }
+};
+
+TEST_F(UnderADimmingCompositor, NothingOfTheDesktopShowsThrough) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    auto saver = StartSaver();
+    ASSERT_TRUE(compositor_->running()) << "picom did not start";
+    ASSERT_TRUE(Compositing()) << "picom does not composite the screen";
+    EXPECT_TRUE(StaysCovered());
+    ExpectOnlyThePasswordEndsIt(*saver);
+}
 
 TEST_F(UnderACompositor, ItsWindowMadeSeeThroughShowsNothingOfTheDesktop) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();

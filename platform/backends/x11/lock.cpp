@@ -190,7 +190,7 @@ public:
             case XCB_PROPERTY_NOTIFY: {
                 auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
                 if (p.window != window_) break;
-                if (p.atom == connection_.net_wm_opacity && p.state == XCB_PROPERTY_NEW_VALUE) keep_opaque();
+                if (p.atom == connection_.net_wm_opacity) keep_opaque();
                 if (p.atom == connection_.net_wm_bypass_compositor) ask_no_compositing();
                 break;
             }
@@ -331,6 +331,7 @@ private:
                             sizeof title - 1, title);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, connection_.net_wm_name, connection_.utf8_string, 8,
                             sizeof title - 1, title);
+        keep_opaque();
         ask_no_compositing();
         raise();
     }
@@ -433,19 +434,21 @@ private:
     // again (the exposure reaches the backend).
     void repaint() { xcb_clear_area(connection_.c(), 1, window_, 0, 0, 0, 0); }
 
-    // Drawn as it is, never see-through: an opacity set on it goes, and a
-    // compositor is asked to leave it alone.
-    void keep_opaque() { xcb_delete_property(connection_.c(), window_, connection_.net_wm_opacity); }
-    void ask_no_compositing() {
+    // Drawn as it is, never see-through: it says it is opaque, which a
+    // compositor's dimming of windows without the focus gives way to (an
+    // override-redirect window never has it, to a compositor), whatever
+    // opacity another program sets; and a compositor is asked to leave it
+    // alone.
+    void keep_opaque() { keep_cardinal(connection_.net_wm_opacity, 0xFFFFFFFF); }
+    void ask_no_compositing() { keep_cardinal(connection_.net_wm_bypass_compositor, 1); }
+    // The property its value, unless it is already.
+    void keep_cardinal(xcb_atom_t atom, std::uint32_t value) {
         xcb_connection_t* c = connection_.c();
-        auto asked = own(xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window_, connection_.net_wm_bypass_compositor, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+        auto asked = own(xcb_get_property_reply(c, xcb_get_property(c, 0, window_, atom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
         if (asked && asked->format == 32 && xcb_get_property_value_length(asked.get()) == 4 &&
-            *static_cast<const std::uint32_t*>(xcb_get_property_value(asked.get())) == 1)
+            *static_cast<const std::uint32_t*>(xcb_get_property_value(asked.get())) == value)
             return;
-        std::uint32_t one = 1;
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, connection_.net_wm_bypass_compositor, XCB_ATOM_CARDINAL,
-                            32, 1, &one);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, atom, XCB_ATOM_CARDINAL, 32, 1, &value);
     }
 
     // The root's changes of size and RandR's own, as they come.
