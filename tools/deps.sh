@@ -27,7 +27,7 @@ ensure_packages() {
 }
 
 # What building and running the program needs.
-BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libx11-xcb-dev libxrandr-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xkb-dev libxkbcommon-x11-dev libwayland-dev wayland-protocols libxkbcommon-dev libpng-dev libfreetype-dev fonts-liberation2 fonts-dejavu-core)
+BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libx11-xcb-dev libxrandr-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-shape0-dev libxcb-xkb-dev libxkbcommon-x11-dev libwayland-dev wayland-protocols libxkbcommon-dev libpng-dev libfreetype-dev fonts-liberation2 fonts-dejavu-core)
 # And what the tests and benchmarks need besides.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick procps
                xscreensaver xautolock xss-lock dpkg-dev groff-base

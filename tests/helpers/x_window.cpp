@@ -26,12 +26,32 @@
 // and whether the pointer is shown: "keyboard <how> pointer <how> cursor
 // hidden|shown", of grabs it lets go again at once and the pointer's image.
 //
+//   x_window --compositor
+//
+// says "yes" when a compositing manager holds the screen, else "no".
+//
 //   x_window --destroy ID
 //
-// destroys another client's window, as any client may.
+// destroys another client's window, as any client may.  And the other
+// things any client may do to another's window, one each run:
+//
+//   x_window --send-keys ID KEY...      sends (SendEvent) each key pressed
+//                                       and let go, by its keysym's name;
+//                                       +NAME pressed only
+//   x_window --forge-destroy ID N       sends N DestroyNotify of the window
+//   x_window --shape-empty ID           an empty shape, bounding and input
+//   x_window --border ID WIDTH RRGGBB   a border of the width and colour
+//   x_window --background ID RRGGBB [MS]  a new background, and the window
+//                                       cleared (no Expose), MS later
+//                                       when told
+//   x_window --no-override ID           override-redirect off
+//
+// Events are sent with no mask: to the client that made the window, as a
+// program that forges input for another does.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
 #include <poll.h>
 #include <signal.h>
 
@@ -98,9 +118,87 @@ int destroy(const char* id) {
     return 0;
 }
 
+// One of the attacks on another client's window, by name; 2 when the
+// arguments are wrong.
+int attack(const std::string& how, Window w, char** args, int count) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 2;
+    Window root = DefaultRootWindow(d);
+    int status = 0;
+    if (how == "--send-keys") {
+        for (int i = 0; i < count; ++i) {
+            std::string name = args[i];
+            bool press_only = name.size() > 1 && name[0] == '+';
+            if (press_only) name.erase(0, 1);
+            KeySym sym = XStringToKeysym(name.c_str());
+            KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+            if (!code) {
+                std::fprintf(stderr, "x_window: no key %s\n", name.c_str());
+                status = 2;
+                break;
+            }
+            for (int type : {KeyPress, KeyRelease}) {
+                if (type == KeyRelease && press_only) break;
+                XEvent e{};
+                e.xkey.type = type;
+                e.xkey.display = d;
+                e.xkey.window = w;
+                e.xkey.root = root;
+                e.xkey.subwindow = None;
+                e.xkey.time = CurrentTime;
+                e.xkey.x = e.xkey.y = e.xkey.x_root = e.xkey.y_root = 10;
+                e.xkey.keycode = code;
+                e.xkey.same_screen = True;
+                XSendEvent(d, w, False, 0, &e);
+            }
+        }
+    } else if (how == "--forge-destroy" && count == 1) {
+        for (int i = 0, n = std::atoi(args[0]); i < n; ++i) {
+            XEvent e{};
+            e.xdestroywindow.type = DestroyNotify;
+            e.xdestroywindow.display = d;
+            e.xdestroywindow.event = w;
+            e.xdestroywindow.window = w;
+            XSendEvent(d, w, False, 0, &e);
+        }
+    } else if (how == "--shape-empty" && count == 0) {
+        XShapeCombineRectangles(d, w, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+        XShapeCombineRectangles(d, w, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    } else if (how == "--border" && count == 2) {
+        XSetWindowBorder(d, w, std::strtoul(args[1], nullptr, 16));
+        XSetWindowBorderWidth(d, w, static_cast<unsigned>(std::atoi(args[0])));
+    } else if (how == "--background" && (count == 1 || count == 2)) {
+        XSetWindowBackground(d, w, std::strtoul(args[0], nullptr, 16));
+        XSync(d, False);
+        if (count == 2) poll(nullptr, 0, std::atoi(args[1]));
+        XClearWindow(d, w);
+    } else if (how == "--no-override" && count == 0) {
+        XSetWindowAttributes a{};
+        a.override_redirect = False;
+        XChangeWindowAttributes(d, w, CWOverrideRedirect, &a);
+    } else {
+        status = 2;
+    }
+    XSync(d, False);
+    XCloseDisplay(d);
+    if (status == 2) std::fprintf(stderr, "x_window: %s takes other arguments\n", how.c_str());
+    return status;
+}
+
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--probe") return probe();
+    if (argc == 2 && std::string(argv[1]) == "--compositor") {
+        Display* d = XOpenDisplay(nullptr);
+        if (!d) return 2;
+        bool owned = XGetSelectionOwner(d, XInternAtom(d, "_NET_WM_CM_S0", False)) != None;
+        std::printf("%s\n", owned ? "yes" : "no");
+        XCloseDisplay(d);
+        return 0;
+    }
     if (argc == 3 && std::string(argv[1]) == "--destroy") return destroy(argv[2]);
+    for (const char* how : {"--send-keys", "--forge-destroy", "--shape-empty", "--border", "--background", "--no-override"})
+        if (argc >= 3 && std::string(argv[1]) == how)
+            return attack(how, std::strtoul(argv[2], nullptr, 0), argv + 3, argc - 3);
     int w = 0, h = 0, x = 0, y = 0;
     bool override_redirect = false, steal = false, hold_keyboard = false, hold_pointer = false, time_covered = false;
     int pause_ms = 20;

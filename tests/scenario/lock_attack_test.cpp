@@ -96,6 +96,19 @@ public:
         return {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", (dir / "zembrast").string(), "/s"};
     }
 
+    bool PromptUp() { return TraceHas("EnableMenuItem", 1); }
+
+    // Covered, and still in every shot taken for a second after.
+    ::testing::AssertionResult StaysCovered() {
+        if (auto first = Covered(); !first) return first;
+        int shots = 0;
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1); std::chrono::steady_clock::now() < end;
+             ++shots)
+            if (!find_picture(Shot(), default_motion(1280, 720)))
+                return ::testing::AssertionFailure() << "shot " << shots << " of the covered screen shows more than the picture";
+        return ::testing::AssertionSuccess();
+    }
+
     void WriteProtectedIni() {
         write_file(Ini(), std::string("[ScreenSaver]\nPassword=") + kStoredXdotool +
                               "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
@@ -241,7 +254,7 @@ void make_it_see_through(LockAttack& t, Child&) {
     std::string lock = t.LockWindow();
     t.Client({"xprop", "-id", lock, "-f", "_NET_WM_WINDOW_OPACITY", "32c", "-set", "_NET_WM_WINDOW_OPACITY", "0x10000000"});
     EXPECT_TRUE(eventually([&] {
-        return t.x_client({"xprop", "-id", lock, "_NET_WM_WINDOW_OPACITY"}).out.find("not found") != std::string::npos;
+        return t.x_client({"xprop", "-id", lock, "_NET_WM_WINDOW_OPACITY"}).out.find("= 4294967295") != std::string::npos;
     })) << "the opacity stays on the lock's window";
 }
 
@@ -263,6 +276,83 @@ void destroy_it(LockAttack& t, Child&) {
     EXPECT_TRUE(t.Covered());
 }
 
+// Keys another program sends (SendEvent), not typed: the password sent
+// ends nothing, and the prompt does not come.
+void send_it_the_password(LockAttack& t, Child& saver) {
+    t.Client({X_WINDOW, "--send-keys", t.LockWindow(), "space", "x", "d", "o", "t", "o", "o", "l", "Return", "Return"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(saver.running()) << "keys sent by another program ended the saver";
+}
+
+// An Alt pressed, sent, not typed: the password typed after it is right.
+void send_it_an_alt_press(LockAttack& t, Child&) {
+    t.Client({X_WINDOW, "--send-keys", t.LockWindow(), "+Alt_L"});
+}
+
+// Notices that its window is gone, sent while it is there: nothing is made
+// again.
+void forge_its_destruction(LockAttack& t, Child&) {
+    std::string lock = t.LockWindow();
+    t.Client({X_WINDOW, "--forge-destroy", lock, "300"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ProcessResult all = t.x_client({"xdotool", "search", "--name", "^Zembrast$"});
+    EXPECT_EQ(all.out, lock + "\n") << "lock windows made for forged notices";
+    EXPECT_TRUE(t.Covered());
+}
+
+void make_it_narrower(LockAttack& t, Child&) {
+    std::string lock = t.LockWindow();
+    t.Client({"xdotool", "windowsize", lock, "300", "720"});
+    EXPECT_TRUE(eventually([&] {
+        return t.x_client({"xwininfo", "-id", lock}).out.find("Width: 1280") != std::string::npos;
+    })) << "the lock's window keeps the width it was given";
+    EXPECT_TRUE(t.Covered());
+}
+
+// Shaped to nothing, it would show the desktop (and take no input) for good.
+void shape_it_to_nothing(LockAttack& t, Child&) {
+    t.Client({X_WINDOW, "--shape-empty", t.LockWindow()});
+    EXPECT_TRUE(t.Covered());
+}
+
+// A border wider than the screen, of another colour, would push the window
+// off it and show the border alone.
+void give_it_a_wide_border(LockAttack& t, Child&) {
+    t.Client({X_WINDOW, "--border", t.LockWindow(), "3000", "ffffff"});
+    EXPECT_TRUE(t.Covered());
+}
+
+// A new background, cleared to a while later: no event tells of it, and the
+// look once a second has set it black again.
+void give_it_a_background(LockAttack& t, Child&) {
+    t.Client({X_WINDOW, "--background", t.LockWindow(), "ffffff", "1500"});
+    EXPECT_TRUE(t.Covered());
+}
+
+// Out of override-redirect, a window manager would take it in hand: no
+// event tells of that either.
+void hand_it_to_the_window_manager(LockAttack& t, Child&) {
+    std::string lock = t.LockWindow();
+    t.Client({X_WINDOW, "--no-override", lock});
+    EXPECT_TRUE(eventually([&] {
+        return t.x_client({"xwininfo", "-id", lock}).out.find("Override Redirect State: yes") != std::string::npos;
+    })) << "the lock's window stays out of override-redirect";
+}
+
+// The server's key that breaks every grab (grab:break_actions), then a
+// program that takes the focus and grabs: the lock takes its grabs and the
+// focus back as it hears of it, and the program gets neither, nor a key.
+// The prompt is up first: the key that brings it takes the grabs again.
+void break_its_grabs_and_steal(LockAttack& t, Child&) {
+    t.Client({"xdotool", "key", "space"});
+    ASSERT_TRUE(t.PromptUp()) << "no prompt";
+    t.Client({"setxkbmap", "-option", "grab:break_actions"});
+    t.Client({"xdotool", "key", "XF86Ungrab"});
+    ASSERT_FALSE(t.Other({"400x300", "--steal"}).empty());
+    t.Client({"xdotool", "type", "--delay", "20", "abcdefghijkl"});
+    EXPECT_EQ(t.Report(), "keys 0 buttons 0 keyboard AlreadyGrabbed pointer AlreadyGrabbed\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                          ::testing::Values(Attack{"ControlIniMovedAway", move_ini_away},
                                            Attack{"ControlIniGrownPast64MiB", grow_ini_past_its_largest_size},
@@ -276,7 +366,16 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                                            Attack{"ItsWindowMadeSeeThrough", make_it_see_through},
                                            Attack{"AWindowPutInsideIt", put_a_window_inside_it},
                                            Attack{"ItsWindowUnmapped", unmap_it},
-                                           Attack{"ItsWindowDestroyed", destroy_it}),
+                                           Attack{"ItsWindowDestroyed", destroy_it},
+                                           Attack{"ThePasswordSentAsKeys", send_it_the_password},
+                                           Attack{"AnAltPressSent", send_it_an_alt_press},
+                                           Attack{"ItsDestructionForged", forge_its_destruction},
+                                           Attack{"ItsWindowMadeNarrower", make_it_narrower},
+                                           Attack{"ItsWindowShapedToNothing", shape_it_to_nothing},
+                                           Attack{"ItsWindowGivenAWideBorder", give_it_a_wide_border},
+                                           Attack{"ItsWindowGivenABackground", give_it_a_background},
+                                           Attack{"ItsWindowHandedToTheWindowManager", hand_it_to_the_window_manager},
+                                           Attack{"ItsGrabsBrokenAndTheFocusStolen", break_its_grabs_and_steal}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The monitors change while the screen is locked (Xorg's dummy driver): an
@@ -344,11 +443,39 @@ protected:
         if (IsSkipped()) return;
         std::optional<std::string> picom = find_program("picom");
         if (!picom) GTEST_SKIP() << "picom is not installed: the test under a compositor skips";
-        compositor_ = std::make_unique<Child>(std::vector<std::string>{*picom, "--backend", "xrender", "--config", "/dev/null"},
-                                              Options());
+        std::filesystem::path config = tmp_ / "picom.conf";
+        write_file(config, Config());
+        compositor_ = std::make_unique<Child>(
+            std::vector<std::string>{*picom, "--backend", "xrender", "--config", config.string()}, Options());
+    }
+    virtual std::string Config() const { return ""; }
+    // Once the compositor has taken the screen: it owns the selection of
+    // the first screen's compositing manager.
+    bool Compositing() {
+        return eventually([&] { return x_client({X_WINDOW, "--compositor"}).out == "yes\n"; });
     }
     std::unique_ptr<Child> compositor_;
 };
+
+// A compositor told to show the lock's window (by its name) at 80 % and
+// every window without the focus at 80 % too (to picom an override-redirect
+// window has none): the lock says it is opaque, which both give way to.
+class UnderADimmingCompositor : public UnderACompositor {
+protected:
+    std::string Config() const override {
+        return "inactive-opacity = 0.8;\nopacity-rule = [ \"80:name = 'Zembrast'\" ];\n";
+    }
+};
+
+TEST_F(UnderADimmingCompositor, NothingOfTheDesktopShowsThrough) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    auto saver = StartSaver();
+    ASSERT_TRUE(compositor_->running()) << "picom did not start";
+    ASSERT_TRUE(Compositing()) << "picom does not composite the screen";
+    EXPECT_TRUE(StaysCovered());
+    ExpectOnlyThePasswordEndsIt(*saver);
+}
 
 TEST_F(UnderACompositor, ItsWindowMadeSeeThroughShowsNothingOfTheDesktop) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();

@@ -4,6 +4,7 @@
 
 #include <poll.h>
 #include <xcb/randr.h>
+#include <xcb/shape.h>
 #include <xcb/shm.h>
 #include <xcb/xproto.h>
 
@@ -87,8 +88,9 @@ std::unique_ptr<Connection> Connection::open(const std::string& display, std::st
     conn->intern_atoms();
 
     // RandR 1.5 has the monitors as the desktop sees them; MIT-SHM 1.2 takes
-    // shared memory handed over as a descriptor (local servers).  Both asked
-    // at once.
+    // shared memory handed over as a descriptor (local servers); SHAPE tells
+    // of a window's shape changed.  All asked at once.
+    xcb_prefetch_extension_data(conn->c_, &xcb_shape_id);
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(conn->c_, &xcb_randr_id);
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(conn->c_, &xcb_shm_id);
     bool has_randr = randr && randr->present, has_shm = shm && shm->present;
@@ -105,6 +107,8 @@ std::unique_ptr<Connection> Connection::open(const std::string& display, std::st
         auto version = own(xcb_shm_query_version_reply(conn->c_, shm_asked, nullptr));
         conn->shm_ = version && (version->major_version > 1 || version->minor_version >= 2);
     }
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(conn->c_, &xcb_shape_id);
+    if (shape && shape->present) conn->shape_events_ = shape->first_event;
     conn->make_cursors();
     return conn;
 }

@@ -83,6 +83,8 @@ public:
 
     // RandR's first event number, where the server has RandR 1.5.
     std::optional<std::uint8_t> randr_events() const { return randr_events_; }
+    // SHAPE's first event number, where the server has SHAPE.
+    std::optional<std::uint8_t> shape_events() const { return shape_events_; }
     Monitors monitors() const { return monitors(ask_monitors()); }
     // The question sent now, read with others in one round trip.
     MonitorsAsked ask_monitors() const;
@@ -128,7 +130,7 @@ private:
     xcb_screen_t* screen_ = nullptr;
     int screen_count_ = 1;
     PixelFormat format_;
-    std::optional<std::uint8_t> randr_events_;
+    std::optional<std::uint8_t> randr_events_, shape_events_;
     bool shm_ = false;
     xcb_cursor_t hidden_cursor_ = 0, arrow_cursor_ = 0;
     struct Watched {

@@ -2,16 +2,24 @@
 // that no window manager moves, shrinks or puts anything above; the keyboard
 // and the pointer grabbed on the root window, which no program can unmap,
 // so that every key and button comes to this connection whatever is done to
-// the window -- the pointer held on the primary monitor.  What other programs
-// do to the window is undone as soon as it is heard of: moved, resized or
-// reparented, it is put back; made see-through, opaque again; a window put
-// inside it is put out; unmapped, it is mapped again; destroyed, it is made
-// again.  It follows the monitors as they change, and once a second (every
-// 50 ms while a grab is lost) it asks, in one round trip, whether it is on
-// top, has the focus, holds both grabs and still covers the monitors.
+// the window -- the pointer held on the primary monitor.  Only the server's
+// own events count: one another program sends (a key, a notice that the
+// window is gone) is forged, and changes nothing.  What other programs do to
+// the window is undone as soon as it is heard of: moved, resized, given a
+// border or reparented, it is put back; shaped, whole again; made
+// see-through, opaque again; a window put inside it is put out; unmapped, it
+// is mapped again; destroyed, it is made again; the focus taken from it, the
+// focus and the grabs are taken back.  It follows the monitors as they
+// change, and once a second (every 50 ms while a grab is lost) it asks, in
+// one round trip, whether it is on top, has the focus, holds both grabs,
+// still covers the monitors whole, unshaped and borderless, is still out of
+// the window manager's hands, and whether the pointer's window is still
+// there and mapped; its background is set black again then, which no event
+// tells of.
 #include "backends/x11/mode.h"
 
 #include <xcb/randr.h>
+#include <xcb/shape.h>
 
 #include <algorithm>
 #include <chrono>
@@ -76,6 +84,7 @@ public:
     bool lock_held() const override { return held_ && screens_ == 1 && !xwayland_; }
     std::string why_unlocked() const override { return why_; }
     bool tells_focus() const override { return false; }
+    bool believes_sent(std::uint8_t) const override { return false; }
 
     std::optional<Point> start_cursor() const override {
         auto p = own(xcb_query_pointer_reply(connection_.c(), xcb_query_pointer(connection_.c(), connection_.root()),
@@ -100,6 +109,11 @@ public:
             follow_monitors(connection_.monitors());
             return;
         }
+        if (connection_.shape_events() && type == *connection_.shape_events() + XCB_SHAPE_NOTIFY) {
+            auto& s = reinterpret_cast<const xcb_shape_notify_event_t&>(e);
+            if (s.affected_window == window_ && s.shaped) unshape();
+            return;
+        }
         switch (type) {
             case XCB_MOTION_NOTIFY: {
                 // Off the primary monitor: the X server lets another
@@ -108,6 +122,20 @@ public:
                 auto& m = reinterpret_cast<const xcb_motion_notify_event_t&>(e);
                 Rect r = confine_rect();
                 if (m.root_x < r.left || m.root_x >= r.right || m.root_y < r.top || m.root_y >= r.bottom) grab();
+                break;
+            }
+            case XCB_FOCUS_OUT:
+            case XCB_FOCUS_IN: {
+                // The focus taken from the window, or a grab broken (the
+                // server's break_actions key lets go of every grab): both
+                // taken back at once, before a key can go elsewhere.
+                auto& f = reinterpret_cast<const xcb_focus_in_event_t&>(e);
+                if (f.event != window_ || f.detail == XCB_NOTIFY_DETAIL_INFERIOR || f.detail == XCB_NOTIFY_DETAIL_POINTER)
+                    break;
+                if (type == XCB_FOCUS_OUT || f.mode == XCB_NOTIFY_MODE_UNGRAB) {
+                    focus();
+                    grab();
+                }
                 break;
             }
             case XCB_VISIBILITY_NOTIFY: {
@@ -130,10 +158,12 @@ public:
                     follow_monitors(connection_.monitors());
                 } else if (c.window == window_) {
                     const Rect& r = layout_.window;
-                    if (c.x != r.left || c.y != r.top || c.width != r.width() || c.height != r.height()) {
+                    if (c.x != r.left || c.y != r.top || c.width != r.width() || c.height != r.height() ||
+                        c.border_width != 0) {
                         place(window_, r);
                         repaint();
                     }
+                    if (!c.override_redirect) keep_out_of_hands();
                     raise();
                 }
                 break;
@@ -160,7 +190,7 @@ public:
             case XCB_PROPERTY_NOTIFY: {
                 auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
                 if (p.window != window_) break;
-                if (p.atom == connection_.net_wm_opacity && p.state == XCB_PROPERTY_NEW_VALUE) keep_opaque();
+                if (p.atom == connection_.net_wm_opacity) keep_opaque();
                 if (p.atom == connection_.net_wm_bypass_compositor) ask_no_compositing();
                 break;
             }
@@ -194,11 +224,20 @@ public:
 
     std::optional<DWORD> check_interval() const override { return held_ ? kCheckInterval : kRetryInterval; }
 
-    // The five questions at once: one round trip.
+    // The questions at once: one round trip.
     void check() override {
         xcb_connection_t* c = connection_.c();
         auto tree = xcb_query_tree(c, connection_.root());
         auto focused = xcb_get_input_focus(c);
+        auto geometry = xcb_get_geometry(c, window_);
+        auto attributes = xcb_get_window_attributes(c, window_);
+        auto confine_attributes = xcb_get_window_attributes(c, confine_);
+        std::optional<xcb_shape_query_extents_cookie_t> extents;
+        std::optional<xcb_shape_get_rectangles_cookie_t> input;
+        if (connection_.shape_events()) {
+            extents = xcb_shape_query_extents(c, window_);
+            input = xcb_shape_get_rectangles(c, window_, XCB_SHAPE_SK_INPUT);
+        }
         GrabsAsked grabs = ask_grabs();
         MonitorsAsked monitors = connection_.ask_monitors();
         // Above every other child of the root, or raised again; at the root,
@@ -213,6 +252,53 @@ public:
         bool unfocused = false;
         if (auto r = own(xcb_get_input_focus_reply(c, focused, nullptr))) unfocused = r->focus != window_;
         held_ = held(grabs);
+        // Gone, unnoticed: made again.  Its size, place or border changed,
+        // or out of override-redirect, unnoticed: put back.
+        auto a = own(xcb_get_window_attributes_reply(c, attributes, nullptr));
+        auto g = own(xcb_get_geometry_reply(c, geometry, nullptr));
+        if (!a || !g) {
+            connection_.forget(window_);
+            make_window();
+            grab();
+            unfocused = true;
+        } else {
+            const Rect& r = layout_.window;
+            if (!away && (g->x != r.left || g->y != r.top || g->width != r.width() || g->height != r.height() ||
+                          g->border_width != 0)) {
+                place(window_, r);
+                repaint();
+            }
+            if (!a->override_redirect) keep_out_of_hands();
+            if (a->map_state != XCB_MAP_STATE_VIEWABLE) covered = true;
+        }
+        if (auto ca = own(xcb_get_window_attributes_reply(c, confine_attributes, nullptr))) {
+            if (ca->map_state == XCB_MAP_STATE_UNMAPPED || !ca->override_redirect) {
+                keep_confine();
+                grab();
+            }
+        } else {
+            connection_.forget(confine_);
+            make_confine();
+            grab();
+        }
+        // Any shape on it, unnoticed: taken off.
+        bool shaped = false;
+        if (extents) {
+            if (auto x = own(xcb_shape_query_extents_reply(c, *extents, nullptr)))
+                shaped = x->bounding_shaped || x->clip_shaped;
+        }
+        if (input) {
+            if (auto i = own(xcb_shape_get_rectangles_reply(c, *input, nullptr))) {
+                const Rect& r = layout_.window;
+                const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(i.get());
+                shaped = shaped || xcb_shape_get_rectangles_rectangles_length(i.get()) != 1 || rects[0].x != 0 ||
+                         rects[0].y != 0 || rects[0].width != r.width() || rects[0].height != r.height();
+            }
+        }
+        if (shaped) unshape();
+        // No event tells of a new background: set black again.
+        std::uint32_t black = connection_.screen().black_pixel;
+        xcb_change_window_attributes(c, window_, XCB_CW_BACK_PIXEL, &black);
         if (away) back_to_root();
         else if (covered) raise();
         if (unfocused) focus();
@@ -231,7 +317,7 @@ private:
         std::uint32_t values[] = {
             connection_.screen().black_pixel, 1,
             XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE,
+                XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE,
             cursor()};
         xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, connection_.root(), static_cast<std::int16_t>(r.left),
                           static_cast<std::int16_t>(r.top), static_cast<std::uint16_t>(r.width()),
@@ -239,11 +325,13 @@ private:
                           connection_.screen().root_visual,
                           XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_CURSOR, values);
         connection_.watch(window_);
+        if (connection_.shape_events()) xcb_shape_select_input(c, window_, 1);
         const char title[] = "Zembrast";
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                             sizeof title - 1, title);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, connection_.net_wm_name, connection_.utf8_string, 8,
                             sizeof title - 1, title);
+        keep_opaque();
         ask_no_compositing();
         raise();
     }
@@ -305,10 +393,10 @@ private:
 
     void place(xcb_window_t w, const Rect& r) {
         std::uint32_t values[] = {static_cast<std::uint32_t>(r.left), static_cast<std::uint32_t>(r.top),
-                                  static_cast<std::uint32_t>(r.width()), static_cast<std::uint32_t>(r.height())};
+                                  static_cast<std::uint32_t>(r.width()), static_cast<std::uint32_t>(r.height()), 0};
         xcb_configure_window(connection_.c(), w,
                              XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                                 XCB_CONFIG_WINDOW_HEIGHT,
+                                 XCB_CONFIG_WINDOW_HEIGHT | XCB_CONFIG_WINDOW_BORDER_WIDTH,
                              values);
     }
 
@@ -320,23 +408,47 @@ private:
         repaint();
     }
 
+    // Its shapes (the one it shows, the one it takes input in, the one it
+    // is drawn in) taken off: a rectangle again, all of it shown.
+    void unshape() {
+        for (xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_CLIP, XCB_SHAPE_SK_INPUT})
+            xcb_shape_mask(connection_.c(), XCB_SHAPE_SO_SET, kind, window_, 0, 0, XCB_NONE);
+        repaint();
+    }
+
+    // Override-redirect again, out of a window manager's hands.
+    void keep_out_of_hands() {
+        std::uint32_t one = 1;
+        xcb_change_window_attributes(connection_.c(), window_, XCB_CW_OVERRIDE_REDIRECT, &one);
+    }
+
+    // The pointer's window out of the window manager's hands and mapped
+    // again.
+    void keep_confine() {
+        std::uint32_t one = 1;
+        xcb_change_window_attributes(connection_.c(), confine_, XCB_CW_OVERRIDE_REDIRECT, &one);
+        xcb_map_window(connection_.c(), confine_);
+    }
+
     // What the window showed may be lost as it is put back: it is all drawn
     // again (the exposure reaches the backend).
     void repaint() { xcb_clear_area(connection_.c(), 1, window_, 0, 0, 0, 0); }
 
-    // Drawn as it is, never see-through: an opacity set on it goes, and a
-    // compositor is asked to leave it alone.
-    void keep_opaque() { xcb_delete_property(connection_.c(), window_, connection_.net_wm_opacity); }
-    void ask_no_compositing() {
+    // Drawn as it is, never see-through: it says it is opaque, which a
+    // compositor's dimming of windows without the focus gives way to (an
+    // override-redirect window never has it, to a compositor), whatever
+    // opacity another program sets; and a compositor is asked to leave it
+    // alone.
+    void keep_opaque() { keep_cardinal(connection_.net_wm_opacity, 0xFFFFFFFF); }
+    void ask_no_compositing() { keep_cardinal(connection_.net_wm_bypass_compositor, 1); }
+    // The property its value, unless it is already.
+    void keep_cardinal(xcb_atom_t atom, std::uint32_t value) {
         xcb_connection_t* c = connection_.c();
-        auto asked = own(xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window_, connection_.net_wm_bypass_compositor, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+        auto asked = own(xcb_get_property_reply(c, xcb_get_property(c, 0, window_, atom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
         if (asked && asked->format == 32 && xcb_get_property_value_length(asked.get()) == 4 &&
-            *static_cast<const std::uint32_t*>(xcb_get_property_value(asked.get())) == 1)
+            *static_cast<const std::uint32_t*>(xcb_get_property_value(asked.get())) == value)
             return;
-        std::uint32_t one = 1;
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, connection_.net_wm_bypass_compositor, XCB_ATOM_CARDINAL,
-                            32, 1, &one);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, atom, XCB_ATOM_CARDINAL, 32, 1, &value);
     }
 
     // The root's changes of size and RandR's own, as they come.

@@ -74,6 +74,14 @@ public:
     virtual bool keeps_screen() const { return true; }
     virtual bool tells_focus() const { return true; }
 
+    // Whether an event of the type sent by another client (SendEvent) is
+    // heeded.  A window manager's ConfigureNotify, which says where it put a
+    // window it manages, and a ClientMessage (its WM_DELETE_WINDOW) come no
+    // other way; input and the other notices come from the server, and one
+    // sent is forged.
+    virtual bool believes_sent(std::uint8_t type) const {
+        return type == XCB_CONFIGURE_NOTIFY || type == XCB_CLIENT_MESSAGE;
+    }
     // Every event of the connection, before the backend translates it.
     virtual void on_event(const xcb_generic_event_t&) {}
     // The window is now w x h: whether the platform's screen changed its

@@ -258,6 +258,10 @@ private:
     }
 
     void translate(const xcb_generic_event_t& e) {
+        // Sent by another client (SendEvent), not by the server: a key, a
+        // button, a window's notice anyone could forge, heeded only where
+        // the mode expects it.
+        if ((e.response_type & 0x80) && !mode_->believes_sent(e.response_type & 0x7F)) return;
         if (keyboard_.on_event(e)) return;
         mode_->on_event(e);
         xcb_window_t w = mode_->window();
