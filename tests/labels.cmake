@@ -10,6 +10,8 @@
 #   sway, weston     the program on a headless Wayland compositor
 #   lock_compositor  the program on the tests' own compositor with the
 #                    session lock (tests/helpers/lock_compositor)
+#   pulseaudio       the sound on a PulseAudio server of the test's own
+#                    (a null sink)
 #   chromium         the web build's page in Chromium
 #   package          the Debian package made (cpack, dpkg), installed (or
 #                    unpacked), run and removed
@@ -35,6 +37,7 @@ set(ZEMBRAST_TEST_LABELS
   "sway: WaylandScenario SwayidleRecipe"
   "weston: WaylandScenario.OnWeston"
   "lock_compositor: SessionLock"
+  "pulseaudio: SoundOnAServer"
   "chromium: Web.ThePageInChromium"
   "package: Package"
   "unit: Package.TheMaintainer"
