@@ -158,25 +158,32 @@ protected:
         return switches;
     }
 
-    // Whether the server comes to play n sounds (each line of them kept).
-    bool eventually_playing(std::size_t n, std::vector<std::string>& lines) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Whether the server comes to play n sounds within five seconds (each
+    // line of them kept), the output asked meanwhile to rest when done, as
+    // the platform asks it every turn of its loop.
+    bool eventually_playing(std::size_t n, std::vector<std::string>& lines, const std::string& not_this = "") {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < deadline) {
             lines = server_->playing();
-            if (lines.size() == n) return true;
+            if (lines.size() == n && (n == 0 || index(lines[0]) != not_this)) return true;
+            if (sound_) sound_->rest_when_done();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
     }
 
+    static std::string index(const std::string& line) { return line.substr(0, line.find('\t')); }
+
     std::unique_ptr<SoundServer> server_;
     Environment env_;
+    platform::audio::SoundOutput* sound_ = nullptr;
 };
 
 TEST_F(SoundOnAServer, TheBounceIsHeardPlaysOutAndLeavesNothingRunning) {
     std::string bounce = read_file(std::filesystem::path(SOURCE_DIR) / "saver/resources/bounce.wav");
     std::span<const BYTE> image(reinterpret_cast<const BYTE*>(bounce.data()), bounce.size());
     platform::audio::SoundOutput sound;
+    sound_ = &sound;
     std::map<std::string, long> before = threads();
     std::vector<std::string> lines;
     for (int bounce_no = 1; bounce_no <= 2; ++bounce_no) {
@@ -208,15 +215,14 @@ TEST_F(SoundOnAServer, ABounceCutsOffTheOneThatPlaysAndStopEndsIt) {
     std::string bounce = read_file(std::filesystem::path(SOURCE_DIR) / "saver/resources/bounce.wav");
     std::span<const BYTE> image(reinterpret_cast<const BYTE*>(bounce.data()), bounce.size());
     platform::audio::SoundOutput sound;
+    sound_ = &sound;
     std::vector<std::string> lines;
     ASSERT_TRUE(sound.play(image));
     ASSERT_TRUE(eventually_playing(1, lines)) << "the server plays no sound";
-    std::string first = lines[0];
+    std::string first = index(lines[0]);
     ASSERT_TRUE(sound.play(image));
-    sound.rest_when_done();
-    ASSERT_TRUE(eventually_playing(1, lines));
-    EXPECT_NE(lines[0].substr(0, lines[0].find('\t')), first.substr(0, first.find('\t'))) << "the first still plays";
-    EXPECT_EQ(server_->playing().size(), 1u) << "two bounces at once";
+    // The second alone, the first cut off.
+    EXPECT_TRUE(eventually_playing(1, lines, first)) << lines.size() << " sounds play, " << (lines.empty() ? "" : lines[0]);
     sound.stop();
     EXPECT_TRUE(eventually_playing(0, lines)) << "still plays after the stop: " << lines[0];
 }
