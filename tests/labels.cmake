@@ -18,7 +18,8 @@
 #
 # Each entry names a suite, or a suite and the start of its tests' names
 # (Suite.Start) where one suite's tests need different things; the longest
-# entry that names a test wins.  A test of no entry has no label, and the
+# entry that names a test wins; an entry of several labels names them with
+# commas ("xvfb,pulseaudio: ...").  A test of no entry has no label, and the
 # test Labels.EveryTestHasOne fails with its name.  What a test starts is
 # also held to its labels as it runs (tests/support/labels.h).
 set(ZEMBRAST_TEST_LABELS
@@ -38,6 +39,7 @@ set(ZEMBRAST_TEST_LABELS
   "weston: WaylandScenario.OnWeston"
   "lock_compositor: SessionLock"
   "pulseaudio: SoundOnAServer"
+  "xvfb,pulseaudio: X11Saver.OnASoundServer"
   "chromium: Web.ThePageInChromium"
   "package: Package"
   "unit: Package.TheMaintainer"
@@ -51,8 +53,8 @@ function(zembrast_test_labels name out)
   set(best "")
   set(best_length 0)
   foreach(entry IN LISTS ZEMBRAST_TEST_LABELS)
-    string(REGEX MATCH "^([a-z_;]+):(.*)$" matched "${entry}")
-    set(labels "${CMAKE_MATCH_1}")
+    string(REGEX MATCH "^([a-z_,]+):(.*)$" matched "${entry}")
+    string(REPLACE "," ";" labels "${CMAKE_MATCH_1}")
     string(REGEX REPLACE "[ \t\r\n]+" ";" names "${CMAKE_MATCH_2}")
     foreach(suite IN LISTS names)
       string(LENGTH "${suite}" length)
