@@ -226,3 +226,22 @@ TEST_F(SoundOnAServer, ABounceCutsOffTheOneThatPlaysAndStopEndsIt) {
     sound.stop();
     EXPECT_TRUE(eventually_playing(0, lines)) << "still plays after the stop: " << lines[0];
 }
+
+TEST_F(SoundOnAServer, AServerStartedAgainPlaysTheNextBounce) {
+    std::string bounce = read_file(std::filesystem::path(SOURCE_DIR) / "saver/resources/bounce.wav");
+    std::span<const BYTE> image(reinterpret_cast<const BYTE*>(bounce.data()), bounce.size());
+    platform::audio::SoundOutput sound;
+    sound_ = &sound;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(sound.play(image));
+    ASSERT_TRUE(eventually_playing(1, lines)) << "the server plays no sound";
+    std::string why_not;
+    ASSERT_TRUE(server_->restart(why_not)) << why_not;
+    // The bounce that finds the connection lost may be lost with it (and
+    // says so); the next is heard, its sample uploaded again.
+    if (!sound.play(image)) {
+        EXPECT_TRUE(sound.play(image)) << "no bounce heard after the server came back";
+    }
+    EXPECT_TRUE(eventually_playing(1, lines)) << "the server came back, but plays no bounce";
+    EXPECT_NE(server_->playing_in_full().find("application.name = \"Zembrast\""), std::string::npos);
+}

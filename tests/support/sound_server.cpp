@@ -19,33 +19,47 @@ std::unique_ptr<SoundServer> SoundServer::start(std::string& why_not) {
         return nullptr;
     }
     std::unique_ptr<SoundServer> s(new SoundServer);
+    s->pulseaudio_ = *pulseaudio;
     s->pactl_ = *pactl;
     std::filesystem::create_directories(s->dir_ / "run");
+    if (!s->run(why_not)) return nullptr;
+    return s;
+}
+
+bool SoundServer::run(std::string& why_not) {
     ProcessOptions o;
-    o.env = s->env();
-    o.env["HOME"] = s->dir_.path().string();
-    o.err_file = (s->dir_ / "server.log").string();
+    o.env = env();
+    o.env["HOME"] = dir_.path().string();
+    o.err_file = (dir_ / "server.log").string();
     // Only the modules asked for: no device of the machine, no session bus.
-    s->server_ = std::make_unique<Child>(
-        std::vector<std::string>{*pulseaudio, "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-n",
-                                 "-L", "module-null-sink", "-L", "module-native-protocol-unix", "--log-target=stderr"},
+    server_ = std::make_unique<Child>(
+        std::vector<std::string>{pulseaudio_, "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-n", "-L",
+                                 "module-null-sink", "-L", "module-native-protocol-unix", "--log-target=stderr"},
         o);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (s->pactl({"info"}).status == 0) return s;
-        if (!s->server_->running()) break;
+        if (pactl({"info"}).status == 0) return true;
+        if (!server_->running()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    why_not = "the sound server did not come up: " + read_file(s->dir_ / "server.log");
-    return nullptr;
+    why_not = "the sound server did not come up: " + read_file(dir_ / "server.log");
+    return false;
 }
 
-SoundServer::~SoundServer() {
+bool SoundServer::restart(std::string& why_not) {
+    stop();
+    return run(why_not);
+}
+
+void SoundServer::stop() {
     if (server_ && server_->running()) {
         server_->kill(SIGTERM);
         if (!server_->wait_for(std::chrono::seconds(5))) server_->kill(SIGKILL);
     }
+    server_.reset();
 }
+
+SoundServer::~SoundServer() { stop(); }
 
 std::map<std::string, std::string> SoundServer::env() const {
     return {{"PULSE_SERVER", "unix:" + (dir_ / "run" / "native").string()},

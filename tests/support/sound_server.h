@@ -19,6 +19,9 @@ public:
     // the server does not come up.
     static std::unique_ptr<SoundServer> start(std::string& why_not);
     ~SoundServer();
+    // Ends the server and starts it again, as a desktop's may be: its
+    // clients' connections are lost, its cache of samples with them.
+    bool restart(std::string& why_not);
 
     // The variables that make a client use this server.
     std::map<std::string, std::string> env() const;
@@ -31,9 +34,12 @@ public:
 
 private:
     SoundServer() = default;
+    bool run(std::string& why_not);
+    void stop();
     ProcessResult pactl(const std::vector<std::string>& args);
 
     TempDir dir_;
+    std::string pulseaudio_;
     std::string pactl_;
     std::unique_ptr<Child> server_;
 };

@@ -59,7 +59,8 @@ bool PulseSound::run_until(Done done, int ms) {
 bool PulseSound::connected() {
     const PulseLibrary* pa = pulse_library();
     if (context_) {
-        settle();  // a server gone is seen here
+        flush();  // a server gone is seen here, once a bounce
+        settle();
         if (pa->context_get_state(context_) == PA_CONTEXT_READY) return true;
         disconnect();  // gone: connect again, once
     }
@@ -150,7 +151,7 @@ bool PulseSound::play(const mmsystem::Wave& wave) {
     pa->proplist_free(props);
     if (!starting_) return false;
     flush();  // the request goes now, not at the next look at the replies
-    return true;
+    return pa->context_get_state(context_) == PA_CONTEXT_READY;
 }
 
 void PulseSound::started(pa_context*, std::uint32_t index, void* self) {
