@@ -34,15 +34,9 @@ needs Xvfb pulseaudio pactl
 
 saver_env
 unset SDL_AUDIODRIVER
-mkdir -p "$work/silent" "$work/pulse"
+mkdir -p "$work/silent"
 printf '[ScreenSaver.ZEMBRAST]\nSound=0\n' > "$work/silent/control.ini"
-export PULSE_RUNTIME_PATH="$work/pulse" PULSE_SERVER="unix:$work/pulse/native" PULSE_COOKIE="$work/pulse/cookie"
-HOME="$work" pulseaudio --daemonize=no --exit-idle-time=-1 --use-pid-file=no -n \
-    -L module-null-sink -L module-native-protocol-unix >/dev/null 2>&1 &
-spid=$!
-trap 'kill "$spid" 2>/dev/null; cleanup' EXIT
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null || { echo "$me: the sound server did not come up" >&2; exit 2; }
+start_sound_server
 start_xvfb "$size"
 
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
