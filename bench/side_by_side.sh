@@ -13,8 +13,11 @@
 # the X server's CPU time per wall second meanwhile, and its peak resident
 # size.  Needs a build with the benchmarks (build/bench/bare_loop, limit_loop).
 # BEFORE=path/to/another/zembrast runs that build too, as "before", to
-# compare two builds of the saver in the same run; SOUND=0 runs the savers
-# without their bounce sound, the drawing alone, as bare_loop does.
+# compare two builds of the saver in the same run.  With their bounce sound
+# the savers play it on a PulseAudio server of the script's own (a null
+# sink; SDL's dummy driver where pulseaudio is not installed, or the driver
+# SDL_AUDIODRIVER names); SOUND=0 runs them without it, the drawing alone,
+# as bare_loop does.
 # COMPOSITOR=sway runs them on Wayland instead: a headless sway of its own
 # (as a throw-away user when run as root: sway refuses root), the saver
 # beside a bare wl_shm client doing the same drawing (build/bench/bare_wayland),
@@ -40,7 +43,11 @@ needs "$server"
 
 as=()  # what runs the programs: as the throw-away user, under sway as root
 saver_env
-export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+if [ "${SOUND:-1}" != 0 ] && [ -z "${SDL_AUDIODRIVER:-}" ] && command -v pulseaudio >/dev/null; then
+    start_sound_server
+else
+    export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+fi
 if [ "${SOUND:-1}" = 0 ]; then
     printf '[ScreenSaver.ZEMBRAST]\nSound=0\n' > "$ZEMBRAST_WINDIR/control.ini"
 fi

@@ -1,15 +1,22 @@
-// How long the bounce sound takes to start from rest: SDL's audio brought
-// up, the device opened for the sound's format and started -- what a device
-// closed between sounds adds before the first sample can play -- and how long
-// the platform's thread spends letting it go again (the closing itself is
-// done on a thread of its own).  With SDL_AUDIODRIVER of the machine's (SDL's
+// How long the bounce sound takes to start from rest.  On a sound server
+// (PulseAudio's, or PipeWire's pulse server; PULSE_SERVER names one, else
+// the session's): the request sent on the platform's thread, and the time
+// until the server's reply says the sound plays (the reply that stop()
+// waits for).  Through SDL's audio: SDL's audio brought up, the device
+// opened for the sound's format and started -- what a device closed between
+// sounds adds before the first sample can play -- and how long the
+// platform's thread spends letting it go again (the closing itself is done
+// on a thread of its own), with SDL_AUDIODRIVER of the machine's (SDL's
 // dummy driver when it is not set).
 #include "backends/audio/audio.h"
+#include "backends/audio/pulse_sound.h"
+#include "mmsystem/wave.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -22,6 +29,28 @@ std::vector<BYTE> bounce() {
     s << in.rdbuf();
     std::string bytes = s.str();
     return {bytes.begin(), bytes.end()};
+}
+
+void BM_ServerSoundStart(benchmark::State& state, bool until_it_plays) {
+    std::vector<BYTE> image = bounce();
+    std::optional<platform::mmsystem::Wave> wave = platform::mmsystem::parse_wave(image);
+    platform::audio::PulseSound sound;
+    if (!wave || !sound.play(*wave)) {  // connected, and the sample in the server's cache
+        state.SkipWithError("no sound server");
+        return;
+    }
+    sound.stop();
+    for (auto _ : state) {
+        if (!sound.play(*wave)) {
+            state.SkipWithError("the server refused the sound");
+            return;
+        }
+        if (until_it_plays) sound.stop();  // waits for the server's word that it plays
+        state.PauseTiming();
+        if (!until_it_plays) sound.stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        state.ResumeTiming();
+    }
 }
 
 void BM_SoundStartFromRest(benchmark::State& state) {
@@ -58,6 +87,8 @@ void BM_SoundBackToRest(benchmark::State& state) {
     }
 }
 
+BENCHMARK_CAPTURE(BM_ServerSoundStart, sent, false)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK_CAPTURE(BM_ServerSoundStart, playing, true)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_SoundStartFromRest)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_SoundBackToRest)->Unit(benchmark::kMillisecond)->Iterations(50);
 

@@ -10,13 +10,16 @@
 #   sway, weston     the program on a headless Wayland compositor
 #   lock_compositor  the program on the tests' own compositor with the
 #                    session lock (tests/helpers/lock_compositor)
+#   pulseaudio       the sound on a PulseAudio server of the test's own
+#                    (a null sink)
 #   chromium         the web build's page in Chromium
 #   package          the Debian package made (cpack, dpkg), installed (or
 #                    unpacked), run and removed
 #
 # Each entry names a suite, or a suite and the start of its tests' names
 # (Suite.Start) where one suite's tests need different things; the longest
-# entry that names a test wins.  A test of no entry has no label, and the
+# entry that names a test wins; an entry of several labels names them with
+# commas ("xvfb,pulseaudio: ...").  A test of no entry has no label, and the
 # test Labels.EveryTestHasOne fails with its name.  What a test starts is
 # also held to its labels as it runs (tests/support/labels.h).
 set(ZEMBRAST_TEST_LABELS
@@ -36,6 +39,8 @@ set(ZEMBRAST_TEST_LABELS
   "sway: WaylandScenario SwayidleRecipe"
   "weston: WaylandScenario.OnWeston"
   "lock_compositor: SessionLock"
+  "pulseaudio: SoundOnAServer"
+  "xvfb,pulseaudio: X11Saver.OnASoundServer"
   "chromium: Web.ThePageInChromium"
   "package: Package"
   "unit: Package.TheMaintainer"
@@ -49,8 +54,8 @@ function(zembrast_test_labels name out)
   set(best "")
   set(best_length 0)
   foreach(entry IN LISTS ZEMBRAST_TEST_LABELS)
-    string(REGEX MATCH "^([a-z_;]+):(.*)$" matched "${entry}")
-    set(labels "${CMAKE_MATCH_1}")
+    string(REGEX MATCH "^([a-z_,]+):(.*)$" matched "${entry}")
+    string(REPLACE "," ";" labels "${CMAKE_MATCH_1}")
     string(REGEX REPLACE "[ \t\r\n]+" ";" names "${CMAKE_MATCH_2}")
     foreach(suite IN LISTS names)
       string(LENGTH "${suite}" length)

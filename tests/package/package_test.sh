@@ -102,7 +102,7 @@ fi
 
 # Its dependencies come from what the program links, and the fonts.
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libsdl2-2.0-0 libpng16-16 libfreetype6 libxcb1 libxkbcommon-x11-0 "fonts-liberation2 | fonts-dejavu-core"; do
+for p in libpulse0 libsdl2-2.0-0 libpng16-16 libfreetype6 libxcb1 libxkbcommon-x11-0 "fonts-liberation2 | fonts-dejavu-core"; do
     [[ "$depends" == *"$p"* ]] || fail "Depends lacks $p: $depends"
 done
 files=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' | grep -v '/$')

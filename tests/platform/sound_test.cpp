@@ -4,10 +4,16 @@
 #include "backends/headless/headless.h"
 #include "mmsystem/wave.h"
 #include "support/platform_test.h"
+#include "support/sound_server.h"
 
 #include <mmsystem.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
 #include <optional>
 #include <thread>
 
@@ -123,3 +129,119 @@ TEST_F(Sound, TheDisplaysSoundPlaysFromTheCallersMemoryUntilStopped) {
 }
 
 }  // namespace
+
+// The bounce through a sound server of the test's own: the server plays it
+// from its cache, so once it has played out the process is as it was before
+// the first sound -- no thread of the sound's, none woken.
+class SoundOnAServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why_not;
+        server_ = SoundServer::start(why_not);
+        if (!server_) GTEST_SKIP() << why_not;
+        for (const auto& [name, value] : server_->env()) env_.set(name.c_str(), value);
+        env_.set("SDL_AUDIODRIVER", "");
+        unsetenv("SDL_AUDIODRIVER");  // the server, not SDL's named driver
+    }
+
+    // The process's threads, each with the times it has been switched out.
+    static std::map<std::string, long> threads() {
+        std::map<std::string, long> switches;
+        for (const auto& t : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::istringstream in(read_file(t.path() / "status"));
+            long n = 0;
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                    n += std::stol(line.substr(line.find(':') + 1));
+            switches[t.path().filename().string()] = n;
+        }
+        return switches;
+    }
+
+    // Whether the server comes to play n sounds within five seconds (each
+    // line of them kept), the output asked meanwhile to rest when done, as
+    // the platform asks it every turn of its loop.
+    bool eventually_playing(std::size_t n, std::vector<std::string>& lines, const std::string& not_this = "") {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            lines = server_->playing();
+            if (lines.size() == n && (n == 0 || index(lines[0]) != not_this)) return true;
+            if (sound_) sound_->rest_when_done();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    static std::string index(const std::string& line) { return line.substr(0, line.find('\t')); }
+
+    std::unique_ptr<SoundServer> server_;
+    Environment env_;
+    platform::audio::SoundOutput* sound_ = nullptr;
+};
+
+TEST_F(SoundOnAServer, TheBounceIsHeardPlaysOutAndLeavesNothingRunning) {
+    std::string bounce = read_file(std::filesystem::path(SOURCE_DIR) / "saver/resources/bounce.wav");
+    std::span<const BYTE> image(reinterpret_cast<const BYTE*>(bounce.data()), bounce.size());
+    platform::audio::SoundOutput sound;
+    sound_ = &sound;
+    std::map<std::string, long> before = threads();
+    std::vector<std::string> lines;
+    for (int bounce_no = 1; bounce_no <= 2; ++bounce_no) {
+        auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(sound.play(image)) << "bounce " << bounce_no << ": no sound played";
+        ASSERT_TRUE(eventually_playing(1, lines)) << "bounce " << bounce_no << ": the server plays no sound";
+        auto heard = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        // Within a second, however loaded the machine: how soon it starts
+        // is the benchmark's to say.
+        EXPECT_LT(heard.count(), 1000) << "bounce " << bounce_no << " started late";
+        EXPECT_NE(server_->playing_in_full().find("application.name = \"Zembrast\""), std::string::npos);
+        sound.rest_when_done();
+        ASSERT_TRUE(eventually_playing(0, lines)) << "bounce " << bounce_no << ": still plays: " << lines[0];
+        sound.rest_when_done();
+        // At rest: the threads of before, and none but this one switched in.
+        std::map<std::string, long> rest = threads();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::map<std::string, long> later = threads();
+        std::string self = std::to_string(gettid());
+        EXPECT_EQ(rest.size(), before.size()) << "bounce " << bounce_no << ": a thread stays";
+        for (const auto& [tid, n] : later)
+            if (tid != self) {
+                EXPECT_EQ(n, rest[tid]) << "bounce " << bounce_no << ": thread " << tid << " woke at rest";
+            }
+    }
+}
+
+TEST_F(SoundOnAServer, ABounceCutsOffTheOneThatPlaysAndStopEndsIt) {
+    std::string bounce = read_file(std::filesystem::path(SOURCE_DIR) / "saver/resources/bounce.wav");
+    std::span<const BYTE> image(reinterpret_cast<const BYTE*>(bounce.data()), bounce.size());
+    platform::audio::SoundOutput sound;
+    sound_ = &sound;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(sound.play(image));
+    ASSERT_TRUE(eventually_playing(1, lines)) << "the server plays no sound";
+    std::string first = index(lines[0]);
+    ASSERT_TRUE(sound.play(image));
+    // The second alone, the first cut off.
+    EXPECT_TRUE(eventually_playing(1, lines, first)) << lines.size() << " sounds play, " << (lines.empty() ? "" : lines[0]);
+    sound.stop();
+    EXPECT_TRUE(eventually_playing(0, lines)) << "still plays after the stop: " << lines[0];
+}
+
+TEST_F(SoundOnAServer, AServerStartedAgainPlaysTheNextBounce) {
+    std::string bounce = read_file(std::filesystem::path(SOURCE_DIR) / "saver/resources/bounce.wav");
+    std::span<const BYTE> image(reinterpret_cast<const BYTE*>(bounce.data()), bounce.size());
+    platform::audio::SoundOutput sound;
+    sound_ = &sound;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(sound.play(image));
+    ASSERT_TRUE(eventually_playing(1, lines)) << "the server plays no sound";
+    std::string why_not;
+    ASSERT_TRUE(server_->restart(why_not)) << why_not;
+    // The bounce that finds the connection lost may be lost with it (and
+    // says so); the next is heard, its sample uploaded again.
+    if (!sound.play(image)) {
+        EXPECT_TRUE(sound.play(image)) << "no bounce heard after the server came back";
+    }
+    EXPECT_TRUE(eventually_playing(1, lines)) << "the server came back, but plays no bounce";
+    EXPECT_NE(server_->playing_in_full().find("application.name = \"Zembrast\""), std::string::npos);
+}

@@ -5,6 +5,7 @@
 #include "support/passwords.h"
 #include "support/picture.h"
 #include "support/scenario.h"
+#include "support/sound_server.h"
 #include "support/trace_file.h"
 #include "support/xsaver.h"
 
@@ -13,7 +14,9 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
+#include <thread>
 
 using namespace testsupport;
 
@@ -60,6 +63,44 @@ TEST_F(X11Saver, TheAudioDeviceIsClosedOnceTheBounceHasPlayedOut) {
     };
     EXPECT_TRUE(eventually(audio_thread)) << "no sound played";
     EXPECT_TRUE(eventually([&] { return !audio_thread(); })) << "the device stays open after the sound";
+    Xdo({"key", "a"});
+    EXPECT_EQ(saver->wait_for(kExit), 0);
+}
+
+// On a sound server (of the test's own) each bounce is heard, and between
+// bounces the saver is as it was before the first: its one thread, woken by
+// its frames alone.  The server plays the sound from its cache.
+TEST_F(X11Saver, OnASoundServerTheBounceIsHeardAndNothingOfItRunsBetween) {
+    std::string why_not;
+    std::unique_ptr<SoundServer> sound = SoundServer::start(why_not);
+    if (!sound) GTEST_SKIP() << why_not;
+    env_ = sound->env();
+    env_["SDL_AUDIODRIVER"] = "";
+    auto saver = StartSaver();
+    std::string task = "/proc/" + std::to_string(saver->pid()) + "/task";
+    auto threads = [&] {
+        std::map<std::string, std::string> switches;  // each thread's, but the saver's own
+        std::error_code ec;
+        for (const auto& t : std::filesystem::directory_iterator(task, ec)) {
+            std::string status = read_file(t.path() / "status");
+            std::size_t at = status.find("voluntary_ctxt_switches");
+            if (t.path().filename() != std::to_string(saver->pid()))
+                switches[t.path().filename().string()] = at == std::string::npos ? "" : status.substr(at);
+        }
+        return switches;
+    };
+    auto playing = [&] { return !sound->playing().empty(); };
+    std::map<std::string, std::string> before = threads();
+    for (int bounce = 1; bounce <= 2; ++bounce) {
+        EXPECT_TRUE(eventually([&] { return TraceHas("sndPlaySound", bounce); })) << "no bounce " << bounce;
+        EXPECT_TRUE(eventually(playing)) << "bounce " << bounce << " is not heard";
+        EXPECT_NE(sound->playing_in_full().find("application.name = \"Zembrast\""), std::string::npos);
+        EXPECT_TRUE(eventually([&] { return !playing(); })) << "bounce " << bounce << " plays on";
+        std::map<std::string, std::string> rest = threads();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(rest, before) << "between bounces the saver's threads are not those of before the first";
+        EXPECT_EQ(threads(), rest) << "a thread of the saver woke between bounces";
+    }
     Xdo({"key", "a"});
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }

@@ -35,6 +35,7 @@ ProcessOptions XSaverTest::Options() {
     o.env["ZEMBRAST_TRACE"] = trace_;
     o.env["ZEMBRAST_TRACE_LEVEL"] = trace_level_;
     o.env["ZEMBRAST_SCALE"] = scale_;
+    for (const auto& [name, value] : env_) o.env[name] = value;
     o.timeout = std::chrono::seconds(20);
     return o;
 }

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,7 @@ protected:
     std::string trace_ = (tmp_ / "trace.txt").string();
     std::string trace_level_;  // ZEMBRAST_TRACE_LEVEL: none, the calls only
     std::string scale_ = "1";
+    std::map<std::string, std::string> env_;  // the run's environment besides (an empty value: unset)
     std::unique_ptr<Child> other_;
 };
 

@@ -1,53 +1,33 @@
-// Sound through SDL's audio: one WAVE image at a time, played from the
-// caller's memory.  At rest it costs nothing: the device is opened for a
-// sound and closed, with SDL's audio, once the sound has played out; where
-// no device can be opened, SDL's audio is let go at once and not asked again.
-// Closing waits for SDL's audio thread to finish its buffer, so a thread of
-// ours does it, not the platform's one thread -- but for a process that can
-// have no other thread: it waits then.  One that cannot have SDL's audio
-// thread has no sound.
+// The display backends' sound: one WAVE image at a time.  A sound server
+// (PulseAudio, or PipeWire's pulse server) plays it from its own cache of
+// samples, so between sounds nothing of ours runs; where none answers, or
+// SDL's driver is named (SDL_AUDIODRIVER), SDL's audio plays it, its device
+// open only while a sound plays.  Each is loaded the first time a sound is
+// to play; a run that plays none loads neither.
 #pragma once
 
+#include "backends/audio/pulse_sound.h"
+#include "backends/audio/sdl_sound.h"
 #include "backends/core/sound.h"
 
-#include <SDL.h>
-
-#include <atomic>
 #include <span>
-#include <thread>
 
 namespace platform::audio {
 
 class SoundOutput final : public Sound {
 public:
-    ~SoundOutput() override;
-    SoundOutput() = default;
-    SoundOutput(const SoundOutput&) = delete;
-    SoundOutput& operator=(const SoundOutput&) = delete;
+    SoundOutput();
 
     // Starts the image, cutting off the one that plays; false when it is no
-    // sound this can play or there is no device to play it on.
+    // sound this can play or there is nothing to play it on.
     bool play(std::span<const BYTE> image) override;
-    // After it the callback no longer reads the caller's memory, and the
-    // device rests.
     void stop() override;
-    // Closes the device once its sound has played out; whether it is closed.
     bool rest_when_done() override;
 
 private:
-    bool open_for(int rate, SDL_AudioFormat format, int channels);
-    void close();
-    void closed();  // waits for the last close
-    static void SDLCALL feed(void* self, Uint8* out, int len);
-
-    SDL_AudioDeviceID device_ = 0;
-    SDL_AudioSpec have_{};
-    bool failed_ = false;
-    std::span<const BYTE> samples_;
-    std::size_t position_ = 0;
-    int silent_buffers_ = 0;            // handed out since the last sample
-    std::atomic<bool> played_out_{false};
-    std::thread closer_;
+    bool server_;  // a server is asked first
+    PulseSound pulse_;
+    SdlSound sdl_;
 };
 
 }  // namespace platform::audio

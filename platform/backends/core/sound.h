@@ -1,5 +1,6 @@
 // The sound a display backend plays: one WAVE image at a time, from the
-// caller's memory (SDL's audio natively, Web Audio on a page).
+// caller's memory (a sound server, or SDL's audio, natively; Web Audio on a
+// page).
 #pragma once
 
 #include <windows.h>
