@@ -87,6 +87,13 @@ struct InputEvent {
     int wheel = 0;
 };
 
+// An event of the type alone (its other fields as they start).
+inline InputEvent event_of(InputEvent::Type type) {
+    InputEvent e;
+    e.type = type;
+    return e;
+}
+
 // Thrown by a backend to end the run at once with an exit status: the
 // script used up, a snapshot that cannot be written, the host gone.
 struct RunStopped {

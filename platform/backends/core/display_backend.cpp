@@ -6,16 +6,6 @@
 
 namespace platform {
 
-namespace {
-
-InputEvent event(InputEvent::Type type) {
-    InputEvent e;
-    e.type = type;
-    return e;
-}
-
-}  // namespace
-
 // A protected saver hears SIGHUP no more than the other stray signals:
 // only SIGTERM, SIGINT and SIGQUIT end it.
 DisplayBackend::DisplayBackend(const DisplayOptions& options, std::unique_ptr<Sound> sound)
@@ -30,7 +20,7 @@ DisplayBackend::~DisplayBackend() = default;
 std::optional<InputEvent> DisplayBackend::poll() {
     if (std::exchange(signalled_, false) && signals_.caught()) {
         terminated_ = true;
-        return event(InputEvent::Type::Terminate);
+        return event_of(InputEvent::Type::Terminate);
     }
     open();
     if (!pending_.empty()) return take();

@@ -194,11 +194,11 @@ void CoverOfOutputs::let_go() {
     owned_.clear();
 }
 
-bool CoverOfOutputs::all_configured() const {
+bool Cover::all_configured() const {
     return !panels_.empty() && std::all_of(panels_.begin(), panels_.end(), [](const Panel* p) { return p->configured(); });
 }
 
-bool CoverOfOutputs::all_shown() const {
+bool Cover::all_shown() const {
     return !panels_.empty() && std::all_of(panels_.begin(), panels_.end(), [](const Panel* p) { return p->shown(); });
 }
 

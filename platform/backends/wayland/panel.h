@@ -131,6 +131,9 @@ public:
     // there is none.
     Panel* primary() const { return panels_.empty() ? nullptr : panels_.front(); }
     const std::vector<Panel*>& panels() const { return panels_; }
+    // Whether there are panels and every one is configured; shown.
+    bool all_configured() const;
+    bool all_shown() const;
     virtual Layout layout() const;
 
     // Whether the keyboard and the pointer are kept from every other client.
@@ -175,8 +178,6 @@ protected:
     void follow();
     // Lets every panel go (before what they were made of).
     void let_go();
-    bool all_configured() const;
-    bool all_shown() const;
 
 private:
     std::vector<std::unique_ptr<Panel>> owned_;

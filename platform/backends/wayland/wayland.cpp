@@ -98,14 +98,14 @@ private:
             screen_size_ = s;
             full_redraw_ = true;
             screen_ = nullptr;  // until the platform has a screen of the new size
-            return queue(event(InputEvent::Type::ScreenResized));
+            return queue(event_of(InputEvent::Type::ScreenResized));
         }
         if (cover_->tells_focus()) {
             bool focused = focus_is_ours();
             if (focused != focused_) {
                 focused_ = focused;
                 if (focused || seen_focus_)
-                    queue(event(focused ? InputEvent::Type::FocusGained : InputEvent::Type::FocusLost));
+                    queue(event_of(focused ? InputEvent::Type::FocusGained : InputEvent::Type::FocusLost));
                 seen_focus_ = true;
             }
         }
@@ -129,7 +129,7 @@ private:
     // keyboard must come to one of them, asked for again once, within a
     // second; else the run ends saying so, and no lock is claimed.
     void watch_keyboard() {
-        if (keyboards_ours() || !all_shown()) {
+        if (keyboards_ours() || !cover_->all_shown()) {
             keyboard_away_since_.reset();
             return;
         }
@@ -143,16 +143,10 @@ private:
             throw RunStopped{2, "zembrast: another program's surface is over the lock and holds the keyboard (an "
                                 "overlay it made before the saver's); the screen is not locked"};
     }
-    bool all_shown() const {
-        for (const Panel* p : cover_->panels())
-            if (!p->shown()) return false;
-        return !cover_->panels().empty();
-    }
+    // Every seat's keyboard, where it has one, on a surface of ours.
     bool keyboards_ours() const {
-        for (const BoundSeat& s : seats_)
-            if (s.seat->has_keyboard() && !(s.seat->keyboard_focus() && panel_of(s.seat->keyboard_focus())))
-                return false;
-        return true;
+        return std::all_of(seats_.begin(), seats_.end(),
+                           [&](const BoundSeat& s) { return !s.seat->has_keyboard() || ours(*s.seat); });
     }
 
     // The platform hears of the new size now: the buffer it drew in is its
@@ -216,21 +210,15 @@ private:
         tell_shown();
     }
 
-    static InputEvent event(InputEvent::Type type) {
-        InputEvent e;
-        e.type = type;
-        return e;
-    }
-
     const Panel* panel_of(wl_surface* surface) const {
         for (const Panel* p : cover_->panels())
             if (p->surface() == surface) return p;
         return nullptr;
     }
+    // A seat's keyboard on a surface of ours (any seat's, for focus_is_ours).
+    bool ours(const Seat& seat) const { return seat.keyboard_focus() && panel_of(seat.keyboard_focus()); }
     bool focus_is_ours() const {
-        for (const BoundSeat& s : seats_)
-            if (s.seat->keyboard_focus() && panel_of(s.seat->keyboard_focus())) return true;
-        return false;
+        return std::any_of(seats_.begin(), seats_.end(), [&](const BoundSeat& s) { return ours(*s.seat); });
     }
 
     std::unique_ptr<Connection> connection_;

@@ -22,12 +22,6 @@ namespace platform::x11 {
 
 namespace {
 
-InputEvent event(InputEvent::Type type) {
-    InputEvent e;
-    e.type = type;
-    return e;
-}
-
 class X11Backend final : public DisplayBackend {
 public:
     X11Backend(std::unique_ptr<Connection> connection, std::unique_ptr<Mode> mode, const DisplayOptions& options)
@@ -302,7 +296,7 @@ private:
             case XCB_MOTION_NOTIFY: {
                 if (!input) break;
                 auto& m = reinterpret_cast<const xcb_motion_notify_event_t&>(e);
-                InputEvent ev = event(InputEvent::Type::MouseMove);
+                InputEvent ev = event_of(InputEvent::Type::MouseMove);
                 ev.pos = place(m.event, m.event_x, m.event_y, m.root_x, m.root_y);
                 queue(ev);
                 break;
@@ -316,8 +310,8 @@ private:
                     f.mode == XCB_NOTIFY_MODE_UNGRAB || f.detail == XCB_NOTIFY_DETAIL_INFERIOR ||
                     f.detail == XCB_NOTIFY_DETAIL_POINTER)
                     break;
-                queue(event((e.response_type & 0x7F) == XCB_FOCUS_IN ? InputEvent::Type::FocusGained
-                                                                                  : InputEvent::Type::FocusLost));
+                queue(event_of((e.response_type & 0x7F) == XCB_FOCUS_IN ? InputEvent::Type::FocusGained
+                                                                                     : InputEvent::Type::FocusLost));
                 break;
             }
             case XCB_EXPOSE: {
@@ -327,14 +321,14 @@ private:
                 // What the window lost of a screen it keeps is lost: the
                 // platform starts a screen anew, once for the whole of it.
                 if (kept_ && x.count == 0 && !last_queued_is(InputEvent::Type::ScreenResized))
-                    queue(event(InputEvent::Type::ScreenResized));
+                    queue(event_of(InputEvent::Type::ScreenResized));
                 break;
             }
             case XCB_CONFIGURE_NOTIFY: {
                 auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
                 if (c.window == w && mode_->on_resized(c.width, c.height)) {
                     resized();
-                    queue(event(InputEvent::Type::ScreenResized));
+                    queue(event_of(InputEvent::Type::ScreenResized));
                 }
                 break;
             }
@@ -342,7 +336,7 @@ private:
                 auto& m = reinterpret_cast<const xcb_client_message_event_t&>(e);
                 if (m.window == w && m.type == connection_->wm_protocols &&
                     m.data.data32[0] == connection_->wm_delete_window)
-                    queue(event(InputEvent::Type::Close));
+                    queue(event_of(InputEvent::Type::Close));
                 break;
             }
             default:
