@@ -1,16 +1,12 @@
 #include "backends/audio/pulse_library.h"
 
+#include "backends/audio/bind.h"
+
 #include <dlfcn.h>
 
 namespace platform::audio {
 
 namespace {
-
-template <typename F>
-bool bind(void* library, const char* name, F& f) {
-    f = reinterpret_cast<F>(::dlsym(library, name));
-    return f != nullptr;
-}
 
 const PulseLibrary* load() {
     void* library = ::dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);

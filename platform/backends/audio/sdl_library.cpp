@@ -1,16 +1,12 @@
 #include "backends/audio/sdl_library.h"
 
+#include "backends/audio/bind.h"
+
 #include <dlfcn.h>
 
 namespace platform::audio {
 
 namespace {
-
-template <typename F>
-bool bind(void* library, const char* name, F& f) {
-    f = reinterpret_cast<F>(::dlsym(library, name));
-    return f != nullptr;
-}
 
 const SdlAudio* load() {
     void* library = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
