@@ -802,6 +802,10 @@ TEST_F(LockAttack, ABruteForceThroughXtestGetsAFewGuessesInTenSeconds) {
     std::string cycles;
     for (int i = 0; i < 20; ++i) cycles += " space w r o n Return Return";
     x_client({"timeout", "10", "sh", "-c", "while :; do xdotool key --delay 1" + cycles + " || exit 1; done"});
+    // The stream, stopped by its time, may have left a key down between its
+    // press and its release: the X server would take the next press of it
+    // for one already down.
+    Xdo({"keyup", "space", "w", "r", "o", "n", "Return"});
     // A movement made after the stream comes after all of it.
     Xdo({"mousemove", "321", "123"});
     ASSERT_TRUE(TraceHas("> event move 321 123", 1)) << "the saver did not take the stream's keys";
@@ -829,11 +833,16 @@ TEST_F(LockAttack, ABruteForceThroughXtestGetsAFewGuessesInTenSeconds) {
             if (line.find(" DialogBox ") != std::string::npos && line.find(dialog) != std::string::npos) ++n;
         return n;
     };
+    // A Return is sent again only once the one before has had a second to
+    // show in the trace (a machine under load writes it late).
     int guesses = static_cast<int>(compared.size());
     for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(35);
          ended(" 2002 ") < guesses && std::chrono::steady_clock::now() < until;) {
+        int closed = ended(" 2002 ");
         Xdo({"key", "Return"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (auto taken = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+             ended(" 2002 ") == closed && std::chrono::steady_clock::now() < taken;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_EQ(ended(" 2002 "), guesses) << "the last notice was not closed";
     int prompts = static_cast<int>(lines("EnableMenuItem").size());
