@@ -46,7 +46,7 @@ void Gdi::resize_screen(Size screen) { own_screen(screen); }
 void Gdi::own_screen(Size size) {
     screen_.kept_ = nullptr;
     screen_.surface_ = std::make_unique<Surface>(size.cx, size.cy);
-    screen_.holder_ = Screen::Holder::Own;
+    screen_.lent_ = false;
 }
 
 void Gdi::present() {
@@ -56,12 +56,7 @@ void Gdi::present() {
     // around what the host was asked to draw.  Asked only while the screen
     // is black, so that nothing drawn need be handed over.
     Surface& pixels = *screen_.surface_;
-    if (screen_.holder_ == Screen::Holder::Own && pixels.all_black()) {
-        if (KeptScreen* kept = backend.keep_screen()) {
-            screen_.kept_ = kept;
-            screen_.holder_ = Screen::Holder::Kept;
-        }
-    }
+    if (screen_.holder() == Screen::Holder::Own && pixels.all_black()) screen_.kept_ = backend.keep_screen();
     if (screen_.kept_) {
         backend.present(screen_, Region(kept_dirty_));
         kept_dirty_ = {};
@@ -77,7 +72,7 @@ void Gdi::present() {
         screen_.surface_ = std::make_unique<Surface>(pixels.width(), pixels.height(), m->pixels, m->stride,
                                                      pixels.all_black());
         screen_.surface_->clear_dirty();
-        screen_.holder_ = Screen::Holder::Lent;
+        screen_.lent_ = true;
     }
 }
 
@@ -372,7 +367,6 @@ Surface& Gdi::pixels() {
         // is presented again, from the platform's own memory now.
         screen_.kept_->take_back(*screen_.surface_);
         screen_.kept_ = nullptr;
-        screen_.holder_ = Screen::Holder::Own;
         kept_dirty_ = {};
         screen_.surface_->mark_dirty(screen_.surface_->bounds());
     }

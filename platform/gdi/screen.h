@@ -29,7 +29,7 @@ public:
         Lent,  // the host's memory (Backend::lend_screen), until a ScreenResized takes it back
         Kept,  // the host keeps the pixels itself (Backend::keep_screen): here the size alone
     };
-    Holder holder() const { return holder_; }
+    Holder holder() const { return kept_ ? Holder::Kept : lent_ ? Holder::Lent : Holder::Own; }
     Size size() const { return {surface_->width(), surface_->height()}; }
     // The pixels, where the platform holds them; while the host keeps the
     // screen, black and never drawn in.
@@ -40,7 +40,7 @@ public:
 private:
     friend class gdi::Gdi;
     std::unique_ptr<Surface> surface_;
-    Holder holder_ = Holder::Own;
+    bool lent_ = false;           // the pixels are the host's memory
     KeptScreen* kept_ = nullptr;  // the host's, while it keeps the screen
 };
 

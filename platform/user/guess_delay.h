@@ -41,6 +41,9 @@ public:
     void guessed(Millis now);
     // Whether a key or a click that comes at `now` is dropped.
     bool holds(Millis now) const { return now < held_until_; }
+    // Whether any guess has cost a wait this run: until one has, nothing
+    // of the delay needs the clock.
+    bool has_waited() const { return held_until_ != 0; }
     Millis held_until() const { return held_until_; }
     int guesses() const { return guesses_; }
 

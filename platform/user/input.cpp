@@ -57,12 +57,14 @@ void Input::resize_screen(Size screen) {
 }
 
 bool Input::pump_one() {
-    // A wrong guess's wait, shown, is shown over before the first event after it.
-    session().guesses.wake(session().backend().now());
+    // A wrong guess's wait, shown, is shown over before the first event
+    // after it; a run with no wait yet reads no clock for it.
+    auto& guesses = session().guesses;
+    if (guesses.has_waited()) guesses.wake(session().backend().now());
     std::optional<InputEvent> ev = session().backend().poll();
     if (!ev) return false;
     if (trace::route_on()) trace::route_event(*ev, trace::typing_secret(char_target_));
-    if (auto& guesses = session().guesses; guesses.holds(session().backend().now()) && held_back(*ev)) {
+    if (guesses.has_waited() && held_back(*ev) && guesses.holds(session().backend().now())) {
         if (trace::route_on()) trace::route_held(guesses.held_until());
         return true;
     }

@@ -107,14 +107,14 @@ void PulseSound::disconnect() {
 
 bool PulseSound::upload(const mmsystem::Wave& wave, const std::string& name) {
     const PulseLibrary* pa = pulse_library();
-    pa_sample_spec spec{};
-    spec.format = wave.bits_per_sample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    spec.rate = wave.samples_per_second;
-    spec.channels = static_cast<std::uint8_t>(wave.channels);
+    pa_sample_spec layout{};  // the samples' format, rate and channels
+    layout.format = wave.bits_per_sample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    layout.rate = wave.samples_per_second;
+    layout.channels = static_cast<std::uint8_t>(wave.channels);
     std::size_t frame = static_cast<std::size_t>(wave.channels) * wave.bits_per_sample / 8;
     std::size_t bytes = wave.samples.size() / frame * frame;
     if (bytes == 0) return false;
-    pa_stream* stream = pa->stream_new(context_, name.c_str(), &spec, nullptr);
+    pa_stream* stream = pa->stream_new(context_, name.c_str(), &layout, nullptr);
     if (!stream) return false;
     auto state_is = [&](pa_stream_state_t want) {
         return [&, want] {

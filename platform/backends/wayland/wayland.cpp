@@ -85,7 +85,7 @@ private:
     void give_back_lock() override { cover_->end_run(); }
 
     void gather(const Gathering& g) override {
-        if (g.read) read(0);
+        if (g.read && sleep(0, signal_fd())) heard_signal();
         connection_->dispatch();
         adopt_seats();
         for (const BoundSeat& s : seats_) s.seat->repeat();
@@ -178,15 +178,12 @@ private:
         for (std::uint32_t gone : connection_->take_gone_seats())
             std::erase_if(seats_, [&](const BoundSeat& s) { return s.name == gone; });
     }
-    bool sleep(int timeout_ms, int signal_fd) override { return read(timeout_ms, signal_fd); }
-
-    bool read(int timeout_ms, int signal_fd) {
+    // The compositor read (and "shown" told once it has drawn); whether the
+    // signals' descriptor is readable.
+    bool sleep(int timeout_ms, int signal_fd) override {
         bool signalled = connection_->wait(timeout_ms, signal_fd);
         shown_when_drawn();
         return signalled;
-    }
-    void read(int timeout_ms) {
-        if (read(timeout_ms, signal_fd())) heard_signal();
     }
 
     // Once the compositor has drawn every output's surface (and the lock
