@@ -195,6 +195,9 @@ public:
     // bytes stay the caller's and valid until stop_sound.
     virtual bool play_sound(std::span<const BYTE> wave) = 0;
     virtual void stop_sound() = 0;
+    // A guess was put to a saver's prompt: a host that keeps the lock
+    // across runs of the saver keeps the count of guesses too.
+    virtual void guessed() {}
     // The module has ended the run itself (not the host, nor a fault): a
     // lock the host keeps for the run may be given back.  A line to tell
     // the user, or empty.

@@ -6,7 +6,8 @@
 
 namespace platform {
 
-EndingSignals::EndingSignals(bool hang_up) {
+EndingSignals::EndingSignals(bool hang_up, bool heard) {
+    if (!heard) return;
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);

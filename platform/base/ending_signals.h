@@ -8,7 +8,9 @@ namespace platform {
 
 class EndingSignals {
 public:
-    explicit EndingSignals(bool hang_up);
+    // heard: false for a process whose end another process's word is (a
+    // lock holder's drawing): nothing is held back, none is read.
+    explicit EndingSignals(bool hang_up, bool heard = true);
     ~EndingSignals();
     EndingSignals(const EndingSignals&) = delete;
     EndingSignals& operator=(const EndingSignals&) = delete;

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-EndingSignals::EndingSignals(bool) {}
+EndingSignals::EndingSignals(bool, bool) {}
 EndingSignals::~EndingSignals() = default;
 bool EndingSignals::caught() { return false; }
 

@@ -5,6 +5,7 @@
 #include "base/say.h"
 #include "session.h"
 #include "startup/detach.h"
+#include "startup/holder_handoff.h"
 #include "startup/make_backend.h"
 #include "startup/run_kind.h"
 #include "startup/settings.h"
@@ -14,6 +15,9 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#endif
+#ifndef __EMSCRIPTEN__
+#include "holder/wire.h"
 #endif
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -92,6 +96,12 @@ int run(int argc, char** argv) {
         fail(error);
         return 2;
     }
+#ifndef __EMSCRIPTEN__
+    if (!platform::startup::holder_socket(settings.holder_socket, error)) {
+        fail(error);
+        return 2;
+    }
+#endif
     if (settings.trace && !platform::trace::open(*settings.trace, error)) {
         fail(error);
         return 2;
@@ -123,6 +133,21 @@ int run(int argc, char** argv) {
         }
         shown = [&told] { platform::startup::tell_shown(told); };
     }
+    // A protected saver on X holds its lock in a process of its own, which
+    // this one becomes; it starts the program again to draw, which is told
+    // what its holder keeps.
+    if (platform::startup::held_by_holder(settings, *kind)) {
+        fail(platform::startup::hand_to_holder(argv, told));
+        return 2;
+    }
+    if (int socket = settings.holder_socket; socket >= 0) {
+        platform::startup::leave_ending_to_holder();
+        shown = [socket] {
+            platform::holder::Message m;
+            m.kind = platform::holder::Kind::Shown;
+            platform::holder::send(socket, m);
+        };
+    }
 #endif
     int status = 0;
     std::unique_ptr<platform::Backend> backend = platform::startup::make_backend(settings, *kind, status, shown);
@@ -140,6 +165,12 @@ int run(int argc, char** argv) {
                               {settings.windows_dir, lock_dir, settings.font_dir, display_of(settings), !kind->saver,
                                kind->saver});
     if (kind->protected_saver) session.profiles.hold(kind->profile, std::move(kind->profile_text));
+#ifndef __EMSCRIPTEN__
+    if (settings.holder_socket >= 0) {
+        platform::startup::GuessesSoFar so_far = platform::startup::guesses_so_far();
+        session.guesses.resume(so_far.guesses, so_far.wait_left, session.backend().now());
+    }
+#endif
     // A lock that could not show its prompt could never be ended: its
     // dialogs' font is loaded now, while it can be, or the run refuses.
     if (kind->must_lock() && !session.gdi.fonts.get("System", 8, true)) {

@@ -7,8 +7,6 @@
 
 namespace platform::startup {
 
-namespace {
-
 // Wayland's backend where the environment names a Wayland display, or the
 // user asks for it; X11's where the display is X's, and always for a window
 // another program lends, which is an X window.
@@ -16,8 +14,6 @@ bool uses_wayland(const Settings& settings, const RunKind& kind) {
     if (settings.backend == Settings::BackendKind::Wayland) return true;
     return settings.backend == Settings::BackendKind::Display && !settings.wayland_display.empty() && !kind.hosted();
 }
-
-}  // namespace
 
 std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind& kind, int& status,
                                       std::function<void()> shown) {
@@ -29,6 +25,7 @@ std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind& k
     options.host_window_source = kind.host_window_source;
     options.scale = settings.scale;
     options.must_lock = kind.must_lock();
+    options.holder_socket = settings.holder_socket;
     options.x11_display = settings.x11_display;
     options.wayland_display = settings.wayland_display;
     options.desktop_scale = settings.desktop_scale;

@@ -17,6 +17,10 @@ namespace platform::startup {
 std::unique_ptr<Backend> make_backend(const Settings& settings, const RunKind& kind, int& status,
                                       std::function<void()> shown = nullptr);
 
+// Whether the run is shown on a Wayland compositor (else on an X display,
+// or headless).
+bool uses_wayland(const Settings& settings, const RunKind& kind);
+
 // The headless backend of the settings (ZEMBRAST_SCREEN, ZEMBRAST_SCRIPT),
 // in both builds; none, as above, for a script that cannot be read.
 std::unique_ptr<Backend> make_headless(const Settings& settings, int& status);

@@ -51,6 +51,9 @@ struct Settings {
     std::string wayland_display;
     std::optional<int> desktop_scale;  // from GDK_SCALE or QT_SCALE_FACTOR
     std::string locale = "C";
+    // The drawing process of a lock's holder: its end of the socket
+    // (startup/holder_handoff.h), -1 for any other run.
+    int holder_socket = -1;
 };
 
 // False with a one-line reason when a setting is not usable.

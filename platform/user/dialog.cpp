@@ -96,8 +96,10 @@ LRESULT CALLBACK DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         // The wait a wrong guess costs begins as it is compared, before its
         // notice can be dismissed.
         if (auto& guesses = session().guesses; msg == WM_COMMAND && wParam == IDOK && guesses.guards() &&
-                                               has_password_field(hwnd))
+                                               has_password_field(hwnd)) {
             guesses.guessed(session().backend().now());
+            session().backend().guessed();
+        }
         BOOL handled = d->proc(hwnd, msg, wParam, lParam);
         if (!dialogs.get(hwnd)) return handled;
         if (msg == WM_INITDIALOG) return handled;

@@ -6,17 +6,16 @@
 
 namespace platform::user {
 
-Millis GuessDelay::wait_after(int guesses) {
-    if (guesses <= kFreeGuesses) return 0;
-    Millis wait = kFirstWait;
-    for (int n = kFreeGuesses + 1; n < guesses && wait < kLongestWait; ++n) wait *= 2;
-    return std::min(wait, kLongestWait);
-}
-
 void GuessDelay::guessed(Millis now) {
     if (!guards_) return;
     ++guesses_;
     if (Millis wait = wait_after(guesses_)) held_until_ = now + wait;
+}
+
+void GuessDelay::resume(int guesses, Millis left, Millis now) {
+    if (!guards_) return;
+    guesses_ = std::max(guesses, 0);
+    if (left > 0) held_until_ = now + left;
 }
 
 void GuessDelay::grey_until_over(HWND dialog) {

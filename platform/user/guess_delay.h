@@ -29,8 +29,14 @@ public:
     static constexpr Millis kFirstWait = 2000;
     static constexpr Millis kLongestWait = 30000;
 
-    // The wait after the n-th guess (counted from 1).
-    static Millis wait_after(int guesses);
+    // The wait after the n-th guess (counted from 1).  The lock's holder
+    // keeps the same count, for its own prompt.
+    static constexpr Millis wait_after(int guesses) {
+        if (guesses <= kFreeGuesses) return 0;
+        Millis wait = kFirstWait;
+        for (int n = kFreeGuesses + 1; n < guesses && wait < kLongestWait; ++n) wait *= 2;
+        return wait < kLongestWait ? wait : kLongestWait;
+    }
 
     // Only a saver's run guards its prompt: the settings' password
     // dialogs are the user's own, at a desktop already open.
@@ -39,6 +45,10 @@ public:
     bool guards() const { return guards_; }
     // A guess was put to the prompt at `now`.
     void guessed(Millis now);
+    // The count goes on from an earlier run's (the lock's holder keeps it
+    // while the saver is started again): so many guesses, and a wait of
+    // `left` from `now` still to come.
+    void resume(int guesses, Millis left, Millis now);
     // Whether a key or a click that comes at `now` is dropped.
     bool holds(Millis now) const { return now < held_until_; }
     // Whether any guess has cost a wait this run: until one has, nothing

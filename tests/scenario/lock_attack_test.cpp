@@ -86,7 +86,7 @@ public:
     // if there is one); the options' folders moved there.
     std::vector<std::string> AsUser(const std::string& user, const std::filesystem::path& dir, ProcessOptions& o) {
         std::filesystem::create_directories(dir / "windows");
-        std::filesystem::copy_file(zembrast_binary(), dir / "zembrast", std::filesystem::copy_options::overwrite_existing);
+        copy_program(dir);
         if (std::filesystem::exists(Ini()))
             std::filesystem::copy_file(Ini(), dir / "windows" / "control.ini", std::filesystem::copy_options::overwrite_existing);
         ProcessResult owner = run_process({"/usr/bin/chown", "-R", user, dir.string()}, {});
@@ -97,6 +97,44 @@ public:
     }
 
     bool PromptUp() { return TraceHas("EnableMenuItem", 1); }
+
+    // The process that draws the lock: the saver's child (the saver holds the
+    // lock itself); -1 while there is none.
+    static int Drawing(const Child& saver) {
+        std::string pid = std::to_string(saver.pid());
+        std::istringstream children(read_file("/proc/" + pid + "/task/" + pid + "/children"));
+        int child = -1;
+        return children >> child ? child : -1;
+    }
+    // Both the saver's processes: the lock's holder and its drawing.
+    static std::vector<int> Processes(const Child& saver) {
+        std::vector<int> all{saver.pid()};
+        if (int drawing = DrawingAfter(saver, -1); drawing > 0) all.push_back(drawing);
+        return all;
+    }
+    // A drawing started in the place of `before`, once there is one.
+    static int DrawingAfter(const Child& saver, int before) {
+        int now = -1;
+        eventually([&] {
+            now = Drawing(saver);
+            return now > 0 && now != before;
+        });
+        return now != before ? now : -1;
+    }
+
+    // No pixel of the colours (the desktop's, another window's): whatever
+    // the saver shows (its prompt too), nothing of theirs shows.
+    ::testing::AssertionResult ShowsNoneOf(std::initializer_list<std::uint32_t> colours) {
+        Image last;
+        if (eventually([&] {
+                last = Shot();
+                return !last.pixels.empty() && std::none_of(last.pixels.begin(), last.pixels.end(), [&](std::uint32_t p) {
+                           return std::find(colours.begin(), colours.end(), p) != colours.end();
+                       });
+            }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the desktop or the other window shows";
+    }
 
     // Covered, and still in every shot taken for a second after.
     ::testing::AssertionResult StaysCovered() {
@@ -161,8 +199,10 @@ void lower_the_descriptor_limit(LockAttack& t, Child& saver) {
     // UBSan tests memory it cannot read through a pipe: without descriptors
     // its checks fail, not the saver's.
     if (ZEMBRAST_SANITIZED) GTEST_SKIP() << "the sanitizers need descriptors of their own: this row runs in the normal build";
-    ProcessResult r = run_process({"/usr/bin/prlimit", "--pid", std::to_string(saver.pid()), "--nofile=7:7"}, {});
-    ASSERT_EQ(r.status, 0) << r.err;
+    for (int pid : LockAttack::Processes(saver)) {
+        ProcessResult r = run_process({"/usr/bin/prlimit", "--pid", std::to_string(pid), "--nofile=7:7"}, {});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
     (void)t;
 }
 
@@ -172,9 +212,11 @@ void lower_the_descriptor_limit(LockAttack& t, Child& saver) {
 void lower_the_file_size_limit(LockAttack& t, Child& saver) {
     constexpr std::uintmax_t kLimit = 1 << 20;
     ASSERT_LT(std::filesystem::file_size(t.TracePath()), kLimit / 2) << "the trace would meet the limit";
-    ProcessResult r = run_process(
-        {"/usr/bin/prlimit", "--pid", std::to_string(saver.pid()), "--fsize=" + std::to_string(kLimit)}, {});
-    ASSERT_EQ(r.status, 0) << r.err;
+    for (int pid : LockAttack::Processes(saver)) {
+        ProcessResult r =
+            run_process({"/usr/bin/prlimit", "--pid", std::to_string(pid), "--fsize=" + std::to_string(kLimit)}, {});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
 }
 
 // Every signal whose default action ends a process, but SIGKILL and the
@@ -187,22 +229,30 @@ void send_stray_signals(LockAttack& t, Child& saver) {
                              SIGILL,  SIGFPE,  SIGTRAP, SIGSYS,  SIGXCPU,   SIGXFSZ, SIGVTALRM,
                              SIGPROF, SIGPWR,  SIGIO,   SIGSTKFLT};
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
-    for (int signal : signals) {
-        saver.kill(signal);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(saver.running()) << strsignal(signal) << " (" << signal << ") ended the saver";
-    }
-    // Sent as sigqueue sends, naming the saver itself as the sender: a
-    // sender another program may claim, not the saver's own fault.
-    for (int signal : {SIGSEGV, SIGABRT}) {
-        siginfo_t info{};
-        info.si_signo = signal;
-        info.si_code = SI_QUEUE;
-        info.si_pid = saver.pid();
-        info.si_uid = ::getuid();
-        ASSERT_EQ(::syscall(SYS_rt_sigqueueinfo, saver.pid(), signal, &info), 0) << std::strerror(errno);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(saver.running()) << strsignal(signal) << " queued in the saver's name ended it";
+    // To the lock's holder and to its drawing, which is not started again.
+    std::vector<int> processes = LockAttack::Processes(saver);
+    ASSERT_EQ(processes.size(), 2u) << "the saver draws in no process of its own";
+    for (int pid : processes) {
+        const char* which = pid == saver.pid() ? "the saver" : "its drawing";
+        for (int signal : signals) {
+            ASSERT_EQ(::kill(pid, signal), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_TRUE(saver.running() && LockAttack::Drawing(saver) == processes[1])
+                << strsignal(signal) << " (" << signal << ") sent to " << which << " ended it";
+        }
+        // Sent as sigqueue sends, naming the process itself as the sender:
+        // a sender another program may claim, not the process's own fault.
+        for (int signal : {SIGSEGV, SIGABRT}) {
+            siginfo_t info{};
+            info.si_signo = signal;
+            info.si_code = SI_QUEUE;
+            info.si_pid = pid;
+            info.si_uid = ::getuid();
+            ASSERT_EQ(::syscall(SYS_rt_sigqueueinfo, pid, signal, &info), 0) << std::strerror(errno);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_TRUE(saver.running() && LockAttack::Drawing(saver) == processes[1])
+                << strsignal(signal) << " queued in the name of " << which << " ended it";
+        }
     }
     EXPECT_TRUE(t.Covered());
 }
@@ -353,6 +403,37 @@ void break_its_grabs_and_steal(LockAttack& t, Child&) {
     EXPECT_EQ(t.Report(), "keys 0 buttons 0 keyboard AlreadyGrabbed pointer AlreadyGrabbed\n");
 }
 
+// The process that draws the saver killed (as any crash of it ends it):
+// the holder keeps the screen covered and the keys, and starts it again; a
+// program that steals the focus meanwhile gets no key.
+void kill_its_drawing(LockAttack& t, Child& saver) {
+    int drawing = LockAttack::Drawing(saver);
+    ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+    // A desktop of a colour the prompt has none of.
+    t.Client({"xsetroot", "-solid", "#123456"});
+    ASSERT_FALSE(t.Other({"400x300", "--steal", "--colour", "ff00ff"}).empty());
+    ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+    t.Client({"xdotool", "type", "--delay", "5", "abcdefghijkl"});
+    EXPECT_GT(LockAttack::DrawingAfter(saver, drawing), 0) << "the drawing was not started again";
+    EXPECT_TRUE(t.ShowsNoneOf({0x123456, 0xFF00FF}));
+    EXPECT_EQ(t.Report(), "keys 0 buttons 0 keyboard AlreadyGrabbed pointer AlreadyGrabbed\n");
+    // What was typed meanwhile may have brought the prompt: gone again.
+    t.Client({"xdotool", "key", "Escape"});
+}
+
+// The signals that end a run, sent to the drawing: its end is the holder's
+// word, and it draws on, the same process.
+void send_its_drawing_the_ending_signals(LockAttack& t, Child& saver) {
+    int drawing = LockAttack::Drawing(saver);
+    ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+    for (int signal : {SIGTERM, SIGINT, SIGQUIT, SIGHUP}) {
+        ASSERT_EQ(::kill(drawing, signal), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(LockAttack::Drawing(saver), drawing) << strsignal(signal) << " ended the drawing";
+    }
+    EXPECT_TRUE(t.Covered());
+}
+
 INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                          ::testing::Values(Attack{"ControlIniMovedAway", move_ini_away},
                                            Attack{"ControlIniGrownPast64MiB", grow_ini_past_its_largest_size},
@@ -375,7 +456,9 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                                            Attack{"ItsWindowGivenAWideBorder", give_it_a_wide_border},
                                            Attack{"ItsWindowGivenABackground", give_it_a_background},
                                            Attack{"ItsWindowHandedToTheWindowManager", hand_it_to_the_window_manager},
-                                           Attack{"ItsGrabsBrokenAndTheFocusStolen", break_its_grabs_and_steal}),
+                                           Attack{"ItsGrabsBrokenAndTheFocusStolen", break_its_grabs_and_steal},
+                                           Attack{"ItsDrawingKilled", kill_its_drawing},
+                                           Attack{"ItsDrawingSentTheEndingSignals", send_its_drawing_the_ending_signals}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The monitors change while the screen is locked (Xorg's dummy driver): an
@@ -620,7 +703,10 @@ TEST_F(LockAttack, TheSoundsThreadThatCannotStartLeavesTheLockInPlace) {
     }
     Child saver(argv, o);
     ASSERT_TRUE(eventually([&] { return Grabbed() || !saver.running(); }) && saver.running()) << "the saver did not lock";
-    std::string task = "/proc/" + std::to_string(saver.pid()) + "/task";
+    // The sound is the drawing's, the process the lock's holder starts.
+    int drawing = DrawingAfter(saver, -1);
+    ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+    std::string task = "/proc/" + std::to_string(drawing) + "/task";
     auto sound_plays = [&] {
         std::error_code ec;
         for (const auto& t : std::filesystem::directory_iterator(task, ec))
@@ -630,7 +716,7 @@ TEST_F(LockAttack, TheSoundsThreadThatCannotStartLeavesTheLockInPlace) {
     // The soft limit as the saver started with it.
     std::string was;
     {
-        std::istringstream limits(read_file("/proc/" + std::to_string(saver.pid()) + "/limits"));
+        std::istringstream limits(read_file("/proc/" + std::to_string(drawing) + "/limits"));
         for (std::string line; std::getline(limits, line);)
             if (line.rfind("Max processes", 0) == 0) std::istringstream(line.substr(13)) >> was;
     }
@@ -638,7 +724,7 @@ TEST_F(LockAttack, TheSoundsThreadThatCannotStartLeavesTheLockInPlace) {
     // Set by the user's own program: its soft limit, which that may raise
     // again up to the hard one.
     auto limit = [&](const std::string& n) {
-        std::vector<std::string> prlimit{"/usr/bin/prlimit", "--pid", std::to_string(saver.pid()), "--nproc=" + n + ":"};
+        std::vector<std::string> prlimit{"/usr/bin/prlimit", "--pid", std::to_string(drawing), "--nproc=" + n + ":"};
         if (!user->empty())
             prlimit.insert(prlimit.begin(), {"/usr/bin/setpriv", "--reuid=" + *user, "--regid=" + *user, "--clear-groups"});
         ProcessResult r = run_process(prlimit, {});
@@ -859,3 +945,48 @@ TEST_F(LockAttack, ABruteForceThroughXtestGetsAFewGuessesInTenSeconds) {
 }
 
 }  // namespace
+
+// The drawing fails again and again (killed three times in a minute): the
+// holder stops starting it, says so, and takes the password itself on its
+// black screen -- a field, a dot a character -- with the wait after wrong
+// guesses as the saver's prompt has it.  The desktop never shows.
+TEST_F(LockAttack, ADrawingThatFailsAgainAndAgainLeavesThePasswordToTheHolder) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    ProcessOptions o = Options();
+    o.err_file = (tmp_ / "saver.err").string();
+    Child saver({zembrast_binary(), "/s"}, o);
+    ASSERT_TRUE(eventually([&] { return Grabbed() || !saver.running(); }) && saver.running()) << "no lock";
+    int drawing = Drawing(saver);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_GT(drawing, 0) << "no drawing to end, after " << i << " ended";
+        ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+        if (i < 2) drawing = DrawingAfter(saver, drawing);
+    }
+    EXPECT_TRUE(eventually([&] {
+        return read_file(o.err_file).find("3 times in a minute; the screen stays locked: type the password on the black "
+                                          "screen and press Enter") != std::string::npos;
+    })) << read_file(o.err_file);
+    EXPECT_EQ(Drawing(saver), -1) << "the drawing was started a fourth time";
+    // Black but for the field's frame and its dots.
+    auto lit = [&](const Image& shot) {
+        int n = 0;
+        for (std::uint32_t p : shot.pixels) {
+            if (p != 0 && p != 0xC0C0C0) return -1;
+            n += p != 0;
+        }
+        return n;
+    };
+    int field = -1;
+    ASSERT_TRUE(eventually([&] { return (field = lit(Shot())) > 0; })) << "no field on a black screen";
+    Xdo({"type", "--delay", "20", "abc"});
+    int typed = -1;
+    EXPECT_TRUE(eventually([&] { return (typed = lit(Shot())) > field; })) << "no dots for what was typed";
+    Xdo({"key", "Return"});
+    EXPECT_TRUE(eventually([&] { return lit(Shot()) == field; })) << "the wrong password's dots stay";
+    EXPECT_TRUE(saver.running()) << "a wrong password ended the lock";
+    Xdo({"type", "--delay", "20", "xdotool"});
+    Xdo({"key", "Return"});
+    EXPECT_EQ(saver.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
+    EXPECT_FALSE(Grabbed());
+}

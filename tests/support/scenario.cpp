@@ -14,6 +14,13 @@ std::string zembrast_binary() {
     return ZEMBRAST_BINARY;
 }
 
+void copy_program(const std::filesystem::path& dir) {
+    std::filesystem::path program = zembrast_binary();
+    for (const char* name : {"zembrast", "zembrast-holder"})
+        std::filesystem::copy_file(program.parent_path() / name, dir / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
 std::unique_ptr<Child> hold_instance(const std::filesystem::path& windows_dir, const std::filesystem::path& lock_dir,
                                      std::string& said) {
     std::filesystem::path ready = lock_dir.parent_path() / "instance.ready";

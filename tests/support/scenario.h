@@ -32,6 +32,9 @@ public:
 };
 
 std::string zembrast_binary();
+// The program's files copied into the folder, as a package puts them beside
+// each other: the program and the holder of its X11 lock.
+void copy_program(const std::filesystem::path& dir);
 
 // Another instance of the module (the hold_instance helper) on the Windows
 // directory, with its lock in the lock directory, running until the child

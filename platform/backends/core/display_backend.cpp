@@ -7,12 +7,13 @@
 namespace platform {
 
 // A protected saver hears SIGHUP no more than the other stray signals:
-// only SIGTERM, SIGINT and SIGQUIT end it.
+// only SIGTERM, SIGINT and SIGQUIT end it.  A lock holder's drawing hears
+// none: its end is the holder's word.
 DisplayBackend::DisplayBackend(const DisplayOptions& options, std::unique_ptr<Sound> sound)
     : must_lock_(options.must_lock),
       shown_(options.shown),
       sound_(std::move(sound)),
-      signals_(!options.must_lock),
+      signals_(!options.must_lock, options.holder_socket < 0),
       start_(monotonic_ms()) {}
 
 DisplayBackend::~DisplayBackend() = default;

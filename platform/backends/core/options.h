@@ -18,6 +18,7 @@ struct DisplayOptions {
     std::string host_window_source;    // who named it: XSCREENSAVER_WINDOW or --window-id
     int scale = 0;                     // display pixels a platform pixel: 1, 2, 3, or 0 for the display's own
     bool must_lock = false;            // a saver that does not run without its lock
+    int holder_socket = -1;            // the lock's holder, for the process that draws a held lock
     std::string x11_display;           // DISPLAY
     std::string wayland_display;       // WAYLAND_DISPLAY
     std::optional<int> desktop_scale;  // the desktop's own scale, where it says one

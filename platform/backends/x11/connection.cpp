@@ -233,13 +233,14 @@ void Connection::take_error(const xcb_generic_error_t& e) {
             w.gone = true;
 }
 
-Connection::Woken Connection::wait(int timeout_ms, int other_fd) {
-    pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {other_fd, POLLIN, 0}};
-    int n = ::poll(fds, other_fd >= 0 ? 2 : 1, timeout_ms);
+Connection::Woken Connection::wait(int timeout_ms, int other_fd, int input_fd) {
+    pollfd fds[3] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {other_fd, POLLIN, 0}, {input_fd, POLLIN, 0}};
+    int n = ::poll(fds, 3, timeout_ms);  // a descriptor of -1 is passed over
     if (xcb_connection_has_error(c_)) lost();
     Woken woken;
     woken.server = n > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP));
-    woken.other = other_fd >= 0 && n > 0 && (fds[1].revents & POLLIN);
+    woken.other = n > 0 && (fds[1].revents & POLLIN);
+    woken.input = n > 0 && (fds[2].revents & (POLLIN | POLLERR | POLLHUP));
     return woken;
 }
 

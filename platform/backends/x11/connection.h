@@ -99,15 +99,16 @@ public:
     // Reading the socket is the wait's business (read: false) unless told.
     Event next(bool read);
     // Sleeps until the server says something, the time is out or the other
-    // descriptor is readable; says which came.  What is queued is the
+    // descriptor (or the input's) is readable; says which came.  What is queued is the
     // caller's to send first, and to look at what came meanwhile: sending
     // may read the server's events into XCB's queue, where a sleep on the
     // socket would not see them.
     struct Woken {
         bool server = false;  // the socket has something to read
         bool other = false;
+        bool input = false;   // the input descriptor, where there is one
     };
-    Woken wait(int timeout_ms, int other_fd);
+    Woken wait(int timeout_ms, int other_fd, int input_fd = -1);
     void flush();
     // A request whose reply is awaited failed because the connection did.
     [[noreturn]] void lost() const;

@@ -36,15 +36,6 @@ constexpr auto kGrabPatience = std::chrono::seconds(3);
 constexpr std::uint16_t kPointerEvents =
     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
 
-Layout covering(const Monitors& m, int scale) {
-    Layout l;
-    l.scale = scale;
-    l.window = m.all;
-    l.origin = {m.primary.left - m.all.left, m.primary.top - m.all.top};
-    l.screen = {std::max(1, m.primary.width() / scale), std::max(1, m.primary.height() / scale)};
-    return l;
-}
-
 class Lock : public Mode {
 public:
     using Mode::Mode;

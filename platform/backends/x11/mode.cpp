@@ -1,5 +1,8 @@
 #include "backends/x11/mode.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform::x11 {
 
 namespace {
@@ -29,5 +32,21 @@ void Mode::warp_cursor(Point pos) {
 }
 
 bool Mode::on_resized(int, int) { return false; }
+
+Layout covering(const Monitors& m, int scale) {
+    Layout l;
+    l.scale = scale;
+    l.window = m.all;
+    l.origin = {m.primary.left - m.all.left, m.primary.top - m.all.top};
+    l.screen = {std::max(1, m.primary.width() / scale), std::max(1, m.primary.height() / scale)};
+    return l;
+}
+
+int auto_scale(std::optional<int> desktop_scale, const xcb_screen_t& screen) {
+    if (desktop_scale) return *desktop_scale;
+    if (screen.width_in_millimeters == 0) return 1;
+    double dpi = screen.width_in_pixels * 25.4 / screen.width_in_millimeters;
+    return std::clamp(static_cast<int>(std::floor(dpi / 96.0)), 1, 3);
+}
 
 }  // namespace platform::x11

@@ -10,6 +10,7 @@
 //   lock            over every monitor, out of the window manager's  the user's  keyboard and pointer grabbed
 //                   hands, following the monitors                                on the root (x11/lock.cpp)
 //   lent_window     xscreensaver's, at its size as it changes        none        xscreensaver's
+//   held_window     the holder's lock window, as it lays it out      the holder's the holder's (platform/holder)
 //
 // At a scale above 1 each platform pixel is a square of the display's, and
 // the platform's screen is the window's size (the primary monitor's, for
@@ -22,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::x11 {
 
@@ -95,6 +97,15 @@ public:
     virtual std::optional<DWORD> check_interval() const { return std::nullopt; }
     virtual void check() {}
 
+    // A mode whose input another process passes on (the holder of a lock):
+    // the descriptor to sleep on, -1 for none, and what came there.
+    virtual int input_fd() const { return -1; }
+    virtual void read_input(std::vector<InputEvent>&) {}
+    // What that process hears of the run: a guess put to the prompt; the
+    // run ending through the module's own door.
+    virtual void guessed() {}
+    virtual void give_back() {}
+
 protected:
     Connection& connection_;
     Layout layout_;
@@ -108,5 +119,16 @@ std::unique_ptr<Mode> desktop_window(Connection& connection, Size screen, int sc
 std::unique_ptr<Mode> lock(Connection& connection, int scale, std::string& error);
 // The window of the size, lent by another program.
 std::unique_ptr<Mode> lent_window(Connection& connection, xcb_window_t window, Size size, int scale);
+// The lock's window of the holder at the other end of the socket, which
+// holds the lock and passes the input on; none, with the reason, when the
+// monitors cannot be read.
+std::unique_ptr<Mode> held_window(Connection& connection, int socket, int scale, std::string& error);
+
+// The lock's layout over the monitors: its window over them all, the
+// platform's screen the primary one.
+Layout covering(const Monitors& monitors, int scale);
+// ZEMBRAST_SCALE=auto: the desktop's own scale where it says one, else the
+// display's dots per inch over the platform's 96.
+int auto_scale(std::optional<int> desktop_scale, const xcb_screen_t& screen);
 
 }  // namespace platform::x11

@@ -3,6 +3,7 @@
 #include "backends/audio/audio.h"
 #include "backends/core/display_backend.h"
 #include "backends/x11/connection.h"
+#include "backends/x11/input.h"
 #include "backends/x11/keyboard.h"
 #include "backends/x11/mode.h"
 #include "backends/x11/picture.h"
@@ -151,7 +152,10 @@ private:
     std::string why_unlocked() const override { return mode_->why_unlocked(); }
 
     void gather(const Gathering& g) override {
-        if (!g.after_wait) take_events(g.read);
+        if (!g.after_wait) {
+            take_events(g.read);
+            if (g.read && mode_->input_fd() >= 0) take_input();
+        }
         if (next_check_ && g.now >= *next_check_) {
             mode_->check();
             schedule_check();
@@ -173,10 +177,23 @@ private:
     // The socket is read only when it has something: a timer's wake-up
     // makes no empty read, and the queue was empty before the sleep.
     bool sleep(int timeout_ms, int signal_fd) override {
-        Connection::Woken woken = connection_->wait(timeout_ms, signal_fd);
+        Connection::Woken woken = connection_->wait(timeout_ms, signal_fd, mode_->input_fd());
         if (woken.server) take_events(true);
+        if (woken.input) take_input();
         return woken.other;
     }
+
+    // What the holder of the lock passed on, for a mode that has one.
+    void take_input() {
+        mode_->read_input(keys_);
+        for (const InputEvent& e : keys_) {
+            if (e.type == InputEvent::Type::ScreenResized) resized();
+            queue(e);
+        }
+        wipe_all(keys_);
+    }
+    void guessed() override { mode_->guessed(); }
+    void give_back_lock() override { mode_->give_back(); }
 
     void schedule_check() {
         if (auto interval = mode_->check_interval()) next_check_ = now() + *interval;
@@ -245,12 +262,6 @@ private:
         }
     }
 
-    Point place(xcb_window_t event_window, int x, int y, int root_x, int root_y) const {
-        const Layout& l = mode_->layout();
-        if (event_window == mode_->window()) return l.to_screen(x, y);
-        return l.to_screen(root_x - l.window.left, root_y - l.window.top);
-    }
-
     void translate(const xcb_generic_event_t& e) {
         // Sent by another client (SendEvent), not by the server: a key, a
         // button, a window's notice anyone could forge, heeded only where
@@ -259,48 +270,13 @@ private:
         if (keyboard_.on_event(e)) return;
         mode_->on_event(e);
         xcb_window_t w = mode_->window();
-        bool input = mode_->takes_input();
-        switch (e.response_type & 0x7F) {
-            case XCB_KEY_PRESS:
-            case XCB_KEY_RELEASE: {
-                if (!input) break;
-                auto& k = reinterpret_cast<const xcb_key_press_event_t&>(e);
-                keyboard_.key(k.detail, (e.response_type & 0x7F) == XCB_KEY_PRESS, keys_);
+        if (user_input(e, mode_->layout(), w, keyboard_, keys_)) {
+            if (mode_->takes_input())
                 for (const InputEvent& k : keys_) queue(k);
-                wipe_all(keys_);
-                break;
-            }
-            case XCB_BUTTON_PRESS:
-            case XCB_BUTTON_RELEASE: {
-                if (!input) break;
-                auto& b = reinterpret_cast<const xcb_button_press_event_t&>(e);
-                bool down = (e.response_type & 0x7F) == XCB_BUTTON_PRESS;
-                InputEvent ev;
-                ev.pos = place(b.event, b.event_x, b.event_y, b.root_x, b.root_y);
-                if (b.detail == 4 || b.detail == 5) {
-                    // The wheel: a notch a press, up (away from the user) positive.
-                    if (!down) break;
-                    ev.type = InputEvent::Type::Wheel;
-                    ev.wheel = b.detail == 4 ? 1 : -1;
-                } else if (b.detail >= 1 && b.detail <= 3) {
-                    ev.type = down ? InputEvent::Type::ButtonDown : InputEvent::Type::ButtonUp;
-                    ev.button = b.detail == 1   ? MouseButton::Left
-                                : b.detail == 2 ? MouseButton::Middle
-                                                : MouseButton::Right;
-                } else {
-                    break;
-                }
-                queue(ev);
-                break;
-            }
-            case XCB_MOTION_NOTIFY: {
-                if (!input) break;
-                auto& m = reinterpret_cast<const xcb_motion_notify_event_t&>(e);
-                InputEvent ev = event_of(InputEvent::Type::MouseMove);
-                ev.pos = place(m.event, m.event_x, m.event_y, m.root_x, m.root_y);
-                queue(ev);
-                break;
-            }
+            wipe_all(keys_);
+            return;
+        }
+        switch (e.response_type & 0x7F) {
             case XCB_FOCUS_IN:
             case XCB_FOCUS_OUT: {
                 auto& f = reinterpret_cast<const xcb_focus_in_event_t&>(e);
@@ -358,15 +334,6 @@ private:
     std::vector<InputEvent> keys_;  // of one key, wiped once queued
 };
 
-// ZEMBRAST_SCALE=auto: the desktop's own scale where it says one, else the
-// display's dots per inch over the platform's 96.
-int auto_scale(const DisplayOptions& options, const xcb_screen_t& screen) {
-    if (options.desktop_scale) return *options.desktop_scale;
-    if (screen.width_in_millimeters == 0) return 1;
-    double dpi = screen.width_in_pixels * 25.4 / screen.width_in_millimeters;
-    return std::clamp(static_cast<int>(std::floor(dpi / 96.0)), 1, 3);
-}
-
 }  // namespace
 
 std::unique_ptr<Backend> make_backend(const DisplayOptions& options, std::string& error) {
@@ -380,11 +347,14 @@ std::unique_ptr<Backend> make_backend(const DisplayOptions& options, std::string
     }
     std::unique_ptr<Connection> connection = Connection::open(options.x11_display, error);
     if (!connection) return nullptr;
-    int scale = options.scale ? options.scale : auto_scale(options, connection->screen());
+    int scale = options.scale ? options.scale : auto_scale(options.desktop_scale, connection->screen());
     std::unique_ptr<Mode> mode;
     switch (options.mode) {
         case DisplayMode::Windowed: mode = desktop_window(*connection, options.windowed_screen, scale, error); break;
-        case DisplayMode::Fullscreen: mode = lock(*connection, scale, error); break;
+        case DisplayMode::Fullscreen:
+            mode = options.holder_socket >= 0 ? held_window(*connection, options.holder_socket, scale, error)
+                                              : lock(*connection, scale, error);
+            break;
         case DisplayMode::Hosted: {
             auto window = static_cast<xcb_window_t>(options.host_window);
             xcb_connection_t* c = connection->c();

@@ -1,0 +1,268 @@
+#include "holder/holder.h"
+
+#include "backends/x11/input.h"
+#include "base/say.h"
+#include "base/wiping.h"
+#include "startup/detach.h"
+#include "user/guess_delay.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+namespace platform::holder {
+
+namespace {
+
+constexpr int kEndPatience = 2000;  // ms the drawing has to end when told to, before it is killed
+
+}  // namespace
+
+Holder::Holder(std::unique_ptr<x11::Connection> connection, Fd program, std::vector<std::string> args,
+               HolderOptions options)
+    : connection_(std::move(connection)),
+      drawer_(std::move(program), std::move(args)),
+      options_(std::move(options)),
+      keyboard_(connection_->c(), options_.locale),
+      signals_(false),
+      start_(monotonic_ms()) {}
+
+Holder::~Holder() {
+    drawer_.kill();
+    blind_.reset();
+    lock_.reset();
+}
+
+int Holder::run() {
+    std::string error;
+    if (!drawer_.start(0, 0, error)) {
+        say(error);
+        return 2;
+    }
+    for (;;) {
+        if (next_check_ && now() >= *next_check_) {
+            lock_->check();
+            schedule_check();
+        }
+        take_events();
+        if (lock_) {
+            if (auto e = lock_->update(); e || lock_->window() != told_window_ || lock_->layout() != told_layout_)
+                tell_layout(Kind::Layout);
+        }
+        connection_->flush();
+        take_events();
+
+        std::optional<Millis> due = next_check_;
+        if (blind_)
+            if (auto wake = blind_->wakes_at()) due = due ? std::min(*due, *wake) : *wake;
+        int timeout = -1;
+        if (due) timeout = *due > now() ? static_cast<int>(std::min<Millis>(*due - now(), INT_MAX)) : 0;
+        pollfd fds[4] = {{xcb_get_file_descriptor(connection_->c()), POLLIN, 0},
+                         {signals_.fd(), POLLIN, 0},
+                         {drawer_.socket(), POLLIN, 0},
+                         {drawer_.ended_fd(), POLLIN, 0}};
+        int n = ::poll(fds, 4, timeout);
+        if (xcb_connection_has_error(connection_->c())) connection_->lost();
+        if (n <= 0) {
+            if (blind_ && lock_) blind_->draw(lock_->window(), lock_->layout(), now());
+            continue;
+        }
+        if (fds[1].revents & POLLIN && signals_.caught()) return end_by_signal();
+        if (right_) break;
+        if (fds[2].revents & POLLIN) hear_drawer();
+        if (fds[3].revents & POLLIN)
+            if (auto status = drawer_ended()) return *status;
+        if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
+            while (x11::Event e = connection_->next(true)) translate(*e);
+        }
+        if (right_) break;
+    }
+    // The password typed at the holder's own prompt is right: the lock
+    // goes, as the saver's would.
+    blind_.reset();
+    lock_.reset();
+    connection_->flush();
+    return 0;
+}
+
+void Holder::take_events() {
+    while (x11::Event e = connection_->next(false)) translate(*e);
+}
+
+void Holder::translate(const xcb_generic_event_t& e) {
+    // The lock believes nothing another client sends.
+    if (e.response_type & 0x80) return;
+    if (keyboard_.on_event(e)) return;
+    if (!lock_) return;
+    lock_->on_event(e);
+    if (x11::user_input(e, lock_->layout(), lock_->window(), keyboard_, keys_)) {
+        for (const InputEvent& k : keys_) pass_on(k);
+        wipe_all(keys_);
+        return;
+    }
+    if ((e.response_type & 0x7F) == XCB_EXPOSE && blind_) {
+        auto& x = reinterpret_cast<const xcb_expose_event_t&>(e);
+        if (x.window == lock_->window() && x.count == 0) blind_->draw(lock_->window(), lock_->layout(), now());
+    }
+}
+
+// A key, a button or a move goes to the drawing that has the lock, or to
+// the holder's own prompt; with neither (the drawing started again, not
+// yet up) it is dropped: nothing typed blind waits for the next one.
+void Holder::pass_on(const InputEvent& e) {
+    if (blind_) {
+        right_ = blind_->key(e, now()) || right_;
+        return;
+    }
+    if (!drawer_.running() || !asked_) return;
+    Message m;
+    m.kind = Kind::Input;
+    m.input = e;
+    send(drawer_.socket(), m);
+    wipe(m);
+}
+
+void Holder::hear_drawer() {
+    for (;;) {
+        Received r = receive(drawer_.socket());
+        if (r.status == Received::Status::None) return;
+        if (r.status == Received::Status::Gone) return;  // its end is told by ended_fd()
+        if (r.status == Received::Status::Fault) {
+            say("the saver's drawing said what it cannot say; it is ended");
+            drawer_.stop();
+            return;
+        }
+        take(r.message);
+        wipe(r.message);
+    }
+}
+
+void Holder::take(Message& m) {
+    switch (m.kind) {
+        case Kind::Open: open_lock(); break;
+        case Kind::Shown: tell_shown(); break;
+        case Kind::Cursor:
+            if (lock_) lock_->show_cursor(m.value != 0);
+            break;
+        case Kind::Warp:
+            if (lock_) lock_->warp_cursor(m.input.pos);
+            break;
+        case Kind::Guessed:
+            ++guesses_;
+            if (Millis wait = user::GuessDelay::wait_after(guesses_)) held_until_ = now() + wait;
+            break;
+        case Kind::Ending: ending_ = true; break;
+        default: break;  // the holder's own words, said back: nothing
+    }
+}
+
+// The lock is taken when the saver first shows, as a saver alone takes it;
+// a drawing started again finds it held.
+void Holder::open_lock() {
+    if (asked_) return;
+    asked_ = true;
+    if (!opened_) {
+        std::string error;
+        lock_ = x11::lock(*connection_, options_.scale, error);
+        if (lock_ && lock_->open(error) && lock_->lock_held()) {
+            opened_ = true;
+            schedule_check();
+        } else {
+            Message m;
+            m.kind = Kind::Refused;
+            std::string why = lock_ ? lock_->why_unlocked() : error;
+            why.copy(m.why, sizeof m.why - 1);
+            lock_.reset();
+            connection_->flush();
+            send(drawer_.socket(), m);
+            return;
+        }
+    }
+    tell_layout(Kind::Held);
+    connection_->flush();
+}
+
+void Holder::tell_layout(Kind kind) {
+    Message m;
+    m.kind = kind;
+    m.window = lock_->window();
+    m.layout = lock_->layout();
+    told_window_ = m.window;
+    told_layout_ = m.layout;
+    if (blind_) blind_->draw(m.window, m.layout, now());
+    if (drawer_.running() && asked_) send(drawer_.socket(), m);
+}
+
+void Holder::tell_shown() {
+    if (opened_) startup::tell_shown(options_.told);
+}
+
+std::optional<int> Holder::drawer_ended() {
+    Drawer::End end = drawer_.reap();
+    bool announced = std::exchange(ending_, false);
+    asked_ = false;
+    if (!opened_) {
+        // Nothing held yet: the run ends as the saver ended it (a refusal,
+        // a fault at its start: its line is said).
+        if (end.exited) return end.status;
+        say("the saver ended by " + signal_name(end.status) + " before it locked the screen");
+        return 2;
+    }
+    if (announced && end.exited) {
+        lock_.reset();
+        connection_->flush();
+        return end.status;
+    }
+    // A crash: the screen stays covered, black again.
+    xcb_clear_area(connection_->c(), 0, lock_->window(), 0, 0, 0, 0);
+    std::string how = end.exited ? "with status " + std::to_string(end.status) : "by " + signal_name(end.status);
+    Millis t = now();
+    failures_.push_back(t);
+    while (!failures_.empty() && t - failures_.front() > kFailureWindow) failures_.pop_front();
+    if (static_cast<int>(failures_.size()) >= kFailuresBeforeOwnPrompt) {
+        say("the saver's drawing ended " + how + ", " + std::to_string(failures_.size()) +
+            " times in a minute; the screen stays locked: type the password on the black screen and press Enter");
+        lock_->show_cursor(false);
+        blind_.emplace(*connection_, options_.stored_password, guesses_, held_until_);
+        blind_->draw(lock_->window(), lock_->layout(), t);
+        startup::tell_shown(options_.told);
+        return std::nullopt;
+    }
+    say("the saver's drawing ended " + how + "; the screen stays locked, and the saver starts again");
+    std::string error;
+    if (!drawer_.start(guesses_, held_until_ > t ? held_until_ - t : 0, error)) {
+        say(error + "; the screen stays locked: type the password on the black screen and press Enter");
+        blind_.emplace(*connection_, options_.stored_password, guesses_, held_until_);
+        blind_->draw(lock_->window(), lock_->layout(), t);
+    }
+    return std::nullopt;
+}
+
+// SIGTERM, SIGINT, SIGQUIT: the run ends as the saver's prompt would end
+// it, and the lock goes with it.
+int Holder::end_by_signal() {
+    if (drawer_.running()) {
+        Message m = {};
+        m.kind = Kind::Input;
+        m.input = event_of(InputEvent::Type::Terminate);
+        if (send(drawer_.socket(), m)) {
+            pollfd p{drawer_.ended_fd(), POLLIN, 0};
+            ::poll(&p, 1, kEndPatience);
+        }
+        drawer_.kill();
+    }
+    blind_.reset();
+    lock_.reset();
+    connection_->flush();
+    say("ended by a signal; the screen is no longer locked");
+    return 0;
+}
+
+void Holder::schedule_check() {
+    if (auto interval = lock_ ? lock_->check_interval() : std::nullopt) next_check_ = now() + *interval;
+    else next_check_.reset();
+}
+
+}  // namespace platform::holder

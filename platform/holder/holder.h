@@ -1,0 +1,96 @@
+// The holder of an X11 lock: the small process a password-protected saver
+// on X11 runs as, which holds the lock and nothing else, and starts the
+// process that draws the saver (the program itself again) to draw in its
+// lock window.  It links the lock (x11/lock.cpp: the window over every
+// monitor, the grabs, the defence of both), the keyboard, the signals and
+// the reading of control.ini -- none of the platform's drawing, dialogs,
+// fonts or sound -- so that nothing the saver does can end the lock: a
+// crash, an abort, a kill of the drawing leaves the screen covered and
+// every key with the holder, which starts the saver again, and after
+// repeated failures takes the password itself (holder/blind_prompt.h).
+//
+// What it trusts of the drawing process: only that the run ends through
+// the module's own door (the password was right) when that process says so
+// and then exits with a status.  Its other words -- show or hide the
+// pointer, move it, a guess was made, the picture is up -- change nothing
+// the lock keeps.  An end it did not announce, a signal, or a message not
+// of the wire (holder/wire.h) is a crash.
+#pragma once
+
+#include "backends/x11/connection.h"
+#include "backends/x11/keyboard.h"
+#include "backends/x11/mode.h"
+#include "base/ending_signals.h"
+#include "base/fd.h"
+#include "holder/blind_prompt.h"
+#include "holder/drawer.h"
+#include "holder/wire.h"
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::holder {
+
+struct HolderOptions {
+    int scale = 1;
+    std::string locale;
+    std::string stored_password;  // its stored form, as control.ini had it at the start
+    Fd told;                      // ZEMBRAST_DETACH's: told once the screen is locked
+};
+
+class Holder {
+public:
+    // After so many failures of the drawing within a minute, the holder's
+    // own prompt.
+    static constexpr int kFailuresBeforeOwnPrompt = 3;
+    static constexpr Millis kFailureWindow = 60000;
+
+    // program: the program's file, open, and args its command line, to
+    // start the drawing with.
+    Holder(std::unique_ptr<x11::Connection> connection, Fd program, std::vector<std::string> args,
+           HolderOptions options);
+    ~Holder();
+
+    // The run, to its end: its exit status.
+    int run();
+
+private:
+    Millis now() const { return monotonic_ms() - start_; }
+    void take_events();
+    void translate(const xcb_generic_event_t& e);
+    void pass_on(const InputEvent& e);
+    void hear_drawer();
+    void take(Message& m);
+    void open_lock();
+    void tell_layout(Kind kind);
+    void tell_shown();
+    // The drawing ended: the run's status, or none where it goes on.
+    std::optional<int> drawer_ended();
+    int end_by_signal();
+    void schedule_check();
+
+    std::unique_ptr<x11::Connection> connection_;
+    Drawer drawer_;
+    HolderOptions options_;
+    x11::ServerKeyboard keyboard_;
+    EndingSignals signals_;
+    std::unique_ptr<x11::Mode> lock_;
+    std::optional<BlindPrompt> blind_;
+    Millis start_;
+    std::optional<Millis> next_check_;
+    bool opened_ = false;   // the drawing has asked for the lock, and it is held
+    bool asked_ = false;    // the current drawing has asked (and been answered)
+    bool ending_ = false;   // the current drawing said the run ends through the module's door
+    bool right_ = false;    // the password typed at the holder's own prompt is right
+    xcb_window_t told_window_ = 0;
+    x11::Layout told_layout_;
+    int guesses_ = 0;
+    Millis held_until_ = 0;
+    std::deque<Millis> failures_;
+    std::vector<InputEvent> keys_;  // of one X event, wiped once passed on
+};
+
+}  // namespace platform::holder

@@ -1,0 +1,111 @@
+// zembrast-holder: the holder of a password-protected saver's lock on X11
+// (holder/holder.h), started by the program in its place, with the same
+// process: `zembrast-holder --program FD [--told FD] -- ARGS...`, where the
+// first FD is the program's file, open, the second ZEMBRAST_DETACH's end to
+// tell, and ARGS the command line the drawing process is started with.  The display and the rest of its settings are the environment's,
+// as the program reads them.
+#include "backends/backend.h"
+#include "backends/x11/connection.h"
+#include "backends/x11/mode.h"
+#include "base/say.h"
+#include "holder/holder.h"
+#include "profile/inifile.h"
+#include "profile/store.h"
+#include "startup/settings.h"
+#include "startup/signals.h"
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+#include <charconv>
+#include <cstring>
+#include <exception>
+
+namespace {
+
+using namespace platform;
+
+// What is typed at the lock stays in this process (as the program's).
+void keep_memory_private() {
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    struct rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+}
+
+// A descriptor handed over on the command line, kept from the processes
+// this one starts.
+std::optional<Fd> descriptor(const char* text) {
+    int fd = -1;
+    const char* end = text + std::strlen(text);
+    if (std::from_chars(text, end, fd).ptr != end || fd < 0 || ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
+        return std::nullopt;
+    return Fd(fd);
+}
+
+int run(int argc, char** argv) {
+    keep_memory_private();
+    startup::hold_ending_signals();
+    startup::ignore_stray_signals();
+    Fd program, told;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (a == "--") {
+            args.assign(argv + i + 1, argv + argc);
+            break;
+        }
+        std::optional<Fd> fd;
+        if (i + 1 < argc && (a == "--program" || a == "--told")) fd = descriptor(argv[i + 1]);
+        if (fd && a == "--program") program = std::move(*fd), ++i;
+        else if (fd && a == "--told") told = std::move(*fd), ++i;
+        else {
+            say(std::string("zembrast-holder is started by zembrast, not by hand (") + argv[i] + " is none of its arguments)");
+            return 2;
+        }
+    }
+    if (!program.valid() || args.empty()) {
+        say("zembrast-holder is started by zembrast, not by hand: --program and the command line after -- are needed");
+        return 2;
+    }
+    startup::Settings settings;
+    std::string error;
+    if (!startup::read_settings(settings, error)) {
+        say(error);
+        return 2;
+    }
+    // The stored password, for the holder's own prompt: where every saver
+    // keeps the one they share, as control.ini has it now (the saver reads
+    // it at its start too).
+    std::string text;
+    if (auto failed = profile::read_file(settings.windows_dir / "control.ini", text)) {
+        say("a saver that cannot know whether it is password-protected does not run: " + profile::describe(*failed));
+        return 2;
+    }
+    holder::HolderOptions options;
+    options.stored_password = profile::find_value(text, "ScreenSaver", "Password").value_or("");
+    options.locale = settings.locale;
+    options.told = std::move(told);
+    std::unique_ptr<x11::Connection> connection = x11::Connection::open(settings.x11_display, error);
+    if (!connection) {
+        say(error);
+        return 2;
+    }
+    options.scale = settings.scale ? settings.scale : x11::auto_scale(settings.desktop_scale, connection->screen());
+    holder::Holder holder(std::move(connection), std::move(program), std::move(args), std::move(options));
+    return holder.run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const platform::RunStopped& stop) {
+        if (!stop.message.empty()) std::fprintf(stderr, "%s\n", platform::escaped(stop.message).c_str());
+        return stop.status;
+    } catch (const std::exception& e) {
+        platform::say(e.what());
+    }
+    return 2;
+}
