@@ -949,7 +949,9 @@ TEST_F(LockAttack, ABruteForceThroughXtestGetsAFewGuessesInTenSeconds) {
 // The drawing fails again and again (killed three times in a minute): the
 // holder stops starting it, says so, and takes the password itself on its
 // black screen -- a field, a dot a character -- with the wait after wrong
-// guesses as the saver's prompt has it.  The desktop never shows.
+// guesses counted on from the saver's prompt: three wrong there, the next
+// one at the holder's costs the first wait (the field dim, what is typed
+// dropped).  The desktop never shows.
 TEST_F(LockAttack, ADrawingThatFailsAgainAndAgainLeavesThePasswordToTheHolder) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     WriteProtectedIni();
@@ -957,6 +959,7 @@ TEST_F(LockAttack, ADrawingThatFailsAgainAndAgainLeavesThePasswordToTheHolder) {
     o.err_file = (tmp_ / "saver.err").string();
     Child saver({zembrast_binary(), "/s"}, o);
     ASSERT_TRUE(eventually([&] { return Grabbed() || !saver.running(); }) && saver.running()) << "no lock";
+    for (int prompt = 1; prompt <= 3; ++prompt) ASSERT_NO_FATAL_FAILURE(TypeAWrongPassword("wrong", prompt));
     int drawing = Drawing(saver);
     for (int i = 0; i < 3; ++i) {
         ASSERT_GT(drawing, 0) << "no drawing to end, after " << i << " ended";
@@ -968,11 +971,12 @@ TEST_F(LockAttack, ADrawingThatFailsAgainAndAgainLeavesThePasswordToTheHolder) {
                                           "screen and press Enter") != std::string::npos;
     })) << read_file(o.err_file);
     EXPECT_EQ(Drawing(saver), -1) << "the drawing was started a fourth time";
-    // Black but for the field's frame and its dots.
-    auto lit = [&](const Image& shot) {
+    // Black but for the field's frame and its dots, dim while a wrong
+    // guess's wait lasts.
+    auto lit = [&](const Image& shot, std::uint32_t colour = 0xC0C0C0) {
         int n = 0;
         for (std::uint32_t p : shot.pixels) {
-            if (p != 0 && p != 0xC0C0C0) return -1;
+            if (p != 0 && p != colour) return -1;
             n += p != 0;
         }
         return n;
@@ -983,8 +987,11 @@ TEST_F(LockAttack, ADrawingThatFailsAgainAndAgainLeavesThePasswordToTheHolder) {
     int typed = -1;
     EXPECT_TRUE(eventually([&] { return (typed = lit(Shot())) > field; })) << "no dots for what was typed";
     Xdo({"key", "Return"});
-    EXPECT_TRUE(eventually([&] { return lit(Shot()) == field; })) << "the wrong password's dots stay";
-    EXPECT_TRUE(saver.running()) << "a wrong password ended the lock";
+    EXPECT_TRUE(eventually([&] { return lit(Shot(), 0x404040) == field; })) << "no wait after the fourth wrong guess";
+    Xdo({"type", "--delay", "20", "xdotool"});
+    Xdo({"key", "Return"});
+    EXPECT_TRUE(saver.running()) << "the password typed during the wait was taken";
+    EXPECT_TRUE(eventually([&] { return lit(Shot()) == field; })) << "the wait does not end";
     Xdo({"type", "--delay", "20", "xdotool"});
     Xdo({"key", "Return"});
     EXPECT_EQ(saver.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
