@@ -37,6 +37,14 @@ check_installed() {
     echo "at 500 key A" >"$work/script.txt"
     status=0; zembrast /s || status=$?
     [ "$status" -eq 0 ] || fail "zembrast /s ended with $status"
+    # A protected saver on X finds its lock's holder where the program is
+    # installed (on a display that is not there, the holder says so).
+    mkdir -p "$work/windows"
+    printf '[ScreenSaver.ZEMBRAST]\nPWProtected=1\n' >"$work/windows/control.ini"
+    said=$(ZEMBRAST_BACKEND=x11 DISPLAY=:65000 zembrast /s 2>&1) && fail "a protected saver ran on no display"
+    [[ "$said" == *"cannot open the display :65000"* ]] && [[ "$said" != *"lock's holder"* ]] ||
+        fail "the installed saver did not start its lock's holder: $said"
+    rm "$work/windows/control.ini"
     printf 'at 100 key F1\nat 200 key Escape\nat 300 key Escape\n' >"$work/script.txt"
     status=0; zembrast /c || status=$?
     [ "$status" -eq 1 ] || fail "zembrast /c ended with $status"
@@ -106,7 +114,7 @@ for p in libpulse0 libsdl2-2.0-0 libpng16-16 libfreetype6 libxcb1 libxkbcommon-x
     [[ "$depends" == *"$p"* ]] || fail "Depends lacks $p: $depends"
 done
 files=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' | grep -v '/$')
-for f in /usr/bin/zembrast /usr/bin/zembrast-xscreensaver /usr/share/zembrast/zembrast.hlp /usr/share/zembrast/control.hlp \
+for f in /usr/bin/zembrast /usr/libexec/zembrast/zembrast-holder /usr/bin/zembrast-xscreensaver /usr/share/zembrast/zembrast.hlp /usr/share/zembrast/control.hlp \
          /usr/share/man/man6/zembrast.6.gz /usr/share/man/man6/zembrast-xscreensaver.6.gz \
          /usr/share/xscreensaver/config/zembrast.xml \
          /usr/share/applications/zembrast-settings.desktop /usr/share/icons/hicolor/48x48/apps/zembrast.png \
