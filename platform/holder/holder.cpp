@@ -6,7 +6,9 @@
 #include "startup/detach.h"
 #include "user/guess_delay.h"
 
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <climits>
@@ -16,7 +18,8 @@ namespace platform::holder {
 
 namespace {
 
-constexpr int kEndPatience = 2000;  // ms the drawing has to end when told to, before it is killed
+constexpr int kEndPatience = 2000;     // ms the drawing has to end when told to, before it is killed
+constexpr Millis kReadPatience = 5000;  // ms it may leave what it was sent unread, before it is taken for hung
 
 }  // namespace
 
@@ -57,6 +60,7 @@ int Holder::run() {
         std::optional<Millis> due = next_check_;
         if (blind_)
             if (auto wake = blind_->wakes_at()) due = due ? std::min(*due, *wake) : *wake;
+        if (auto hung = hung_at()) due = due ? std::min(*due, *hung) : *hung;
         int timeout = -1;
         if (due) timeout = *due > now() ? static_cast<int>(std::min<Millis>(*due - now(), INT_MAX)) : 0;
         pollfd fds[4] = {{xcb_get_file_descriptor(connection_->c()), POLLIN, 0},
@@ -85,6 +89,28 @@ int Holder::run() {
     lock_.reset();
     connection_->flush();
     return 0;
+}
+
+// A drawing that leaves the input it was sent unread for seconds is hung
+// (or stopped): it is ended, and started again as after a crash, so that
+// no fault of the drawing locks the user out.  When that is, while it has
+// something unread.
+std::optional<Millis> Holder::hung_at() {
+    int unread = 0;
+    if (!drawer_.running() || !asked_ || ::ioctl(drawer_.socket(), SIOCOUTQ, &unread) != 0 || unread == 0) {
+        unread_since_.reset();
+        return std::nullopt;
+    }
+    if (!unread_since_) unread_since_ = now();
+    Millis at = *unread_since_ + kReadPatience;
+    if (now() >= at) {
+        say("the saver's drawing has not read what was typed for " + std::to_string(kReadPatience / 1000) +
+            " seconds; it is ended");
+        unread_since_.reset();
+        drawer_.stop();
+        return std::nullopt;
+    }
+    return at;
 }
 
 void Holder::take_events() {

@@ -71,6 +71,7 @@ private:
     std::optional<int> drawer_ended();
     int end_by_signal();
     void schedule_check();
+    std::optional<Millis> hung_at();
 
     std::unique_ptr<x11::Connection> connection_;
     Drawer drawer_;
@@ -81,6 +82,7 @@ private:
     std::optional<BlindPrompt> blind_;
     Millis start_;
     std::optional<Millis> next_check_;
+    std::optional<Millis> unread_since_;  // the drawing has had something unread since
     bool opened_ = false;   // the drawing has asked for the lock, and it is held
     bool asked_ = false;    // the current drawing has asked (and been answered)
     bool ending_ = false;   // the current drawing said the run ends through the module's door

@@ -421,6 +421,17 @@ void kill_its_drawing(LockAttack& t, Child& saver) {
     t.Client({"xdotool", "key", "Escape"});
 }
 
+// The drawing stopped (SIGSTOP), as a hung one: what is typed stays unread,
+// and a few seconds later the holder ends it and starts it again.
+void stop_its_drawing(LockAttack& t, Child& saver) {
+    int drawing = LockAttack::Drawing(saver);
+    ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+    ASSERT_EQ(::kill(drawing, SIGSTOP), 0);
+    t.Client({"xdotool", "key", "space"});
+    EXPECT_GT(LockAttack::DrawingAfter(saver, drawing), 0) << "the stopped drawing was not started again";
+    EXPECT_TRUE(t.Covered());
+}
+
 // The signals that end a run, sent to the drawing: its end is the holder's
 // word, and it draws on, the same process.
 void send_its_drawing_the_ending_signals(LockAttack& t, Child& saver) {
@@ -458,6 +469,7 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                                            Attack{"ItsWindowHandedToTheWindowManager", hand_it_to_the_window_manager},
                                            Attack{"ItsGrabsBrokenAndTheFocusStolen", break_its_grabs_and_steal},
                                            Attack{"ItsDrawingKilled", kill_its_drawing},
+                                           Attack{"ItsDrawingStopped", stop_its_drawing},
                                            Attack{"ItsDrawingSentTheEndingSignals", send_its_drawing_the_ending_signals}),
                          [](const auto& info) { return std::string(info.param.name); });
 
