@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::holder {
@@ -22,6 +23,12 @@ public:
     // name).
     Drawer(Fd program, std::vector<std::string> args) : program_(std::move(program)), args_(std::move(args)) {}
     ~Drawer();
+    Drawer(Drawer&& other) noexcept
+        : program_(std::move(other.program_)),
+          args_(std::move(other.args_)),
+          pid_(std::exchange(other.pid_, -1)),
+          pidfd_(std::move(other.pidfd_)),
+          socket_(std::move(other.socket_)) {}
     Drawer(const Drawer&) = delete;
     Drawer& operator=(const Drawer&) = delete;
 

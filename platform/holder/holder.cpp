@@ -23,10 +23,9 @@ constexpr Millis kReadPatience = 5000;  // ms it may leave what it was sent unre
 
 }  // namespace
 
-Holder::Holder(std::unique_ptr<x11::Connection> connection, Fd program, std::vector<std::string> args,
-               HolderOptions options)
+Holder::Holder(std::unique_ptr<x11::Connection> connection, Drawer drawer, HolderOptions options)
     : connection_(std::move(connection)),
-      drawer_(std::move(program), std::move(args)),
+      drawer_(std::move(drawer)),
       options_(std::move(options)),
       keyboard_(connection_->c(), options_.locale),
       signals_(false),
@@ -39,11 +38,6 @@ Holder::~Holder() {
 }
 
 int Holder::run() {
-    std::string error;
-    if (!drawer_.start(0, 0, error)) {
-        say(error);
-        return 2;
-    }
     for (;;) {
         if (next_check_ && now() >= *next_check_) {
             lock_->check();

@@ -48,10 +48,8 @@ public:
     static constexpr int kFailuresBeforeOwnPrompt = 3;
     static constexpr Millis kFailureWindow = 60000;
 
-    // program: the program's file, open, and args its command line, to
-    // start the drawing with.
-    Holder(std::unique_ptr<x11::Connection> connection, Fd program, std::vector<std::string> args,
-           HolderOptions options);
+    // drawer: started already, so that it starts while the holder connects.
+    Holder(std::unique_ptr<x11::Connection> connection, Drawer drawer, HolderOptions options);
     ~Holder();
 
     // The run, to its end: its exit status.

@@ -86,13 +86,21 @@ int run(int argc, char** argv) {
     options.stored_password = profile::find_value(text, "ScreenSaver", "Password").value_or("");
     options.locale = settings.locale;
     options.told = std::move(told);
+    // Connected (a display that is not there is one line, the holder's),
+    // the drawing starts: it asks for the lock once it is up, and the holder
+    // reads the keyboard meanwhile.
     std::unique_ptr<x11::Connection> connection = x11::Connection::open(settings.x11_display, error);
     if (!connection) {
         say(error);
         return 2;
     }
+    holder::Drawer drawer(std::move(program), std::move(args));
+    if (!drawer.start(0, 0, error)) {
+        say(error);
+        return 2;
+    }
     options.scale = settings.scale ? settings.scale : x11::auto_scale(settings.desktop_scale, connection->screen());
-    holder::Holder holder(std::move(connection), std::move(program), std::move(args), std::move(options));
+    holder::Holder holder(std::move(connection), std::move(drawer), std::move(options));
     return holder.run();
 }
 
