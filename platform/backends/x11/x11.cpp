@@ -29,7 +29,8 @@ public:
         : DisplayBackend(options, std::make_unique<audio::SoundOutput>()),
           connection_(std::move(connection)),
           mode_(std::move(mode)),
-          keyboard_(connection_->c(), options.locale) {
+          keyboard_(mode_->takes_input() ? std::make_optional<ServerKeyboard>(connection_->c(), options.locale)
+                                         : std::nullopt) {
         xcb_connection_t* c = connection_->c();
         gc_ = xcb_generate_id(c);
         std::uint32_t values[] = {connection_->screen().black_pixel, 0};
@@ -267,12 +268,11 @@ private:
         // button, a window's notice anyone could forge, heeded only where
         // the mode expects it.
         if ((e.response_type & 0x80) && !mode_->believes_sent(e.response_type & 0x7F)) return;
-        if (keyboard_.on_event(e)) return;
+        if (keyboard_ && keyboard_->on_event(e)) return;
         mode_->on_event(e);
         xcb_window_t w = mode_->window();
-        if (user_input(e, mode_->layout(), w, keyboard_, keys_)) {
-            if (mode_->takes_input())
-                for (const InputEvent& k : keys_) queue(k);
+        if (keyboard_ && user_input(e, mode_->layout(), w, *keyboard_, keys_)) {
+            for (const InputEvent& k : keys_) queue(k);
             wipe_all(keys_);
             return;
         }
@@ -322,7 +322,9 @@ private:
 
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<Mode> mode_;
-    ServerKeyboard keyboard_;
+    // The server's keyboard, read where the mode takes the input itself (a
+    // lent window's is its lender's, a held window's its holder's).
+    std::optional<ServerKeyboard> keyboard_;
     xcb_gcontext_t gc_ = 0;
     bool full_redraw_ = true;
     bool lent_ = false;  // the picture's memory is the platform's screen
