@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -28,13 +27,6 @@ std::filesystem::path holder_path() {
     std::filesystem::path beside = dir / "zembrast-holder";
     if (std::filesystem::exists(beside, ec)) return beside;
     return (dir / ZEMBRAST_HOLDER_FROM_BIN).lexically_normal();
-}
-
-std::optional<int> number(std::string_view text) {
-    int n = 0;
-    const char* end = text.data() + text.size();
-    if (text.empty() || std::from_chars(text.data(), end, n).ptr != end) return std::nullopt;
-    return n;
 }
 
 }  // namespace
@@ -64,32 +56,15 @@ std::string hand_to_holder(char** argv, Fd& told) {
     return "a password-protected saver does not run without its lock's holder, " + path + ": " + in_words(error);
 }
 
-bool holder_socket(int& socket, std::string& error) {
-    socket = -1;
-    const char* v = std::getenv(holder::kSocketVariable);
-    if (!v) return true;
-    std::optional<int> fd = number(v);
+bool check_holder_socket(int socket, std::string& error) {
     int type = 0;
     socklen_t size = sizeof type;
-    if (!fd || *fd < 0 || ::getsockopt(*fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_SEQPACKET) {
-        error = std::string(holder::kSocketVariable) + " is \"" + v + "\", which is no socket of a lock's holder";
+    if (::getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_SEQPACKET) {
+        error = "ZEMBRAST_HOLDER_FD names " + std::to_string(socket) + ", which is no socket of a lock's holder";
         return false;
     }
-    ::fcntl(*fd, F_SETFD, FD_CLOEXEC);
-    socket = *fd;
+    ::fcntl(socket, F_SETFD, FD_CLOEXEC);
     return true;
-}
-
-GuessesSoFar guesses_so_far() {
-    GuessesSoFar so_far;
-    const char* v = std::getenv(holder::kGuessesVariable);
-    if (!v) return so_far;
-    std::string_view text(v);
-    std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos) return so_far;
-    std::optional<int> guesses = number(text.substr(0, colon)), left = number(text.substr(colon + 1));
-    if (guesses && left) so_far = {std::max(*guesses, 0), static_cast<Millis>(std::max(*left, 0))};
-    return so_far;
 }
 
 // Ignored and let through: a signal held back stays pending, ignored or not.

@@ -23,18 +23,9 @@ bool held_by_holder(const Settings& settings, const RunKind& kind);
 // Returns only where it cannot, with the reason.
 std::string hand_to_holder(char** argv, Fd& told);
 
-// The drawing process's end of its holder's socket, from the environment
-// (-1 for a run that is none); false with the reason for a setting that
-// names no socket.
-bool holder_socket(int& socket, std::string& error);
-
-// The guesses made before this drawing process started, and the wait
-// still to come, as its holder tells them.
-struct GuessesSoFar {
-    int guesses = 0;
-    Millis wait_left = 0;
-};
-GuessesSoFar guesses_so_far();
+// Whether the descriptor the settings name is a holder's socket; false
+// with the reason where it is not.
+bool check_holder_socket(int socket, std::string& error);
 
 // The drawing's end is its holder's word: the signals that would end it
 // are the holder's, and are ignored here.

@@ -97,12 +97,14 @@ int run(int argc, char** argv) {
         return 2;
     }
 #ifndef __EMSCRIPTEN__
-    if (!platform::startup::holder_socket(settings.holder_socket, error)) {
+    if (settings.holder_socket >= 0 && !platform::startup::check_holder_socket(settings.holder_socket, error)) {
         fail(error);
         return 2;
     }
 #endif
-    if (settings.trace && !platform::trace::open(*settings.trace, error)) {
+    // A lock holder's drawing goes on with the trace the run began (the
+    // one before it, that ended, among it).
+    if (settings.trace && !platform::trace::open(*settings.trace, error, settings.holder_socket >= 0)) {
         fail(error);
         return 2;
     }
@@ -166,10 +168,8 @@ int run(int argc, char** argv) {
                                kind->saver});
     if (kind->protected_saver) session.profiles.hold(kind->profile, std::move(kind->profile_text));
 #ifndef __EMSCRIPTEN__
-    if (settings.holder_socket >= 0) {
-        platform::startup::GuessesSoFar so_far = platform::startup::guesses_so_far();
-        session.guesses.resume(so_far.guesses, so_far.wait_left, session.backend().now());
-    }
+    if (settings.holder_socket >= 0)
+        session.guesses.resume(settings.guesses_before, settings.wait_left, session.backend().now());
 #endif
     // A lock that could not show its prompt could never be ended: its
     // dialogs' font is loaded now, while it can be, or the run refuses.

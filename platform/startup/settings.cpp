@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <climits>
+#include <string_view>
 #include <cmath>
 #include <cstdlib>
 
@@ -39,6 +41,38 @@ std::optional<int> desktop_scale() {
 std::filesystem::path temp_dir() {
     if (auto tmp = env("TMPDIR"); tmp && (*tmp)[0] == '/') return *tmp;
     return "/tmp";
+}
+
+// What the holder of a lock tells the drawing it starts: its end of their
+// socket, and "N:MS", the guesses made and the wait still to come.
+bool read_holders(Settings& out, std::string& error) {
+    auto number = [](std::string_view text) -> std::optional<long> {
+        long n = 0;
+        auto [p, e] = std::from_chars(text.data(), text.data() + text.size(), n);
+        if (e != std::errc() || p != text.data() + text.size() || n < 0 || n > INT_MAX) return std::nullopt;
+        return n;
+    };
+    if (auto fd = env("ZEMBRAST_HOLDER_FD")) {
+        std::optional<long> n = number(*fd);
+        if (!n) {
+            error = "ZEMBRAST_HOLDER_FD is \"" + *fd + "\"; only the holder of a lock sets it, to a descriptor";
+            return false;
+        }
+        out.holder_socket = static_cast<int>(*n);
+    }
+    if (auto guesses = env("ZEMBRAST_HOLDER_GUESSES")) {
+        std::size_t colon = guesses->find(':');
+        std::optional<long> made = number(std::string_view(*guesses).substr(0, colon)),
+                            left = colon == std::string::npos ? std::nullopt
+                                                              : number(std::string_view(*guesses).substr(colon + 1));
+        if (!made || !left) {
+            error = "ZEMBRAST_HOLDER_GUESSES is \"" + *guesses + "\"; only the holder of a lock sets it, to N:MS";
+            return false;
+        }
+        out.guesses_before = static_cast<int>(*made);
+        out.wait_left = static_cast<Millis>(*left);
+    }
+    return true;
 }
 
 }  // namespace
@@ -149,7 +183,7 @@ bool read_settings(Settings& out, std::string& error) {
             break;
         }
     out.desktop_scale = desktop_scale();
-    return true;
+    return read_holders(out, error);
 }
 
 }  // namespace platform::startup

@@ -23,8 +23,11 @@
 //                      keyboard follows
 //   XDG_RUNTIME_DIR    where running instances leave their lock; else
 //                      $TMPDIR (else /tmp)/zembrast-UID
+//   ZEMBRAST_HOLDER_FD, ZEMBRAST_HOLDER_GUESSES  set by the holder of an X11
+//                      lock for the process it starts to draw, no user's
 #pragma once
 
+#include "base/clock.h"
 #include "base/geometry.h"
 
 #include <filesystem>
@@ -52,8 +55,11 @@ struct Settings {
     std::optional<int> desktop_scale;  // from GDK_SCALE or QT_SCALE_FACTOR
     std::string locale = "C";
     // The drawing process of a lock's holder: its end of the socket
-    // (startup/holder_handoff.h), -1 for any other run.
+    // (startup/holder_handoff.h), -1 for any other run; the guesses made
+    // before it started, and the wait still to come.
     int holder_socket = -1;
+    int guesses_before = 0;
+    Millis wait_left = 0;
 };
 
 // False with a one-line reason when a setting is not usable.

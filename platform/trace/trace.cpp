@@ -22,11 +22,12 @@ Millis clock_now() { return has_session() ? session().backend().now() : 0; }
 
 }  // namespace
 
-bool open(const std::string& path, std::string& error) {
+bool open(const std::string& path, std::string& error, bool append) {
     // Opened without blocking: a FIFO that nobody reads is refused at once,
     // not waited on with the ending signals held back.  Written blocking,
     // as a file is.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                    0666);
     if (fd < 0 && errno == ENXIO) {
         error = "cannot write the trace file " + path + ": it is a FIFO that nothing reads";
         return false;

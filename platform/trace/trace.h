@@ -15,8 +15,10 @@
 
 namespace platform::trace {
 
-// Opens the trace file for this run; false with a reason when it cannot.
-bool open(const std::string& path, std::string& error);
+// Opens the trace file for this run (after what it holds, with `append`:
+// a lock holder's drawing goes on with its run's); false with a reason
+// when it cannot.
+bool open(const std::string& path, std::string& error, bool append = false);
 // Whether every line of the trace reached the file.
 bool close();
 bool enabled();

@@ -417,8 +417,13 @@ void kill_its_drawing(LockAttack& t, Child& saver) {
     EXPECT_GT(LockAttack::DrawingAfter(saver, drawing), 0) << "the drawing was not started again";
     EXPECT_TRUE(t.ShowsNoneOf({0x123456, 0xFF00FF}));
     EXPECT_EQ(t.Report(), "keys 0 buttons 0 keyboard AlreadyGrabbed pointer AlreadyGrabbed\n");
-    // What was typed meanwhile may have brought the prompt: gone again.
-    t.Client({"xdotool", "key", "Escape"});
+    // What was typed may have brought the new drawing's prompt: killed once
+    // more with nothing typed, the drawing starts anew, its trace from here.
+    drawing = LockAttack::DrawingAfter(saver, drawing);
+    ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+    ASSERT_GT(LockAttack::DrawingAfter(saver, drawing), 0) << "the drawing was not started again";
+    write_file(t.TracePath(), "");
+    EXPECT_TRUE(t.Covered());
 }
 
 // The drawing stopped (SIGSTOP), as a hung one: what is typed stays unread,
