@@ -82,6 +82,18 @@ bool Drawer::start(int guesses, Millis wait_left, std::string& error) {
     return true;
 }
 
+bool Drawer::adopt(pid_t pid, Fd socket, std::string& error) {
+    pid_ = pid;
+    socket_ = std::move(socket);
+    pidfd_ = Fd(pidfd_open(pid));
+    if (!pidfd_.valid()) {
+        error = "cannot watch the saver's drawing: " + in_words(errno);
+        kill();
+        return false;
+    }
+    return true;
+}
+
 Drawer::End Drawer::reap() {
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {

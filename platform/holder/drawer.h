@@ -35,6 +35,9 @@ public:
     // Starts it, told so many guesses and the wait still to come; false,
     // with the reason, where no process can be made.
     bool start(int guesses, Millis wait_left, std::string& error);
+    // Takes on the drawing started already, this process's child, and its
+    // socket; false with the reason where it cannot be watched.
+    bool adopt(pid_t pid, Fd socket, std::string& error);
     bool running() const { return pid_ > 0; }
     int socket() const { return socket_.get(); }
     // Readable once the process has ended (-1 while none runs).

@@ -27,7 +27,6 @@ Holder::Holder(std::unique_ptr<x11::Connection> connection, Drawer drawer, Holde
     : connection_(std::move(connection)),
       drawer_(std::move(drawer)),
       options_(std::move(options)),
-      keyboard_(connection_->c(), options_.locale),
       signals_(false),
       start_(monotonic_ms()) {}
 
@@ -114,10 +113,10 @@ void Holder::take_events() {
 void Holder::translate(const xcb_generic_event_t& e) {
     // The lock believes nothing another client sends.
     if (e.response_type & 0x80) return;
-    if (keyboard_.on_event(e)) return;
+    if (keyboard_ && keyboard_->on_event(e)) return;
     if (!lock_) return;
     lock_->on_event(e);
-    if (x11::user_input(e, lock_->layout(), lock_->window(), keyboard_, keys_)) {
+    if (keyboard_ && x11::user_input(e, lock_->layout(), lock_->window(), *keyboard_, keys_)) {
         for (const InputEvent& k : keys_) pass_on(k);
         wipe_all(keys_);
         return;
@@ -202,6 +201,9 @@ void Holder::open_lock() {
     }
     tell_layout(Kind::Held);
     connection_->flush();
+    // The keyboard is read once the lock is told held, off the way to the
+    // screen up: a key typed meanwhile waits in the server for it.
+    if (!keyboard_) keyboard_.emplace(connection_->c(), options_.locale);
 }
 
 void Holder::tell_layout(Kind kind) {

@@ -74,7 +74,7 @@ private:
     std::unique_ptr<x11::Connection> connection_;
     Drawer drawer_;
     HolderOptions options_;
-    x11::ServerKeyboard keyboard_;
+    std::optional<x11::ServerKeyboard> keyboard_;  // once the lock is held
     EndingSignals signals_;
     std::unique_ptr<x11::Mode> lock_;
     std::optional<BlindPrompt> blind_;

@@ -1,8 +1,9 @@
 // zembrast-holder: the holder of a password-protected saver's lock on X11
 // (holder/holder.h), started by the program in its place, with the same
-// process: `zembrast-holder --program FD [--told FD] -- ARGS...`, where the
-// first FD is the program's file, open, the second ZEMBRAST_DETACH's end to
-// tell, and ARGS the command line the drawing process is started with.  The display and the rest of its settings are the environment's,
+// process: `zembrast-holder --program FD --drawing PID --socket FD [--told
+// FD] -- ARGS...`: the program's file, open; the first drawing (forked of
+// the program) and the holder's end of their socket; ZEMBRAST_DETACH's end
+// to tell; and the command line later drawings are started with.  The display and the rest of its settings are the environment's,
 // as the program reads them.
 #include "backends/backend.h"
 #include "backends/x11/connection.h"
@@ -47,7 +48,8 @@ int run(int argc, char** argv) {
     keep_memory_private();
     startup::hold_ending_signals();
     startup::ignore_stray_signals();
-    Fd program, told;
+    Fd program, told, socket;
+    int drawing = -1;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
@@ -56,16 +58,24 @@ int run(int argc, char** argv) {
             break;
         }
         std::optional<Fd> fd;
-        if (i + 1 < argc && (a == "--program" || a == "--told")) fd = descriptor(argv[i + 1]);
+        if (i + 1 < argc && (a == "--program" || a == "--told" || a == "--socket")) fd = descriptor(argv[i + 1]);
+        int pid = -1;
+        if (i + 1 < argc && a == "--drawing") {
+            const char* t = argv[i + 1];
+            if (std::from_chars(t, t + std::strlen(t), pid).ptr != t + std::strlen(t)) pid = -1;
+        }
         if (fd && a == "--program") program = std::move(*fd), ++i;
         else if (fd && a == "--told") told = std::move(*fd), ++i;
+        else if (fd && a == "--socket") socket = std::move(*fd), ++i;
+        else if (pid > 0) drawing = pid, ++i;
         else {
             say(std::string("zembrast-holder is started by zembrast, not by hand (") + argv[i] + " is none of its arguments)");
             return 2;
         }
     }
-    if (!program.valid() || args.empty()) {
-        say("zembrast-holder is started by zembrast, not by hand: --program and the command line after -- are needed");
+    if (!program.valid() || drawing <= 0 || !socket.valid() || args.empty()) {
+        say("zembrast-holder is started by zembrast, not by hand: --program, --drawing, --socket and the command line "
+            "after -- are needed");
         return 2;
     }
     startup::Settings settings;
@@ -86,16 +96,15 @@ int run(int argc, char** argv) {
     options.stored_password = profile::find_value(text, "ScreenSaver", "Password").value_or("");
     options.locale = settings.locale;
     options.told = std::move(told);
-    // Connected (a display that is not there is one line, the holder's),
-    // the drawing starts: it asks for the lock once it is up, and the holder
-    // reads the keyboard meanwhile.
-    std::unique_ptr<x11::Connection> connection = x11::Connection::open(settings.x11_display, error);
-    if (!connection) {
+    // The first drawing, forked of the process that became this one, is
+    // starting meanwhile: it asks for the lock once it is up.
+    holder::Drawer drawer(std::move(program), std::move(args));
+    if (!drawer.adopt(drawing, std::move(socket), error)) {
         say(error);
         return 2;
     }
-    holder::Drawer drawer(std::move(program), std::move(args));
-    if (!drawer.start(0, 0, error)) {
+    std::unique_ptr<x11::Connection> connection = x11::Connection::open(settings.x11_display, error);
+    if (!connection) {
         say(error);
         return 2;
     }

@@ -1,12 +1,13 @@
 #include "startup/holder_handoff.h"
 
 #include "base/say.h"
-#include "holder/wire.h"
 #include "startup/make_backend.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,14 +37,35 @@ bool held_by_holder(const Settings& settings, const RunKind& kind) {
            !uses_wayland(settings, kind) && !settings.x11_display.empty();
 }
 
-std::string hand_to_holder(char** argv, Fd& told) {
+// The first drawing is this process, forked: it has read its settings and
+// loaded itself already, and goes on while the other becomes the holder.
+// Only drawings started again are the program started anew.
+std::string hand_to_holder(char** argv, Fd& told, Settings& settings) {
+    std::string path = holder_path().string();
+    if (::access(path.c_str(), X_OK) != 0)
+        return "a password-protected saver does not run without its lock's holder, " + path + ": " + in_words(errno);
     // The program's own file, open: the holder starts it again from this,
     // the very program, even if a newer one is put in its place meanwhile.
-    int program = ::open("/proc/self/exe", O_RDONLY);
-    if (program < 0) return "a password-protected saver cannot start its lock's holder: " + in_words(errno);
-    if (told.valid()) ::fcntl(told.get(), F_SETFD, 0);
-    std::string path = holder_path().string();
-    std::vector<std::string> args = {path, "--program", std::to_string(program)};
+    Fd program(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+    int ends[2];
+    if (!program.valid() || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+        return "a password-protected saver cannot start its lock's holder: " + in_words(errno);
+    Fd holders(ends[0]), drawings(ends[1]);
+    pid_t holder = ::getpid();
+    pid_t drawing = ::fork();
+    if (drawing < 0) return "a password-protected saver cannot start its lock's holder: " + in_words(errno);
+    if (drawing == 0) {
+        // Killed with the holder: a drawing without its lock is nothing.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != holder) ::_exit(2);
+        told = Fd();  // the holder's to tell
+        settings.holder_socket = drawings.release();
+        return "";
+    }
+    for (int fd : {program.get(), holders.get(), told.valid() ? told.get() : -1})
+        if (fd >= 0) ::fcntl(fd, F_SETFD, 0);
+    std::vector<std::string> args = {path, "--program", std::to_string(program.get()), "--drawing",
+                                     std::to_string(drawing), "--socket", std::to_string(holders.get())};
     if (told.valid()) args.insert(args.end(), {"--told", std::to_string(told.get())});
     args.push_back("--");
     for (char** a = argv; *a; ++a) args.emplace_back(*a);
@@ -52,7 +74,9 @@ std::string hand_to_holder(char** argv, Fd& told) {
     holder_argv.push_back(nullptr);
     ::execv(path.c_str(), holder_argv.data());
     int error = errno;
-    ::close(program);
+    ::kill(drawing, SIGKILL);
+    while (::waitpid(drawing, nullptr, 0) < 0 && errno == EINTR) {
+    }
     return "a password-protected saver does not run without its lock's holder, " + path + ": " + in_words(error);
 }
 

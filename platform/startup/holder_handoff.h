@@ -18,10 +18,12 @@ namespace platform::startup {
 // X display, that is not the holder's drawing already.
 bool held_by_holder(const Settings& settings, const RunKind& kind);
 
-// This process becomes the holder (exec), which starts the program with
-// `argv` to draw; `told` (ZEMBRAST_DETACH's) is the holder's to tell.
-// Returns only where it cannot, with the reason.
-std::string hand_to_holder(char** argv, Fd& told);
+// This process becomes the holder (exec), and a process forked of it goes
+// on as its first drawing: there it returns "", its settings' holder_socket
+// set and `told` (ZEMBRAST_DETACH's) left to the holder.  The holder starts
+// the program again with `argv` for each drawing after.  Returns in this
+// process only where it cannot, with the reason.
+std::string hand_to_holder(char** argv, Fd& told, Settings& settings);
 
 // Whether the descriptor the settings name is a holder's socket; false
 // with the reason where it is not.

@@ -139,8 +139,11 @@ int run(int argc, char** argv) {
     // this one becomes; it starts the program again to draw, which is told
     // what its holder keeps.
     if (platform::startup::held_by_holder(settings, *kind)) {
-        fail(platform::startup::hand_to_holder(argv, told));
-        return 2;
+        std::string refused = platform::startup::hand_to_holder(argv, told, settings);
+        if (!refused.empty()) {
+            fail(refused);
+            return 2;
+        }
     }
     if (int socket = settings.holder_socket; socket >= 0) {
         platform::startup::leave_ending_to_holder();
