@@ -19,6 +19,7 @@
 //   dropped OUTPUT                    the client let its lock surface go
 //   unlocked                          unlock_and_destroy
 //   held back N                       --hold-buffers: the releases held back, before `gone`
+//   still locked                      the client went without unlocking: the session stays locked
 //   error TEXT                        a request out of order (the client is
 //                                     then told of a protocol error, as
 //                                     ext-session-lock-v1 names it)
@@ -28,7 +29,7 @@
 //                   [--protocol-error]
 //                   [--add-output-when-locked WxH] [--remove-output-when-locked N]
 //                   [--type KEYS] [--layout LAYOUT[(VARIANT)]] [--frame-delay MS] [--hold-buffers MS]
-//                   [--reconfigure-when-locked WxH] [--scale N]
+//                   [--reconfigure-when-locked WxH] [--scale N] [--type-on-usr1]
 //
 // Every output is of scale N (1 unless told): a lock surface's size is its
 // output's over N, and a buffer of scale N is N times that.
@@ -42,7 +43,8 @@
 // is told of one at every frame).
 // KEYS are typed once the session is locked and every output shows its
 // surface (with --frame-delay, once drawn): letters and digits, "'" (the
-// apostrophe's key), and "\\" for Enter.  The keyboard's layout is "us"
+// apostrophe's key), and "\\" for Enter; with --type-on-usr1, only once
+// SIGUSR1 has come too.  The keyboard's layout is "us"
 // unless --layout names another.  Ends with 0 once the client has gone, 1
 // on a bad command line.
 #include "ext-session-lock-v1-server.h"
@@ -54,6 +56,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +137,8 @@ struct State {
     int held_back = 0;                   // releases held back
     std::string reconfigure;             // WxH: the first output's size once locked
     int scale = 1;                       // the outputs'
+    bool type_on_usr1 = false;           // the keys wait for SIGUSR1
+    bool usr1 = false;                   // it has come
 };
 
 State state;
@@ -212,6 +217,7 @@ std::uint32_t code_of(char c) {
 void type_keys() {
     if (state.typed || !state.keyboard || !state.locked || state.keys.empty()) return;
     if (state.frame_delay && !state.drawn) return;
+    if (state.type_on_usr1 && !state.usr1) return;
     for (auto& l : state.lock_surfaces)
         if (!l->shown || l->resizing) return;
     std::size_t outputs = 0;
@@ -611,6 +617,9 @@ void bind_manager(wl_client* client, void*, std::uint32_t, std::uint32_t id) {
 
 void client_gone(wl_listener* listener, void*) {
     if (state.hold) say("held back " + std::to_string(state.held_back));
+    // As ext-session-lock-v1 has it: a locker that dies leaves the session
+    // locked (for good, here: the program ends).
+    if (state.locked) say("still locked");
     say("gone");
     wl_display_terminate(state.display);
     (void)listener;
@@ -650,6 +659,7 @@ int main(int argc, char** argv) {
         else if (a == "--hold-buffers" && i + 1 < argc) state.hold = std::atoi(argv[++i]);
         else if (a == "--reconfigure-when-locked" && i + 1 < argc) state.reconfigure = argv[++i];
         else if (a == "--scale" && i + 1 < argc) state.scale = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--type-on-usr1") state.type_on_usr1 = true;
         else {
             std::fprintf(stderr, "lock_compositor: what is %s?\n", a.c_str());
             return 1;
@@ -694,6 +704,14 @@ int main(int argc, char** argv) {
             return 1;
         }
     wl_display_add_client_created_listener(state.display, &created_listener);
+    wl_event_loop_add_signal(
+        wl_display_get_event_loop(state.display), SIGUSR1,
+        [](int, void*) {
+            state.usr1 = true;
+            type_keys();
+            return 0;
+        },
+        nullptr);
     say("ready");
     wl_display_run(state.display);
     wl_display_destroy_clients(state.display);
