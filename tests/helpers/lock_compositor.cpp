@@ -38,9 +38,7 @@
 // buffer was committed, as a slow compositor draws it.
 // A buffer is let go as soon as it is committed, or, with --hold-buffers,
 // held while shown and MS milliseconds after another replaces it, each
-// checked for a write between its commit and its release (a client that
-// draws straight into the buffer it shows -- the platform's lent screen --
-// is told of one at every frame).
+// checked for a write between its commit and its release.
 // KEYS are typed once the session is locked and every output shows its
 // surface (with --frame-delay, once drawn): letters and digits, "'" (the
 // apostrophe's key), and "\\" for Enter; with --type-on-usr1, only once

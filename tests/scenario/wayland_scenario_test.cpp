@@ -1015,18 +1015,21 @@ TEST_F(SessionLock, TheLockFollowsAReconfigureAndAnOutputsScale) {
 }
 
 // A compositor that holds each buffer a while after the next replaces it
-// (as one still reading it does): the saver, copying its screen at scale
-// 2, never writes a buffer before it is let go -- it waits, and what it
-// drew meanwhile goes with the next picture.
+// (as one still reading it does), and the one it shows all the while (as
+// sway's pixman renderer does): the saver, at scale 1 as at scale 2, never
+// writes a buffer before it is let go -- it waits, and what it drew
+// meanwhile goes with the next picture.
 TEST_F(SessionLock, TheSaverNeverWritesABufferTheCompositorStillHolds) {
-    std::string seen;
-    ProcessResult r = Run({"--output", "640x480", "--hold-buffers", "100", "--type", "a"}, seen, true,
-                          {{"ZEMBRAST_SCALE", "2"}});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(seen.find("error"), std::string::npos) << seen;
-    std::size_t at = seen.find("held back ");
-    ASSERT_NE(at, std::string::npos) << seen;
-    EXPECT_GE(std::atoi(seen.c_str() + at + 10), 3) << "too few pictures to tell: " << seen;
+    for (const char* scale : {"1", "2"}) {
+        std::string seen;
+        ProcessResult r = Run({"--output", "640x480", "--hold-buffers", "100", "--type", "a"}, seen, true,
+                              {{"ZEMBRAST_SCALE", scale}});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(seen.find("error"), std::string::npos) << "scale " << scale << ": " << seen;
+        std::size_t at = seen.find("held back ");
+        ASSERT_NE(at, std::string::npos) << seen;
+        EXPECT_GE(std::atoi(seen.c_str() + at + 10), 3) << "scale " << scale << ": too few pictures to tell: " << seen;
+    }
 }
 
 // A lock the compositor ends as soon as it has locked: the reason in
