@@ -1,6 +1,6 @@
 // A small Wayland compositor of the tests' own, on libwayland-server, for
 // the one thing no compositor of the machine offers: ext-session-lock-v1.
-// It offers wl_compositor, wl_shm, a wl_seat with a keyboard (the "us"
+// It offers wl_compositor (and wl_subcompositor), wl_shm, a wl_seat with a keyboard (the "us"
 // layout), the outputs asked for and the session-lock manager, checks the
 // order of a locker's requests, and writes what it saw to stdout (or the
 // --log file), a line each:
@@ -167,7 +167,7 @@ void output_gone(wl_resource* r) {
 
 void bind_output(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
     Output& o = *static_cast<Output*>(data);
-    wl_resource* r = wl_resource_create(client, &wl_output_interface, static_cast<int>(std::min(version, 3u)), id);
+    wl_resource* r = wl_resource_create(client, &wl_output_interface, static_cast<int>(std::min(version, 4u)), id);
     wl_resource_set_implementation(r, &kOutput, &o, output_gone);
     o.resources.push_back(r);
     int x = 0;
@@ -178,6 +178,10 @@ void bind_output(wl_client* client, void* data, std::uint32_t version, std::uint
     wl_output_send_geometry(r, x, 0, 300, 200, WL_OUTPUT_SUBPIXEL_UNKNOWN, "test", "output",
                             WL_OUTPUT_TRANSFORM_NORMAL);
     wl_output_send_mode(r, WL_OUTPUT_MODE_CURRENT, o.width, o.height, 60000);
+    if (version >= 4) {
+        wl_output_send_name(r, ("TEST-" + std::to_string(o.index)).c_str());
+        wl_output_send_description(r, "an output of the tests' compositor");
+    }
     if (version >= 2) {
         wl_output_send_scale(r, state.scale);
         wl_output_send_done(r);
@@ -188,7 +192,7 @@ Output* add_output(const std::string& size) {
     auto o = std::make_unique<Output>();
     if (std::sscanf(size.c_str(), "%dx%d", &o->width, &o->height) != 2) return nullptr;
     o->index = static_cast<int>(state.outputs.size()) + 1;
-    o->global = wl_global_create(state.display, &wl_output_interface, 3, o.get(), bind_output);
+    o->global = wl_global_create(state.display, &wl_output_interface, 4, o.get(), bind_output);
     state.outputs.push_back(std::move(o));
     return state.outputs.back().get();
 }
@@ -530,6 +534,25 @@ void bind_compositor(wl_client* client, void*, std::uint32_t version, std::uint3
     wl_resource_set_implementation(r, &kCompositor, nullptr, nullptr);
 }
 
+// Subsurfaces (a locker may draw parts of its lock in them): taken, and
+// shown as their parent is; nothing of theirs is checked.
+void subsurface_destroy(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
+void subsurface_position(wl_client*, wl_resource*, std::int32_t, std::int32_t) {}
+void subsurface_place(wl_client*, wl_resource*, wl_resource*) {}
+void subsurface_mode(wl_client*, wl_resource*) {}
+const struct wl_subsurface_interface kSubsurface = {subsurface_destroy, subsurface_position, subsurface_place,
+                                                    subsurface_place,   subsurface_mode,     subsurface_mode};
+void subcompositor_destroy(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
+void get_subsurface(wl_client* client, wl_resource* subcompositor, std::uint32_t id, wl_resource*, wl_resource*) {
+    wl_resource* r = wl_resource_create(client, &wl_subsurface_interface, wl_resource_get_version(subcompositor), id);
+    wl_resource_set_implementation(r, &kSubsurface, nullptr, nullptr);
+}
+const struct wl_subcompositor_interface kSubcompositor = {subcompositor_destroy, get_subsurface};
+void bind_subcompositor(wl_client* client, void*, std::uint32_t version, std::uint32_t id) {
+    wl_resource* r = wl_resource_create(client, &wl_subcompositor_interface, static_cast<int>(std::min(version, 1u)), id);
+    wl_resource_set_implementation(r, &kSubcompositor, nullptr, nullptr);
+}
+
 // --- the session lock ---------------------------------------------------------
 
 void lock_surface_destroy(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
@@ -694,6 +717,7 @@ int main(int argc, char** argv) {
     }
     wl_display_init_shm(state.display);
     wl_global_create(state.display, &wl_compositor_interface, 4, nullptr, bind_compositor);
+    wl_global_create(state.display, &wl_subcompositor_interface, 1, nullptr, bind_subcompositor);
     wl_global_create(state.display, &wl_seat_interface, 5, nullptr, bind_seat);
     wl_global_create(state.display, &ext_session_lock_manager_v1_interface, 1, nullptr, bind_manager);
     for (const std::string& o : outputs)
