@@ -92,14 +92,14 @@ for round in $(seq "$rounds"); do
     [ -n "${BEFORE:-}" ] && measure before "$BEFORE" /s
     measure saver "$saver" /s
     [ -x "$limit" ] && measure limit_loop "$limit" "$PWD/saver/resources/krelvanor.bmp"
-    measure bare_loop "$bare" "$PWD/saver/resources/krelvanor.bmp"
+    measure "${bare##*/}" "$bare" "$PWD/saver/resources/krelvanor.bmp"
     [ -x "$qix" ] && measure qix "$qix" -root -delay 50000
     echo "round $round of $rounds done" >&2
 done
 
 echo "$size, $rounds rounds of $seconds s, medians:"
 printf '%-10s %14s %16s %14s\n' program "CPU ms/s" "$server ms/s" "peak RSS MB"
-for name in before saver limit_loop bare_loop qix; do
+for name in before saver limit_loop bare_loop bare_wayland qix; do
     grep -q "^$name " "$work/samples" || continue
     median() { grep "^$name " "$work/samples" | awk -v c="$1" '{ print $c }' | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
     printf '%-10s %14.2f %16.2f %14.1f\n' "$name" "$(median 2)" "$(median 3)" "$(median 4)"

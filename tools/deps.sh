@@ -33,7 +33,7 @@ TEST_PACKAGES=(googletest pulseaudio pulseaudio-utils libgtest-dev libgmock-dev 
                xscreensaver xautolock xss-lock dpkg-dev groff-base
                xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-xkb-utils xkb-data
                sway weston xwayland wtype grim foot swayidle desktop-file-utils lintian picom
-               dbus python3-gi)
+               dbus python3-gi gdb)
 # And what the web build and its browser tests need.
 WEB_PACKAGES=(emscripten chromium)
 # And what the fuzzers need.

@@ -1,6 +1,6 @@
 // A small Wayland compositor of the tests' own, on libwayland-server, for
 // the one thing no compositor of the machine offers: ext-session-lock-v1.
-// It offers wl_compositor, wl_shm, a wl_seat with a keyboard (the "us"
+// It offers wl_compositor (and wl_subcompositor), wl_shm, a wl_seat with a keyboard (the "us"
 // layout), the outputs asked for and the session-lock manager, checks the
 // order of a locker's requests, and writes what it saw to stdout (or the
 // --log file), a line each:
@@ -19,6 +19,7 @@
 //   dropped OUTPUT                    the client let its lock surface go
 //   unlocked                          unlock_and_destroy
 //   held back N                       --hold-buffers: the releases held back, before `gone`
+//   still locked                      the client went without unlocking: the session stays locked
 //   error TEXT                        a request out of order (the client is
 //                                     then told of a protocol error, as
 //                                     ext-session-lock-v1 names it)
@@ -28,7 +29,7 @@
 //                   [--protocol-error]
 //                   [--add-output-when-locked WxH] [--remove-output-when-locked N]
 //                   [--type KEYS] [--layout LAYOUT[(VARIANT)]] [--frame-delay MS] [--hold-buffers MS]
-//                   [--reconfigure-when-locked WxH] [--scale N]
+//                   [--reconfigure-when-locked WxH] [--scale N] [--type-on-usr1]
 //
 // Every output is of scale N (1 unless told): a lock surface's size is its
 // output's over N, and a buffer of scale N is N times that.
@@ -37,12 +38,11 @@
 // buffer was committed, as a slow compositor draws it.
 // A buffer is let go as soon as it is committed, or, with --hold-buffers,
 // held while shown and MS milliseconds after another replaces it, each
-// checked for a write between its commit and its release (a client that
-// draws straight into the buffer it shows -- the platform's lent screen --
-// is told of one at every frame).
+// checked for a write between its commit and its release.
 // KEYS are typed once the session is locked and every output shows its
 // surface (with --frame-delay, once drawn): letters and digits, "'" (the
-// apostrophe's key), and "\\" for Enter.  The keyboard's layout is "us"
+// apostrophe's key), and "\\" for Enter; with --type-on-usr1, only once
+// SIGUSR1 has come too.  The keyboard's layout is "us"
 // unless --layout names another.  Ends with 0 once the client has gone, 1
 // on a bad command line.
 #include "ext-session-lock-v1-server.h"
@@ -54,6 +54,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +135,8 @@ struct State {
     int held_back = 0;                   // releases held back
     std::string reconfigure;             // WxH: the first output's size once locked
     int scale = 1;                       // the outputs'
+    bool type_on_usr1 = false;           // the keys wait for SIGUSR1
+    bool usr1 = false;                   // it has come
 };
 
 State state;
@@ -164,7 +167,7 @@ void output_gone(wl_resource* r) {
 
 void bind_output(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
     Output& o = *static_cast<Output*>(data);
-    wl_resource* r = wl_resource_create(client, &wl_output_interface, static_cast<int>(std::min(version, 3u)), id);
+    wl_resource* r = wl_resource_create(client, &wl_output_interface, static_cast<int>(std::min(version, 4u)), id);
     wl_resource_set_implementation(r, &kOutput, &o, output_gone);
     o.resources.push_back(r);
     int x = 0;
@@ -175,6 +178,10 @@ void bind_output(wl_client* client, void* data, std::uint32_t version, std::uint
     wl_output_send_geometry(r, x, 0, 300, 200, WL_OUTPUT_SUBPIXEL_UNKNOWN, "test", "output",
                             WL_OUTPUT_TRANSFORM_NORMAL);
     wl_output_send_mode(r, WL_OUTPUT_MODE_CURRENT, o.width, o.height, 60000);
+    if (version >= 4) {
+        wl_output_send_name(r, ("TEST-" + std::to_string(o.index)).c_str());
+        wl_output_send_description(r, "an output of the tests' compositor");
+    }
     if (version >= 2) {
         wl_output_send_scale(r, state.scale);
         wl_output_send_done(r);
@@ -185,7 +192,7 @@ Output* add_output(const std::string& size) {
     auto o = std::make_unique<Output>();
     if (std::sscanf(size.c_str(), "%dx%d", &o->width, &o->height) != 2) return nullptr;
     o->index = static_cast<int>(state.outputs.size()) + 1;
-    o->global = wl_global_create(state.display, &wl_output_interface, 3, o.get(), bind_output);
+    o->global = wl_global_create(state.display, &wl_output_interface, 4, o.get(), bind_output);
     state.outputs.push_back(std::move(o));
     return state.outputs.back().get();
 }
@@ -212,6 +219,7 @@ std::uint32_t code_of(char c) {
 void type_keys() {
     if (state.typed || !state.keyboard || !state.locked || state.keys.empty()) return;
     if (state.frame_delay && !state.drawn) return;
+    if (state.type_on_usr1 && !state.usr1) return;
     for (auto& l : state.lock_surfaces)
         if (!l->shown || l->resizing) return;
     std::size_t outputs = 0;
@@ -526,6 +534,25 @@ void bind_compositor(wl_client* client, void*, std::uint32_t version, std::uint3
     wl_resource_set_implementation(r, &kCompositor, nullptr, nullptr);
 }
 
+// Subsurfaces (a locker may draw parts of its lock in them): taken, and
+// shown as their parent is; nothing of theirs is checked.
+void subsurface_destroy(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
+void subsurface_position(wl_client*, wl_resource*, std::int32_t, std::int32_t) {}
+void subsurface_place(wl_client*, wl_resource*, wl_resource*) {}
+void subsurface_mode(wl_client*, wl_resource*) {}
+const struct wl_subsurface_interface kSubsurface = {subsurface_destroy, subsurface_position, subsurface_place,
+                                                    subsurface_place,   subsurface_mode,     subsurface_mode};
+void subcompositor_destroy(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
+void get_subsurface(wl_client* client, wl_resource* subcompositor, std::uint32_t id, wl_resource*, wl_resource*) {
+    wl_resource* r = wl_resource_create(client, &wl_subsurface_interface, wl_resource_get_version(subcompositor), id);
+    wl_resource_set_implementation(r, &kSubsurface, nullptr, nullptr);
+}
+const struct wl_subcompositor_interface kSubcompositor = {subcompositor_destroy, get_subsurface};
+void bind_subcompositor(wl_client* client, void*, std::uint32_t version, std::uint32_t id) {
+    wl_resource* r = wl_resource_create(client, &wl_subcompositor_interface, static_cast<int>(std::min(version, 1u)), id);
+    wl_resource_set_implementation(r, &kSubcompositor, nullptr, nullptr);
+}
+
 // --- the session lock ---------------------------------------------------------
 
 void lock_surface_destroy(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
@@ -611,6 +638,9 @@ void bind_manager(wl_client* client, void*, std::uint32_t, std::uint32_t id) {
 
 void client_gone(wl_listener* listener, void*) {
     if (state.hold) say("held back " + std::to_string(state.held_back));
+    // As ext-session-lock-v1 has it: a locker that dies leaves the session
+    // locked (for good, here: the program ends).
+    if (state.locked) say("still locked");
     say("gone");
     wl_display_terminate(state.display);
     (void)listener;
@@ -650,6 +680,7 @@ int main(int argc, char** argv) {
         else if (a == "--hold-buffers" && i + 1 < argc) state.hold = std::atoi(argv[++i]);
         else if (a == "--reconfigure-when-locked" && i + 1 < argc) state.reconfigure = argv[++i];
         else if (a == "--scale" && i + 1 < argc) state.scale = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--type-on-usr1") state.type_on_usr1 = true;
         else {
             std::fprintf(stderr, "lock_compositor: what is %s?\n", a.c_str());
             return 1;
@@ -686,6 +717,7 @@ int main(int argc, char** argv) {
     }
     wl_display_init_shm(state.display);
     wl_global_create(state.display, &wl_compositor_interface, 4, nullptr, bind_compositor);
+    wl_global_create(state.display, &wl_subcompositor_interface, 1, nullptr, bind_subcompositor);
     wl_global_create(state.display, &wl_seat_interface, 5, nullptr, bind_seat);
     wl_global_create(state.display, &ext_session_lock_manager_v1_interface, 1, nullptr, bind_manager);
     for (const std::string& o : outputs)
@@ -694,6 +726,14 @@ int main(int argc, char** argv) {
             return 1;
         }
     wl_display_add_client_created_listener(state.display, &created_listener);
+    wl_event_loop_add_signal(
+        wl_display_get_event_loop(state.display), SIGUSR1,
+        [](int, void*) {
+            state.usr1 = true;
+            type_keys();
+            return 0;
+        },
+        nullptr);
     say("ready");
     wl_display_run(state.display);
     wl_display_destroy_clients(state.display);

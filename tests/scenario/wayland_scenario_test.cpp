@@ -46,6 +46,18 @@ bool shows_terminal(const Image& image) {
     return false;
 }
 
+// Crashes the program by a fault of its own: its next instruction is at
+// address 0 (gdb sets it and lets go), so the kernel raises SIGSEGV, as for
+// any bad pointer, and the program takes the signal's default action.
+void crash(int pid) {
+    ProcessOptions o;
+    o.timeout = std::chrono::seconds(20);
+    ProcessResult r = run_process({*find_program("gdb"), "-p", std::to_string(pid), "-batch", "-nx", "-ex",
+                                   "set $pc = 0", "-ex", "detach"},
+                                  o);
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
 class WaylandScenario : public ::testing::Test {
 protected:
     void Start(Compositor::Kind kind, bool xwayland = false, const std::vector<std::string>& options = {},
@@ -68,7 +80,10 @@ protected:
     std::vector<std::string> Saver(const std::map<std::string, std::string>& extra = {}) {
         std::map<std::string, std::string> env = extra;
         env["ZEMBRAST_WINDIR"] = windows_.string();
-        return compositor_->as_user({zembrast_binary(), "/s"}, env);
+        // A crash of the saver's leaves no core file behind.
+        std::vector<std::string> argv = compositor_->as_user({zembrast_binary(), "/s"}, env);
+        argv.insert(argv.begin(), {"/usr/bin/prlimit", "--core=0"});
+        return argv;
     }
 
     // Starts the saver and waits until the first output shows it.
@@ -379,25 +394,35 @@ TEST_F(WaylandScenario, ACompositorThatGoesAwayEndsTheSaverWith2) {
 
 // The lock keeps the compositor's own key bindings from firing (the input
 // inhibitor's part: an overlay alone has the keyboard, but sway still runs a
-// binding), and the password typed after one still ends the run.
-TEST_F(WaylandScenario, OnSwayTheLockKeepsTheCompositorsKeyBindingsFromFiring) {
+// binding), and the password typed after one still ends the run -- but for
+// a binding made with --locked, which sway runs while the screen is locked:
+// that is what --locked is for (volume keys, say).
+TEST_F(WaylandScenario, OnSwayTheLockKeepsTheCompositorsKeyBindingsFromFiringButThoseMadeForALockedScreen) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     Start(Compositor::Kind::Sway);
     if (IsSkipped()) return;
-    fs::path fired = tmp_ / "home" / "fired";
+    fs::path fired = tmp_ / "home" / "fired", locked = tmp_ / "home" / "fired-locked";
     compositor_->run({*find_program("swaymsg"), "bindsym Ctrl+Alt+t exec touch " + fired.string()});
-    auto chord = [&] { compositor_->run({*find_program("wtype"), "-M", "ctrl", "-M", "alt", "t", "-m", "alt", "-m", "ctrl"}); };
-    chord();
-    ASSERT_TRUE(eventually([&] { return fs::exists(fired); })) << "the binding does not fire to begin with";
+    compositor_->run({*find_program("swaymsg"), "bindsym --locked Ctrl+Alt+u exec touch " + locked.string()});
+    auto chord = [&](const char* key) {
+        compositor_->run({*find_program("wtype"), "-M", "ctrl", "-M", "alt", key, "-m", "alt", "-m", "ctrl"});
+    };
+    chord("t");
+    chord("u");
+    ASSERT_TRUE(eventually([&] { return fs::exists(fired) && fs::exists(locked); }))
+        << "the bindings do not fire to begin with";
     fs::remove(fired);
+    fs::remove(locked);
     Protect();
     auto saver = StartSaver();
-    chord();  // brings the prompt, and types nothing: Ctrl and Alt are down
+    chord("t");  // brings the prompt, and types nothing: Ctrl and Alt are down
+    chord("u");
     compositor_->type("secret");
     compositor_->press("Return");
     EXPECT_EQ(saver->wait_for(kExit), 0);
     // The keys came in order: the binding, had it fired, would have by now.
     EXPECT_FALSE(fs::exists(fired)) << "the compositor ran its binding while the screen was locked";
+    EXPECT_TRUE(fs::exists(locked)) << "the binding made for a locked screen did not run while it was locked";
 }
 
 // The lock: another program focused by any client of the user's gets no key
@@ -540,6 +565,59 @@ TEST_F(WaylandScenario, OnSwayASignalEndsAProtectedSaverAndSaysTheScreenIsNoLong
     saver.kill(SIGTERM);
     EXPECT_EQ(saver.wait_for(kExit), 0);
     EXPECT_EQ(read_file(o.err_file), "zembrast: ended by a signal; the screen is no longer locked\n");
+}
+
+// What is left of a protected saver on sway 1.7 once its process is killed,
+// crashes or is stopped, as the terminal focused before sees it.  The lock
+// is the saver's overlays and its input inhibitor, which go with the
+// process: killed, or crashed by a fault of its own (which takes its
+// default action: nothing of the saver runs after it), the desktop shows
+// and the keys go to the terminal again.  Stopped, the overlays and the
+// inhibitor stay: the picture stands still, the terminal gets no key, and
+// the keys typed meanwhile, the password among them, wait for the saver and
+// end the lock once it goes on.
+TEST_F(WaylandScenario, OnSwayALockWhoseProcessIsKilledOrCrashesOpensTheDesktopAndOneStoppedHolds) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    if (!find_program("foot")) GTEST_SKIP() << "foot is not installed: the test of a lock's end skips";
+    if (!find_program("gdb")) GTEST_SKIP() << "gdb is not installed: the test of a lock's end skips";
+    for (const char* end : {"killed", "crashed", "stopped"}) {
+        SCOPED_TRACE(end);
+        compositor_.reset();
+        terminals_.clear();
+        Start(Compositor::Kind::Sway);
+        if (IsSkipped()) return;
+        fs::path terminal = StartTerminal("terminal");
+        Protect();
+        auto saver = StartSaver();
+        ASSERT_TRUE(saver->running());
+        compositor_->type("leak");
+        ASSERT_FALSE(shows_terminal(compositor_->shot("HEADLESS-1")));
+        ASSERT_EQ(read_file(terminal), "") << "the lock let a key through before it ended";
+        if (std::string(end) == "stopped") {
+            saver->kill(SIGSTOP);
+            compositor_->run({*find_program("swaymsg"), "[app_id=terminal] focus"});
+            compositor_->type("leak");
+            EXPECT_FALSE(shows_terminal(compositor_->shot("HEADLESS-1"))) << "the desktop shows";
+            compositor_->press("Escape");
+            compositor_->type("a");
+            compositor_->type("secret");
+            compositor_->press("Return");
+            EXPECT_FALSE(saver->wait_for(std::chrono::milliseconds(300)).has_value());
+            saver->kill(SIGCONT);
+            EXPECT_EQ(saver->wait_for(kExit), 0) << "the password typed while the saver was stopped did not end it";
+            EXPECT_EQ(read_file(terminal), "") << "a key reached the terminal while the saver was stopped";
+            continue;
+        }
+        if (std::string(end) == "killed") saver->kill(SIGKILL);
+        else crash(saver->pid());
+        int status = saver->wait_for(kExit).value_or(-1);
+        if (std::string(end) == "killed") EXPECT_EQ(status, 128 + SIGKILL);
+        else EXPECT_TRUE(status == 128 + SIGSEGV || (ZEMBRAST_SANITIZED && status > 0)) << status;
+        EXPECT_TRUE(eventually([&] { return shows_terminal(compositor_->shot("HEADLESS-1")); }))
+            << "the desktop does not show";
+        compositor_->type("open");
+        EXPECT_TRUE(eventually([&] { return read_file(terminal) == "open"; })) << read_file(terminal);
+    }
 }
 
 // swayidle's timeouts fire while the saver runs: it holds no idle inhibitor.
@@ -687,6 +765,39 @@ TEST_F(WaylandScenario, OnWestonAProtectedSaverRefusesWithALineAndAnUnprotectedO
     EXPECT_EQ(saver.wait_for(kExit), 0);
 }
 
+// weston offers no lock: the unprotected saver is a full-screen window,
+// which weston's screenshooter shows black.  Killed, or crashed by a fault
+// of its own, it goes and weston's desktop shows again; stopped, its window
+// stays over the desktop until it goes on.  (Headless weston has no seat:
+// no key is typed here.)
+TEST_F(WaylandScenario, OnWestonASaverKilledOrCrashedLeavesTheDesktopAndOneStoppedStaysOverIt) {
+    if (!find_program("gdb")) GTEST_SKIP() << "gdb is not installed: the test of a saver's end skips";
+    Start(Compositor::Kind::Weston);
+    if (IsSkipped()) return;
+    ASSERT_TRUE(eventually([&] { return shows_something(compositor_->shot("")); }))
+        << "weston's desktop is not seen to begin with";
+    for (const char* end : {"killed", "crashed", "stopped"}) {
+        SCOPED_TRACE(end);
+        Child saver(Saver(), ProcessOptions{});
+        ASSERT_TRUE(eventually([&] { return !saver.running() || all_black(compositor_->shot("")); }))
+            << "the saver is not over the desktop";
+        ASSERT_TRUE(saver.running());
+        if (std::string(end) == "stopped") {
+            saver.kill(SIGSTOP);
+            EXPECT_FALSE(saver.wait_for(std::chrono::milliseconds(500)).has_value());
+            EXPECT_TRUE(all_black(compositor_->shot(""))) << "the desktop shows while the saver is stopped";
+            saver.kill(SIGCONT);
+            saver.kill(SIGTERM);
+            EXPECT_EQ(saver.wait_for(kExit), 0);
+            continue;
+        }
+        if (std::string(end) == "killed") saver.kill(SIGKILL);
+        else crash(saver.pid());
+        EXPECT_TRUE(saver.wait_for(kExit).has_value());
+        EXPECT_TRUE(eventually([&] { return shows_something(compositor_->shot("")); })) << "the desktop does not show";
+    }
+}
+
 // An output turned a quarter: the saver's full-screen window is of the
 // size weston gives it (the output seen the other way round), and runs.
 TEST_F(WaylandScenario, OnWestonARotatedOutputHasTheSaverInFullScreenOfTheTurnedSize) {
@@ -830,6 +941,52 @@ TEST_F(SessionLock, AWrongPasswordDoesNotUnlock) {
     EXPECT_NE(seen.find("locked\n"), std::string::npos) << seen;
 }
 
+// The compositor's lock outlives the saver: killed, or crashed by a fault
+// of its own, the saver gives nothing back (nothing of it runs after), and
+// the compositor keeps the session locked.  Stopped, it keeps the lock too,
+// and the keys typed meanwhile, the password among them, wait for it: they
+// end the lock once it goes on.
+TEST_F(SessionLock, ALockerKilledOrCrashedLeavesTheSessionLockedAndOneStoppedTakesThePasswordWhenItGoesOn) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    if (!find_program("gdb")) GTEST_SKIP() << "gdb is not installed: the test of a lock's end skips";
+    for (const char* end : {"killed", "crashed", "stopped"}) {
+        SCOPED_TRACE(end);
+        fs::path log = tmp_ / "compositor.log";
+        fs::remove(log);
+        starts("the tests' session-lock compositor", "lock_compositor");
+        ProcessOptions env;
+        env.env["XDG_RUNTIME_DIR"] = tmp_.path().string();
+        Child compositor({LOCK_COMPOSITOR, "--socket", "lock-0", "--log", log.string(), "--type", "asecret\\",
+                          "--type-on-usr1"},
+                         env);
+        ASSERT_TRUE(eventually([&] { return fs::exists(log) && read_file(log).find("ready") != std::string::npos; }));
+        ProcessOptions o;
+        o.env = run_environment(tmp_.path());
+        o.env["ZEMBRAST_BACKEND"] = "";
+        o.env["WAYLAND_DISPLAY"] = "lock-0";
+        Child saver({"/usr/bin/prlimit", "--core=0", zembrast_binary(), "/s"}, o);
+        ASSERT_TRUE(eventually([&] { return read_file(log).find("locked\n") != std::string::npos; })) << read_file(log);
+        if (std::string(end) == "stopped") {
+            saver.kill(SIGSTOP);
+            compositor.kill(SIGUSR1);
+            ASSERT_TRUE(eventually([&] { return read_file(log).find("typed\n") != std::string::npos; }));
+            EXPECT_FALSE(compositor.wait_for(std::chrono::milliseconds(300)).has_value()) << read_file(log);
+            saver.kill(SIGCONT);
+            EXPECT_EQ(saver.wait_for(kExit), 0);
+            EXPECT_TRUE(compositor.wait_for(kExit).has_value());
+            EXPECT_EQ(read_file(log), "ready\nlock\nsurface 1\nshown 1 800x600\nlocked\ntyped\nunlocked\ngone\n");
+            continue;
+        }
+        if (std::string(end) == "killed") saver.kill(SIGKILL);
+        else crash(saver.pid());
+        int status = saver.wait_for(kExit).value_or(-1);
+        if (std::string(end) == "killed") EXPECT_EQ(status, 128 + SIGKILL);
+        else EXPECT_TRUE(status == 128 + SIGSEGV || (ZEMBRAST_SANITIZED && status > 0)) << status;
+        EXPECT_TRUE(compositor.wait_for(kExit).has_value());
+        EXPECT_EQ(read_file(log), "ready\nlock\nsurface 1\nshown 1 800x600\nlocked\nstill locked\ngone\n");
+    }
+}
+
 // The compositor changes the output's mode while locked, or its outputs
 // are of scale 2: the saver's buffers are of the size configured (at
 // scale 2, twice the lock surface's, of buffer scale 2) -- a wrong one is
@@ -858,18 +1015,21 @@ TEST_F(SessionLock, TheLockFollowsAReconfigureAndAnOutputsScale) {
 }
 
 // A compositor that holds each buffer a while after the next replaces it
-// (as one still reading it does): the saver, copying its screen at scale
-// 2, never writes a buffer before it is let go -- it waits, and what it
-// drew meanwhile goes with the next picture.
+// (as one still reading it does), and the one it shows all the while (as
+// sway's pixman renderer does): the saver, at scale 1 as at scale 2, never
+// writes a buffer before it is let go -- it waits, and what it drew
+// meanwhile goes with the next picture.
 TEST_F(SessionLock, TheSaverNeverWritesABufferTheCompositorStillHolds) {
-    std::string seen;
-    ProcessResult r = Run({"--output", "640x480", "--hold-buffers", "100", "--type", "a"}, seen, true,
-                          {{"ZEMBRAST_SCALE", "2"}});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(seen.find("error"), std::string::npos) << seen;
-    std::size_t at = seen.find("held back ");
-    ASSERT_NE(at, std::string::npos) << seen;
-    EXPECT_GE(std::atoi(seen.c_str() + at + 10), 3) << "too few pictures to tell: " << seen;
+    for (const char* scale : {"1", "2"}) {
+        std::string seen;
+        ProcessResult r = Run({"--output", "640x480", "--hold-buffers", "100", "--type", "a"}, seen, true,
+                              {{"ZEMBRAST_SCALE", scale}});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(seen.find("error"), std::string::npos) << "scale " << scale << ": " << seen;
+        std::size_t at = seen.find("held back ");
+        ASSERT_NE(at, std::string::npos) << seen;
+        EXPECT_GE(std::atoi(seen.c_str() + at + 10), 3) << "scale " << scale << ": too few pictures to tell: " << seen;
+    }
 }
 
 // A lock the compositor ends as soon as it has locked: the reason in

@@ -27,7 +27,6 @@ void Panel::configure(Size given, Size wanted, int buffer_scale) {
     size_ = size;
     buffer_scale_ = std::max(1, buffer_scale);
     configured_ = true;
-    lent_ = -1;  // the platform's screen is no longer the panel's size
     // Every buffer is of the old size: all of the next picture is new.
     for (Slot& s : slots_) s.whole = true;
     whole_pending_ = true;
@@ -97,23 +96,15 @@ bool Panel::commit(const platform::Surface* screen, int scale) {
     if (!configured_ || closed_) return false;
     Size px = pixels();
     Slot* slot = nullptr;
-    if (lent_ >= 0) {
-        // The platform drew in it itself: it only goes to the compositor.
-        slot = &slots_[lent_];
-        slot->stale.clear();
-        slot->whole = false;
-        whole_pending_ = false;
-    } else {
-        for (Slot& s : slots_)
-            if (!s.buffer || !s.buffer->busy()) {
-                slot = &s;
-                break;
-            }
-    }
+    for (Slot& s : slots_)
+        if (!s.buffer || !s.buffer->busy()) {
+            slot = &s;
+            break;
+        }
     if (!slot) return false;
     if (!slot->buffer || slot->buffer->size().cx != px.cx || slot->buffer->size().cy != px.cy) {
         std::string error;
-        slot->buffer = std::shared_ptr<Buffer>(Buffer::make(connection_.shm, px, error));
+        slot->buffer = Buffer::make(connection_.shm, px, error);
         slot->whole = true;
         if (!slot->buffer) throw RunStopped{2, "zembrast: " + error};
     }
@@ -200,16 +191,6 @@ bool Cover::all_configured() const {
 
 bool Cover::all_shown() const {
     return !panels_.empty() && std::all_of(panels_.begin(), panels_.end(), [](const Panel* p) { return p->shown(); });
-}
-
-std::shared_ptr<Buffer> Panel::lend(Size screen) {
-    if (lent_ >= 0 || last_ < 0 || black_ || held_back() || !slots_[last_].buffer) return nullptr;
-    Size px = pixels();
-    if (px.cx != screen.cx || px.cy != screen.cy || slots_[last_].buffer->size().cx != px.cx ||
-        slots_[last_].buffer->size().cy != px.cy)
-        return nullptr;
-    lent_ = last_;
-    return slots_[lent_].buffer;
 }
 
 Layout Cover::layout() const {

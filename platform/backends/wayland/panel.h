@@ -53,15 +53,6 @@ public:
     // Shows black: a few pixels stretched over it where the compositor
     // scales buffers (wp_viewporter), a buffer of its size where it does not.
     void present_black();
-    // The buffer the last present made whole, lent to the platform to draw
-    // in as its screen: one of its pixels a pixel, the screen exactly the
-    // panel's size.  From then on presents hand the compositor that buffer,
-    // copying nothing, until a new size ends the lending (lends() tells).
-    // The compositor reads it while the platform draws the next step in it:
-    // one frame may show a step half drawn, the price of holding the screen
-    // once.
-    std::shared_ptr<Buffer> lend(Size screen);
-    bool lends(const Buffer* buffer) const { return lent_ >= 0 && slots_[lent_].buffer.get() == buffer; }
     // Whether it has shown anything yet.
     bool shown() const { return shown_; }
     // Whether the compositor has drawn the first of it on the output.
@@ -81,7 +72,7 @@ protected:
 
 private:
     struct Slot {
-        std::shared_ptr<Buffer> buffer;
+        std::unique_ptr<Buffer> buffer;
         Region stale;  // what it lacks of the screen
         bool whole = true;
     };
@@ -101,7 +92,6 @@ private:
     wl_callback* first_frame_ = nullptr;  // until the first buffer is drawn
     static void on_first_frame(void* self, wl_callback* callback, std::uint32_t);
     int last_ = -1;  // the slot committed last
-    int lent_ = -1;  // the slot lent to the platform
     std::unique_ptr<Buffer> pixel_;   // black, for the viewport to stretch (its middle)
     wp_viewport* viewport_ = nullptr;  // while it stretches that pixel
 };

@@ -51,18 +51,6 @@ public:
         shown_when_drawn();
     }
 
-    // At scale 1 the platform draws straight into the buffer the compositor
-    // shows: one screen in memory, and no copy a frame.
-    std::optional<ScreenMemory> lend_screen() override {
-        Panel* p = cover_->primary();
-        if (lent_ || !p || cover_->layout().scale != 1 || full_redraw_) return std::nullopt;
-        std::shared_ptr<Buffer> b = p->lend(screen_size_);
-        if (!b) return std::nullopt;
-        lent_ = b;
-        lent_panel_ = p;
-        return ScreenMemory{b->row(0), b->size().cx};
-    }
-
     void warp_cursor(Point) override {}  // a Wayland client cannot move the pointer
     void show_cursor(bool visible) override {
         cursor_visible_ = visible;
@@ -91,10 +79,7 @@ private:
         for (const BoundSeat& s : seats_) s.seat->repeat();
         if (auto e = cover_->update()) return queue(*e);
         Size s = cover_->layout().screen;
-        bool resized = s != screen_size_;
-        // Memory lent is taken back before it may go: kept until then.
-        bool taken_back = lent_ && (cover_->primary() != lent_panel_ || !lent_panel_->lends(lent_.get()));
-        if (resized || taken_back) {
+        if (s != screen_size_) {
             screen_size_ = s;
             full_redraw_ = true;
             screen_ = nullptr;  // until the platform has a screen of the new size
@@ -147,14 +132,6 @@ private:
     bool keyboards_ours() const {
         return std::all_of(seats_.begin(), seats_.end(),
                            [&](const BoundSeat& s) { return !s.seat->has_keyboard() || ours(*s.seat); });
-    }
-
-    // The platform hears of the new size now: the buffer it drew in is its
-    // own no longer, and may go.
-    void handing(const InputEvent& e) override {
-        if (e.type != InputEvent::Type::ScreenResized) return;
-        lent_.reset();
-        lent_panel_ = nullptr;
     }
 
     std::optional<Millis> next_due() override {
@@ -235,8 +212,6 @@ private:
     bool focused_ = false, seen_focus_ = false;
     Size screen_size_{640, 480};
     const Screen* screen_ = nullptr;  // GDI's, once presented; none while a new size waits for it
-    std::shared_ptr<Buffer> lent_;  // the panel's buffer the platform draws in
-    const Panel* lent_panel_ = nullptr;
 };
 
 }  // namespace
