@@ -121,3 +121,12 @@ end_tree() {  # ends the tree of $1 (a child of this shell): SIGTERM to $1, then
     for p in $pids; do [ -d /proc/"$p" ] && kill -KILL "$p" 2>/dev/null; done
     echo "$me: $1's processes outlived its end; killed" >&2
 }
+
+saver_pids() {  # the running processes of the saver $1: its programs (zembrast*) from its folder
+    local dir p exe
+    dir=$(cd "$(dirname "$1")" && pwd -P)
+    for p in /proc/[0-9]*; do
+        exe=$(readlink "$p/exe" 2>/dev/null) || continue
+        case "$exe" in "$dir"/zembrast*) echo "${p#/proc/}" ;; esac
+    done
+}
