@@ -15,7 +15,9 @@
 # its CPU time per wall second (every thread of every process, from
 # /proc/PID/task/*/schedstat), the X server's CPU time per wall second
 # meanwhile, its processes, the sum of their peak resident sizes, and their
-# proportional resident size at the end (shared pages counted once).  Needs
+# proportional resident size at the end (shared pages counted once); then
+# the saver's CPU and its server's over the yardstick's (limit_loop, or
+# bare_loop on Wayland), the median of each round's ratio.  Needs
 # a build with the benchmarks (build/bench/bare_loop, limit_loop).
 # BEFORE=path/to/another/zembrast runs that build too, as "before", to
 # compare two builds of the saver in the same run.  With their bounce sound
@@ -92,9 +94,10 @@ measure() {  # name command...
     sleep "$seconds"
     tree_reading "$pid" > "$work/p1"; tree_reading "$xpid" > "$work/x1"; t1=$(date +%s%N)
     end_tree "$pid"
-    # name, CPU ms/s, the server's ms/s, processes, peak RSS MB, PSS MB
+    # name, CPU ms/s, the server's ms/s, processes, peak RSS MB, PSS MB, round
     echo "$name $(tree_spent "$work/p0" "$work/p1") $(tree_spent "$work/x0" "$work/x1") $(tree_size "$work/p1")" |
-        awk -v t=$((t1 - t0)) '{ w = t / 1e9; printf "%s %.3f %.3f %d %.1f %.1f\n", $1, $2 / 1e6 / w, $4 / 1e6 / w, $6, $8 / 1024, $9 / 1024 }' \
+        awk -v t=$((t1 - t0)) -v r="$round" \
+            '{ w = t / 1e9; printf "%s %.3f %.3f %d %.1f %.1f %d\n", $1, $2 / 1e6 / w, $4 / 1e6 / w, $6, $8 / 1024, $9 / 1024, r }' \
         >> "$work/samples"
 }
 
@@ -114,4 +117,18 @@ for name in before saver locked limit_loop bare_loop qix; do
     grep -q "^$name " "$work/samples" || continue
     median() { grep "^$name " "$work/samples" | awk -v c="$1" '{ print $c }' | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
     printf '%-10s %10.2f %12.2f %10d %12.1f %8.1f\n' "$name" "$(median 2)" "$(median 3)" "$(median 4)" "$(median 5)" "$(median 6)"
+done
+
+# Each round's saver beside the yardstick of the same round (the two ran
+# seconds apart, so a change of the machine's load meanwhile moves both).
+yardstick=limit_loop
+[ "$wayland" = 1 ] && yardstick=bare_loop
+for name in before saver locked; do
+    grep -q "^$name " "$work/samples" || continue
+    awk -v n="$name" -v y="$yardstick" '
+        $1 == y { cpu[$7] = $2; srv[$7] = $3 }
+        $1 == n { c[$7] = $2; s[$7] = $3 }
+        END { for (r in c) if (cpu[r] > 0 && srv[r] > 0) print c[r] / cpu[r], s[r] / srv[r] }' "$work/samples" > "$work/ratios"
+    median() { awk -v c="$1" '{ print $c }' "$work/ratios" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+    printf '%s / %s, medians of the rounds: CPU %.2fx, %s %.2fx\n' "$name" "$yardstick" "$(median 1)" "$server" "$(median 2)"
 done

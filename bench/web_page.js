@@ -13,7 +13,8 @@
 // its renderers and its GPU process: /proc schedstat of every thread); for
 // the native saver, the CPU per wall second and the peak resident sizes of
 // all its processes (the pid started and its descendants, found again at
-// each reading).  And the page's sizes, raw and gzipped.
+// each reading).  The page's figures over the bare page's, the median of
+// each round's ratio.  And the page's sizes, raw and gzipped.
 //
 //   PAGE (build-web/page), NATIVE (build/zembrast), CHROMIUM (chromium on PATH)
 // Needs the page built (web/build.sh) and tests/web's node modules (npm ci).
@@ -157,6 +158,8 @@ async function nativeRound(display) {
   console.log(`  the bare page's, beside it  ${median(bares.map(b => b.main)).toFixed(2)} ms/s (${median(bares.map(b => b.fps)).toFixed(1)} frames a second)`);
   console.log(`  all of Chromium, the page   ${m('all').toFixed(2)} ms/s`);
   console.log(`  all of Chromium, the bare   ${median(bares.map(b => b.all)).toFixed(2)} ms/s`);
+  const ratio = key => median(pages.map((p, i) => p[key] / bares[i][key])).toFixed(2);
+  console.log(`  the page / the bare page, medians of the rounds: main thread ${ratio('main')}x, all of Chromium ${ratio('all')}x`);
   console.log(`  time between frames         ${m('period').toFixed(1)} ms`);
   console.log(`  native saver (X11, Xvfb) CPU ${median(natives.map(n => n.cpu)).toFixed(2)} ms/s, peak RSS ${median(natives.map(n => n.peak)).toFixed(1)} MB`);
   for (const f of ['zembrast.wasm', 'zembrast.js']) {
