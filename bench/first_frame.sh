@@ -29,7 +29,7 @@ start() {  # name binary
     # every process of it.
     local pids
     pids=$(saver_pids "$2")
-    [ -n "$pids" ] && kill -TERM $pids 2>/dev/null
+    [ -n "$pids" ] && { kill -TERM $pids 2>/dev/null || true; }
     for _ in $(seq 300); do [ -z "$(saver_pids "$2")" ] && return 0; sleep 0.01; done
     echo "first_frame.sh: $2 did not end on SIGTERM" >&2
     exit 2

@@ -29,14 +29,14 @@ for l in i3lock xsecurelock; do
 done
 
 start() {  # name command...
-    local name=$1 us
+    local name=$1
     shift
     # (to a file: what a locker leaves behind must not hold up a pipe)
     "$probe" "$@" > "$work/us" || { echo "$me: $name did not lock" >&2; exit 2; }
     echo "$name $(cat "$work/us")" >> "$work/samples"
 }
 
-for round in $(seq "$rounds"); do
+for _ in $(seq "$rounds"); do
     for l in "${lockers[@]}"; do
         case $l in
             saver) start saver "$saver" /s
