@@ -4,9 +4,13 @@
 // wl_shm buffers; every 50 ms the picture (the saver's own bitmap) moves as
 // the saver's does, is copied to its new place in a free buffer, the two
 // strips it uncovered are filled black, and the rectangles are damaged and
-// committed; SIGTERM ends it.
+// committed.  Every other output is covered by an overlay of its own, black
+// once and never drawn again: one pixel scaled to the output's size where
+// the compositor offers wp_viewporter, a buffer of the output's size where
+// not.  SIGTERM ends it.
 //
 //   bare_wayland PICTURE.bmp
+#include "viewporter-client.h"
 #include "wlr-layer-shell-unstable-v1-client.h"
 
 #include "motion.h"
@@ -38,13 +42,20 @@ struct Buffer {
     std::vector<SDL_Rect> stale;  // drawn into the other buffer since
 };
 
+// One layer-shell overlay over one output, its size as configured.
+struct Cover {
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+    int width = 0, height = 0;
+    bool configured = false;
+};
+
 struct App {
     wl_compositor* compositor = nullptr;
     wl_shm* shm = nullptr;
     zwlr_layer_shell_v1* layers = nullptr;
-    wl_output* output = nullptr;
-    int width = 0, height = 0;
-    bool configured = false;
+    wp_viewporter* viewporter = nullptr;
+    std::vector<wl_output*> outputs;
 };
 
 void global(void* data, wl_registry* r, std::uint32_t name, const char* interface, std::uint32_t) {
@@ -54,19 +65,43 @@ void global(void* data, wl_registry* r, std::uint32_t name, const char* interfac
     else if (i == "wl_shm") a.shm = static_cast<wl_shm*>(wl_registry_bind(r, name, &wl_shm_interface, 1));
     else if (i == "zwlr_layer_shell_v1")
         a.layers = static_cast<zwlr_layer_shell_v1*>(wl_registry_bind(r, name, &zwlr_layer_shell_v1_interface, 1));
-    else if (i == "wl_output" && !a.output) a.output = static_cast<wl_output*>(wl_registry_bind(r, name, &wl_output_interface, 1));
+    else if (i == "wp_viewporter")
+        a.viewporter = static_cast<wp_viewporter*>(wl_registry_bind(r, name, &wp_viewporter_interface, 1));
+    else if (i == "wl_output") a.outputs.push_back(static_cast<wl_output*>(wl_registry_bind(r, name, &wl_output_interface, 1)));
 }
 void global_remove(void*, wl_registry*, std::uint32_t) {}
 
 void configure(void* data, zwlr_layer_surface_v1* l, std::uint32_t serial, std::uint32_t w, std::uint32_t h) {
-    App& a = *static_cast<App*>(data);
+    Cover& c = *static_cast<Cover*>(data);
     zwlr_layer_surface_v1_ack_configure(l, serial);
-    a.width = static_cast<int>(w);
-    a.height = static_cast<int>(h);
-    a.configured = true;
+    c.width = static_cast<int>(w);
+    c.height = static_cast<int>(h);
+    c.configured = true;
 }
 void closed(void*, zwlr_layer_surface_v1*) {}
 void release(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
+
+Cover make_cover(App& a, wl_output* output, bool keyboard) {
+    Cover c;
+    c.surface = wl_compositor_create_surface(a.compositor);
+    c.layer = zwlr_layer_shell_v1_get_layer_surface(a.layers, c.surface, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "bare");
+    zwlr_layer_surface_v1_set_anchor(c.layer, 15);
+    zwlr_layer_surface_v1_set_exclusive_zone(c.layer, -1);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(c.layer, keyboard ? 1 : 0);
+    return c;
+}
+
+// A shared-memory buffer of w x h, black (a new memfd is zeros).
+wl_buffer* black_buffer(App& a, int w, int h) {
+    std::size_t size = static_cast<std::size_t>(w) * h * 4;
+    int fd = memfd_create("bare", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) return nullptr;
+    wl_shm_pool* pool = wl_shm_create_pool(a.shm, fd, static_cast<std::int32_t>(size));
+    wl_buffer* b = wl_shm_pool_create_buffer(pool, 0, w, h, w * 4, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    return b;
+}
 
 long long now_ms() {
     timespec t;
@@ -95,21 +130,34 @@ int main(int argc, char** argv) {
     static const wl_registry_listener kRegistry = {global, global_remove};
     wl_registry_add_listener(wl_display_get_registry(display), &kRegistry, &app);
     wl_display_roundtrip(display);
-    if (!app.compositor || !app.shm || !app.layers) {
-        std::fprintf(stderr, "bare_wayland: the compositor offers no layer shell\n");
+    if (!app.compositor || !app.shm || !app.layers || app.outputs.empty()) {
+        std::fprintf(stderr, "bare_wayland: the compositor offers no layer shell or no output\n");
         return 2;
     }
-    wl_surface* surface = wl_compositor_create_surface(app.compositor);
-    zwlr_layer_surface_v1* layer =
-        zwlr_layer_shell_v1_get_layer_surface(app.layers, surface, app.output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "bare");
     static const zwlr_layer_surface_v1_listener kLayer = {configure, closed};
-    zwlr_layer_surface_v1_add_listener(layer, &kLayer, &app);
-    zwlr_layer_surface_v1_set_anchor(layer, 15);
-    zwlr_layer_surface_v1_set_exclusive_zone(layer, -1);
-    zwlr_layer_surface_v1_set_keyboard_interactivity(layer, 1);
-    wl_surface_commit(surface);
-    while (!app.configured && wl_display_dispatch(display) >= 0) {}
-    int w = app.width, h = app.height;
+    std::vector<Cover> covers;
+    covers.reserve(app.outputs.size());
+    for (std::size_t i = 0; i < app.outputs.size(); ++i) {
+        covers.push_back(make_cover(app, app.outputs[i], i == 0));
+        zwlr_layer_surface_v1_add_listener(covers.back().layer, &kLayer, &covers.back());
+        wl_surface_commit(covers.back().surface);
+    }
+    auto all_configured = [&] {
+        return std::all_of(covers.begin(), covers.end(), [](const Cover& c) { return c.configured; });
+    };
+    while (!all_configured() && wl_display_dispatch(display) >= 0) {}
+    for (std::size_t i = 1; i < covers.size(); ++i) {
+        Cover& c = covers[i];
+        bool scaled = app.viewporter != nullptr;
+        wl_buffer* b = scaled ? black_buffer(app, 1, 1) : black_buffer(app, c.width, c.height);
+        if (!b) return 2;
+        if (scaled) wp_viewport_set_destination(wp_viewporter_get_viewport(app.viewporter, c.surface), c.width, c.height);
+        wl_surface_attach(c.surface, b, 0, 0);
+        wl_surface_damage_buffer(c.surface, 0, 0, c.width, c.height);
+        wl_surface_commit(c.surface);
+    }
+    wl_surface* surface = covers[0].surface;
+    int w = covers[0].width, h = covers[0].height;
     std::size_t size = static_cast<std::size_t>(w) * h * 4;
     int fd = memfd_create("bare", MFD_CLOEXEC);
     if (fd < 0 || ftruncate(fd, static_cast<off_t>(size * 2)) != 0) return 2;

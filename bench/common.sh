@@ -5,7 +5,10 @@
 # and clears what would run it otherwise, start_xvfb WxH, which starts an
 # Xvfb of that size and exports its DISPLAY, and start_sound_server, which
 # starts a PulseAudio server with a null sink ($spid) and points the
-# programs at it.
+# programs at it.  A program is measured as its whole process tree: the pid
+# the script started and every descendant, found again at each reading
+# (tree_pids), so a saver of one process and one of a holder and a drawing
+# child are counted alike.
 me=${0##*/}
 
 built() {  # the build's programs the script runs
@@ -55,4 +58,75 @@ start_sound_server() {
     spid=$!
     for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
     pactl info >/dev/null 2>&1 || { echo "$me: the sound server did not come up" >&2; exit 2; }
+}
+
+tree_pids() {  # the process $1 and all its descendants, as they are now
+    ps -A -o pid=,ppid= | awk -v root="$1" '
+        { parent[$1] = $2 }
+        END {
+            keep[root] = 1
+            do {
+                more = 0
+                for (p in parent) if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; more = 1 }
+            } while (more)
+            for (p in keep) print p
+        }'
+}
+
+# A reading of the tree of $1: one line "pid cpu_ns switches threads hwm_kb
+# pss_kb" a process (every thread's CPU and context switches, its peak and
+# its proportional resident size); a process gone meanwhile is left out.
+tree_reading() {
+    local p
+    for p in $(tree_pids "$1"); do
+        [ -d /proc/"$p" ] || continue
+        awk -v p="$p" '
+            FILENAME ~ /schedstat$/ { cpu += $1; next }
+            FILENAME ~ /task\/[0-9]+\/status$/ && /ctxt_switches/ { sw += $2; next }
+            FILENAME ~ /task\/[0-9]+\/status$/ && /^Pid:/ { threads++; next }
+            FILENAME ~ /^\/proc\/[0-9]+\/status$/ && /^VmHWM/ { hwm = $2; next }
+            FILENAME ~ /smaps_rollup$/ && /^Pss:/ { pss = $2; next }
+            END { if (threads) printf "%s %d %d %d %d %d\n", p, cpu, sw, threads, hwm, pss }' \
+            /proc/"$p"/task/*/schedstat /proc/"$p"/task/*/status /proc/"$p"/status /proc/"$p"/smaps_rollup 2>/dev/null
+    done
+}
+
+# What a tree spent between two readings (files): "cpu_ns switches" summed
+# over the processes of the second, each less what it had at the first (a
+# process started meanwhile counts whole; one that ended meanwhile, from
+# neither).
+tree_spent() {
+    awk 'NR == FNR { cpu[$1] = $2; sw[$1] = $3; next }
+         { c += $2 - cpu[$1]; s += $3 - sw[$1] }
+         END { printf "%d %d\n", c, s }' "$1" "$2"
+}
+
+# Of a reading: "processes threads hwm_kb pss_kb", summed over its processes
+# (the sum of their peaks; shared pages once in the proportional figure).
+tree_size() {
+    awk '{ n++; t += $4; h += $5; s += $6 } END { printf "%d %d %d %d\n", n, t, h, s }' "$1"
+}
+
+end_tree() {  # ends the tree of $1 (a child of this shell): SIGTERM to $1, then whatever of it is left
+    local pids p
+    pids=$(tree_pids "$1")
+    kill -TERM "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+    for _ in $(seq 50); do
+        local left=""
+        for p in $pids; do [ -d /proc/"$p" ] && left="$left $p"; done
+        [ -z "$left" ] && return 0
+        sleep 0.05
+    done
+    for p in $pids; do [ -d /proc/"$p" ] && kill -KILL "$p" 2>/dev/null; done
+    echo "$me: $1's processes outlived its end; killed" >&2
+}
+
+saver_pids() {  # the running processes of the saver $1: its programs (zembrast*) from its folder
+    local dir p exe
+    dir=$(cd "$(dirname "$1")" && pwd -P)
+    for p in /proc/[0-9]*; do
+        exe=$(readlink "$p/exe" 2>/dev/null) || continue
+        case "$exe" in "$dir"/zembrast*) echo "${p#/proc/}" ;; esac
+    done
 }

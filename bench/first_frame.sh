@@ -25,9 +25,14 @@ start() {  # name binary
     "$2" /s >/dev/null 2>&1 || { echo "first_frame.sh: $2 /s did not come up" >&2; exit 2; }
     t1=$(date +%s%N)
     echo "$1 $(((t1 - t0) / 1000))" >> "$work/samples"
-    # The detached saver holds the instance lock: ended before the next.
-    pkill -TERM -f "^$2 /s\$" || true
-    while pgrep -f "^$2 /s\$" >/dev/null; do sleep 0.01; done
+    # The detached saver holds the instance lock: ended before the next,
+    # every process of it.
+    local pids
+    pids=$(saver_pids "$2")
+    [ -n "$pids" ] && { kill -TERM $pids 2>/dev/null || true; }
+    for _ in $(seq 300); do [ -z "$(saver_pids "$2")" ] && return 0; sleep 0.01; done
+    echo "first_frame.sh: $2 did not end on SIGTERM" >&2
+    exit 2
 }
 
 for _ in $(seq "$rounds"); do

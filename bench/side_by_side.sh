@@ -7,11 +7,18 @@
 # server of its own (Xvfb).
 #
 # The programs take turns, round after round, each for SECONDS (12) of
-# steady running after a second to start; ROUNDS (3) of them at WxH
-# (1920x1080).  For each program it prints the medians over the rounds of:
-# its CPU time per wall second (every thread, from /proc/PID/task/*/schedstat),
-# the X server's CPU time per wall second meanwhile, and its peak resident
-# size.  Needs a build with the benchmarks (build/bench/bare_loop, limit_loop).
+# steady running after WARMUP seconds (1) to start; ROUNDS (3) of them at
+# WxH (1920x1080).  The saver runs twice: with its settings' defaults
+# ("saver") and protected by a password ("locked", its lock held).  Each
+# program is its whole process tree (the pid started and its descendants,
+# see bench/common.sh).  For each it prints the medians over the rounds of:
+# its CPU time per wall second (every thread of every process, from
+# /proc/PID/task/*/schedstat), the X server's CPU time per wall second
+# meanwhile, its processes, the sum of their peak resident sizes, and their
+# proportional resident size at the end (shared pages counted once); then
+# the saver's CPU and its server's over the yardstick's (limit_loop, or
+# bare_wayland on Wayland), the median of each round's ratio.  Needs
+# a build with the benchmarks (build/bench/bare_loop, limit_loop).
 # BEFORE=path/to/another/zembrast runs that build too, as "before", to
 # compare two builds of the saver in the same run.  With their bounce sound
 # the savers play it on a PulseAudio server of the script's own (a null
@@ -21,10 +28,14 @@
 # COMPOSITOR=sway runs them on Wayland instead: a headless sway of its own
 # (as a throw-away user when run as root: sway refuses root), the saver
 # beside a bare wl_shm client doing the same drawing (build/bench/bare_wayland),
-# the compositor's CPU in the server's column.
+# the compositor's CPU in the server's column; OUTPUTS=N (1) gives sway N
+# outputs of WxH side by side, each of which the saver covers (the picture
+# on one, the others black), as bare_wayland does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-12}
+warmup=${WARMUP:-1}
+outputs=${OUTPUTS:-1}
 rounds=${2:-3}
 size=${3:-1920x1080}
 build=${BUILD:-build}
@@ -51,14 +62,19 @@ fi
 if [ "${SOUND:-1}" = 0 ]; then
     printf '[ScreenSaver.ZEMBRAST]\nSound=0\n' > "$ZEMBRAST_WINDIR/control.ini"
 fi
+mkdir -p "$work/locked"
+printf '[ScreenSaver]\nPassword=Q@U\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\nSound=%s\n' "${SOUND:-1}" > "$work/locked/control.ini"
 if [ "$wayland" = 1 ]; then
     if [ "$(id -u)" = 0 ]; then
         id zembrast-host >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin zembrast-host
         as=(setpriv --reuid="$(id -u zembrast-host)" --regid="$(id -g zembrast-host)" --clear-groups --)
         chown -R zembrast-host "$work"
     fi
-    printf 'xwayland disable\noutput HEADLESS-1 resolution %s\n' "$size" > "$work/sway.config"
-    WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 "${as[@]}" sway -c "$work/sway.config" >/dev/null 2>&1 &
+    echo 'xwayland disable' > "$work/sway.config"
+    for i in $(seq "$outputs"); do
+        echo "output HEADLESS-$i resolution $size position $(((i - 1) * ${size%x*})) 0" >> "$work/sway.config"
+    done
+    WLR_HEADLESS_OUTPUTS=$outputs WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 "${as[@]}" sway -c "$work/sway.config" >/dev/null 2>&1 &
     xpid=$!
     for _ in $(seq 100); do [ -S "$work/wayland-1" ] && break; sleep 0.1; done
     export WAYLAND_DISPLAY=wayland-1
@@ -67,30 +83,28 @@ else
     start_xvfb "$size"
 fi
 
-# CPU nanoseconds of every thread a process has run so far.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
-
 measure() {  # name command...
     local name=$1
     shift
     "${as[@]}" "$@" >/dev/null 2>&1 &
     local pid=$!
-    sleep 1
-    local p0 x0 t0 p1 x1 t1
-    p0=$(cpu_ns "$pid"); x0=$(cpu_ns "$xpid"); t0=$(date +%s%N)
+    sleep "$warmup"
+    local t0 t1
+    tree_reading "$pid" > "$work/p0"; tree_reading "$xpid" > "$work/x0"; t0=$(date +%s%N)
     sleep "$seconds"
-    p1=$(cpu_ns "$pid"); x1=$(cpu_ns "$xpid"); t1=$(date +%s%N)
-    local rss
-    rss=$(awk '/VmHWM/ { print $2 }' /proc/"$pid"/status)
-    kill -TERM "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    awk -v n="$name" -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v t=$((t1 - t0)) -v r="$rss" \
-        'BEGIN { printf "%s %.3f %.3f %.1f\n", n, p / 1e6 / (t / 1e9), x / 1e6 / (t / 1e9), r / 1024 }' >> "$work/samples"
+    tree_reading "$pid" > "$work/p1"; tree_reading "$xpid" > "$work/x1"; t1=$(date +%s%N)
+    end_tree "$pid"
+    # name, CPU ms/s, the server's ms/s, processes, peak RSS MB, PSS MB, round
+    echo "$name $(tree_spent "$work/p0" "$work/p1") $(tree_spent "$work/x0" "$work/x1") $(tree_size "$work/p1")" |
+        awk -v t=$((t1 - t0)) -v r="$round" \
+            '{ w = t / 1e9; printf "%s %.3f %.3f %d %.1f %.1f %d\n", $1, $2 / 1e6 / w, $4 / 1e6 / w, $6, $8 / 1024, $9 / 1024, r }' \
+        >> "$work/samples"
 }
 
 for round in $(seq "$rounds"); do
     [ -n "${BEFORE:-}" ] && measure before "$BEFORE" /s
     measure saver "$saver" /s
+    measure locked env ZEMBRAST_WINDIR="$work/locked" "$saver" /s
     [ -x "$limit" ] && measure limit_loop "$limit" "$PWD/saver/resources/krelvanor.bmp"
     measure "${bare##*/}" "$bare" "$PWD/saver/resources/krelvanor.bmp"
     [ -x "$qix" ] && measure qix "$qix" -root -delay 50000
@@ -98,9 +112,23 @@ for round in $(seq "$rounds"); do
 done
 
 echo "$size, $rounds rounds of $seconds s, medians:"
-printf '%-10s %14s %16s %14s\n' program "CPU ms/s" "$server ms/s" "peak RSS MB"
-for name in before saver limit_loop bare_loop bare_wayland qix; do
+printf '%-12s %10s %12s %10s %12s %8s\n' program "CPU ms/s" "$server ms/s" processes "peak RSS MB" "PSS MB"
+for name in before saver locked limit_loop bare_loop bare_wayland qix; do
     grep -q "^$name " "$work/samples" || continue
     median() { grep "^$name " "$work/samples" | awk -v c="$1" '{ print $c }' | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-    printf '%-10s %14.2f %16.2f %14.1f\n' "$name" "$(median 2)" "$(median 3)" "$(median 4)"
+    printf '%-12s %10.2f %12.2f %10d %12.1f %8.1f\n' "$name" "$(median 2)" "$(median 3)" "$(median 4)" "$(median 5)" "$(median 6)"
+done
+
+# Each round's saver beside the yardstick of the same round (the two ran
+# seconds apart, so a change of the machine's load meanwhile moves both).
+yardstick=limit_loop
+[ "$wayland" = 1 ] && yardstick=bare_wayland
+for name in before saver locked; do
+    grep -q "^$name " "$work/samples" || continue
+    awk -v n="$name" -v y="$yardstick" '
+        $1 == y { cpu[$7] = $2; srv[$7] = $3 }
+        $1 == n { c[$7] = $2; s[$7] = $3 }
+        END { for (r in c) if (cpu[r] > 0 && srv[r] > 0) print c[r] / cpu[r], s[r] / srv[r] }' "$work/samples" > "$work/ratios"
+    median() { awk -v c="$1" '{ print $c }' "$work/ratios" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+    printf '%s / %s, medians of the rounds: CPU %.2fx, %s %.2fx\n' "$name" "$yardstick" "$(median 1)" "$server" "$(median 2)"
 done

@@ -8,9 +8,13 @@
 // (the saver started by the link ?start=saver), frames a second (with the
 // pauses the saver makes at the bottom of each bounce) and the time between
 // two frames (the timer's period, outside those pauses), and the main
-// thread's busy time per wall second (Chromium's TaskDuration); for the
-// native saver, its CPU per wall second (utime + stime).  And the page's
-// sizes, raw and gzipped.
+// thread's busy time per wall second (Chromium's TaskDuration) and the CPU
+// of all of Chromium's processes per wall second meanwhile (the browser,
+// its renderers and its GPU process: /proc schedstat of every thread); for
+// the native saver, the CPU per wall second and the peak resident sizes of
+// all its processes (the pid started and its descendants, found again at
+// each reading).  The page's figures over the bare page's, the median of
+// each round's ratio.  And the page's sizes, raw and gzipped.
 //
 //   PAGE (build-web/page), NATIVE (build/zembrast), CHROMIUM (chromium on PATH)
 // Needs the page built (web/build.sh) and tests/web's node modules (npm ci).
@@ -33,18 +37,56 @@ const chromium = process.env.CHROMIUM ||
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 const median = xs => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-// Every thread's time on a CPU, in ms.
-function cpuMs(pid) {
-  return fs.readdirSync(`/proc/${pid}/task`).reduce((sum, t) => {
+// The process pid and all its descendants, as they are now.
+function treePids(pid) {
+  const parent = new Map();
+  for (const p of fs.readdirSync('/proc').filter(d => /^[0-9]+$/.test(d))) {
     try {
-      return sum + Number(fs.readFileSync(`/proc/${pid}/task/${t}/schedstat`, 'utf8').split(' ')[0]) / 1e6;
+      const stat = fs.readFileSync(`/proc/${p}/stat`, 'utf8');
+      parent.set(Number(p), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch (e) {}  // a process that ended meanwhile
+  }
+  const tree = new Set([pid]);
+  for (let more = true; more;) {
+    more = false;
+    for (const [p, pp] of parent) if (!tree.has(p) && tree.has(pp)) { tree.add(p); more = true; }
+  }
+  return [...tree];
+}
+
+// Every thread's time on a CPU, in ms, of each process of the tree: a Map.
+function treeCpu(pid) {
+  const cpu = new Map();
+  for (const p of treePids(pid)) {
+    try {
+      cpu.set(p, fs.readdirSync(`/proc/${p}/task`).reduce((sum, t) => {
+        try {
+          return sum + Number(fs.readFileSync(`/proc/${p}/task/${t}/schedstat`, 'utf8').split(' ')[0]) / 1e6;
+        } catch (e) {
+          return sum;  // a thread that ended meanwhile
+        }
+      }, 0));
+    } catch (e) {}
+  }
+  return cpu;
+}
+
+// What the tree spent between two readings (a process started meanwhile counts whole).
+const spent = (c0, c1) => [...c1].reduce((sum, [p, ms]) => sum + ms - (c0.get(p) || 0), 0);
+
+// The sum of the tree's processes' peak resident sizes, in MB.
+function treePeakMb(pid) {
+  return treePids(pid).reduce((sum, p) => {
+    try {
+      return sum + Number(/VmHWM:\s+(\d+)/.exec(fs.readFileSync(`/proc/${p}/status`, 'utf8'))[1]) / 1024;
     } catch (e) {
-      return sum;  // a thread that ended meanwhile
+      return sum;
     }
   }, 0);
 }
 
 async function pageRound(browser, url) {
+  const chromiumPid = browser.process().pid;
   const context = await browser.createBrowserContext();
   const tab = await context.newPage();
   await tab.setViewport({width, height});
@@ -55,13 +97,15 @@ async function pageRound(browser, url) {
   const first = await tab.evaluate(() => window.zembrast.firstFrame);
   await sleep(2000);
   const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map(m => [m.name, m.value]));
-  const m0 = await metric(), f0 = await tab.evaluate(() => window.zembrast.frames), t0 = Date.now();
+  const m0 = await metric(), f0 = await tab.evaluate(() => window.zembrast.frames), c0 = treeCpu(chromiumPid), t0 = Date.now();
   await sleep(seconds * 1000);
-  const m1 = await metric(), f1 = await tab.evaluate(() => window.zembrast.frames), wall = (Date.now() - t0) / 1000;
+  const m1 = await metric(), f1 = await tab.evaluate(() => window.zembrast.frames), c1 = treeCpu(chromiumPid);
+  const wall = (Date.now() - t0) / 1000;
   const times = await tab.evaluate(() => window.zembrast.frameTimes);
   await context.close();
   const period = median(times.slice(1).map((t, i) => t - times[i]));
-  return {first, fps: (f1 - f0) / wall, period, main: (m1.TaskDuration - m0.TaskDuration) * 1000 / wall};
+  return {first, fps: (f1 - f0) / wall, period, main: (m1.TaskDuration - m0.TaskDuration) * 1000 / wall,
+          all: spent(c0, c1) / wall};
 }
 
 async function nativeRound(display) {
@@ -69,18 +113,24 @@ async function nativeRound(display) {
   const saver = child.spawn(native, ['/s'], {env: {...process.env, DISPLAY: display, ZEMBRAST_BACKEND: 'x11',
     ZEMBRAST_WINDIR: windir, WAYLAND_DISPLAY: ''}, stdio: 'ignore'});
   await sleep(2000);
-  const c0 = cpuMs(saver.pid), t0 = Date.now();
+  const c0 = treeCpu(saver.pid), t0 = Date.now();
   await sleep(seconds * 1000);
-  const c1 = cpuMs(saver.pid), wall = (Date.now() - t0) / 1000;
+  const c1 = treeCpu(saver.pid), wall = (Date.now() - t0) / 1000, peak = treePeakMb(saver.pid);
   saver.kill('SIGTERM');
   await new Promise(r => saver.on('exit', r));
-  return {cpu: (c1 - c0) / wall};
+  fs.rmSync(windir, {recursive: true, force: true});
+  return {cpu: spent(c0, c1) / wall, peak};
 }
 
 (async () => {
-  const display = ':' + (90 + Math.floor(Math.random() * 9));
-  const xvfb = child.spawn('Xvfb', [display, '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {stdio: 'ignore'});
-  await sleep(1000);
+  // The X server picks a free display and says which (never one another program has).
+  const xvfb = child.spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'],
+                           {stdio: ['ignore', 'ignore', 'ignore', 'pipe']});
+  const display = ':' + await new Promise((resolve, reject) => {
+    let said = '';
+    xvfb.stdio[3].on('data', d => { said += d; if (said.includes('\n')) resolve(said.trim()); });
+    xvfb.on('exit', () => reject(new Error('Xvfb did not start')));
+  });
   const server = await serve(page, 0, {'bare.html': path.join(__dirname, 'bare_page.html')});
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync'];
@@ -106,8 +156,12 @@ async function nativeRound(display) {
   console.log(`  frames a second             ${m('fps').toFixed(1)}`);
   console.log(`  main thread busy            ${m('main').toFixed(2)} ms/s`);
   console.log(`  the bare page's, beside it  ${median(bares.map(b => b.main)).toFixed(2)} ms/s (${median(bares.map(b => b.fps)).toFixed(1)} frames a second)`);
+  console.log(`  all of Chromium, the page   ${m('all').toFixed(2)} ms/s`);
+  console.log(`  all of Chromium, the bare   ${median(bares.map(b => b.all)).toFixed(2)} ms/s`);
+  const ratio = key => median(pages.map((p, i) => p[key] / bares[i][key])).toFixed(2);
+  console.log(`  the page / the bare page, medians of the rounds: main thread ${ratio('main')}x, all of Chromium ${ratio('all')}x`);
   console.log(`  time between frames         ${m('period').toFixed(1)} ms`);
-  console.log(`  native saver (X11, Xvfb) CPU ${median(natives.map(n => n.cpu)).toFixed(2)} ms/s`);
+  console.log(`  native saver (X11, Xvfb) CPU ${median(natives.map(n => n.cpu)).toFixed(2)} ms/s, peak RSS ${median(natives.map(n => n.peak)).toFixed(1)} MB`);
   for (const f of ['zembrast.wasm', 'zembrast.js']) {
     const d = fs.readFileSync(path.join(page, f));
     console.log(`  ${f.padEnd(14)} ${(d.length / 1024).toFixed(0)} KB, gzip -9 ${(zlib.gzipSync(d, {level: 9}).length / 1024).toFixed(0)} KB`);
