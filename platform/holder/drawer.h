@@ -19,12 +19,15 @@ namespace platform::holder {
 
 class Drawer {
 public:
-    // program: the program's file, open; args: its arguments (the first its
-    // name).
-    Drawer(Fd program, std::vector<std::string> args) : program_(std::move(program)), args_(std::move(args)) {}
+    // program: the program's file, open; profile: control.ini as the lock
+    // was taken with (holder/held_profile.h); args: its arguments (the
+    // first its name).
+    Drawer(Fd program, Fd profile, std::vector<std::string> args)
+        : program_(std::move(program)), profile_(std::move(profile)), args_(std::move(args)) {}
     ~Drawer();
     Drawer(Drawer&& other) noexcept
         : program_(std::move(other.program_)),
+          profile_(std::move(other.profile_)),
           args_(std::move(other.args_)),
           pid_(std::exchange(other.pid_, -1)),
           pidfd_(std::move(other.pidfd_)),
@@ -54,6 +57,7 @@ public:
 
 private:
     Fd program_;
+    Fd profile_;
     std::vector<std::string> args_;
     pid_t pid_ = -1;
     Fd pidfd_;

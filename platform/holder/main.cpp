@@ -1,16 +1,17 @@
 // zembrast-holder: the holder of a password-protected saver's lock on X11
 // (holder/holder.h), started by the program in its place, with the same
-// process: `zembrast-holder --program FD [--told FD] -- ARGS...`, where the
-// first FD is the program's file, open, the second ZEMBRAST_DETACH's end to
-// tell, and ARGS the command line the drawing process is started with.  The display and the rest of its settings are the environment's,
+// process: `zembrast-holder --program FD --profile FD [--told FD] -- ARGS...`:
+// the program's file, open; control.ini as the program read it
+// (holder/held_profile.h); ZEMBRAST_DETACH's end to tell; and ARGS the
+// command line the drawing process is started with.  The display and the rest of its settings are the environment's,
 // as the program reads them.
 #include "backends/backend.h"
 #include "backends/x11/connection.h"
 #include "backends/x11/mode.h"
 #include "base/say.h"
+#include "holder/held_profile.h"
 #include "holder/holder.h"
 #include "profile/inifile.h"
-#include "profile/store.h"
 #include "startup/settings.h"
 #include "startup/signals.h"
 
@@ -47,7 +48,7 @@ int run(int argc, char** argv) {
     keep_memory_private();
     startup::hold_ending_signals();
     startup::ignore_stray_signals();
-    Fd program, told;
+    Fd program, kept, told;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
@@ -56,16 +57,18 @@ int run(int argc, char** argv) {
             break;
         }
         std::optional<Fd> fd;
-        if (i + 1 < argc && (a == "--program" || a == "--told")) fd = descriptor(argv[i + 1]);
+        if (i + 1 < argc && (a == "--program" || a == "--profile" || a == "--told")) fd = descriptor(argv[i + 1]);
         if (fd && a == "--program") program = std::move(*fd), ++i;
+        else if (fd && a == "--profile") kept = std::move(*fd), ++i;
         else if (fd && a == "--told") told = std::move(*fd), ++i;
         else {
             say(std::string("zembrast-holder is started by zembrast, not by hand (") + argv[i] + " is none of its arguments)");
             return 2;
         }
     }
-    if (!program.valid() || args.empty()) {
-        say("zembrast-holder is started by zembrast, not by hand: --program and the command line after -- are needed");
+    if (!program.valid() || !kept.valid() || args.empty()) {
+        say("zembrast-holder is started by zembrast, not by hand: --program, --profile and the command line after -- "
+            "are needed");
         return 2;
     }
     startup::Settings settings;
@@ -74,16 +77,15 @@ int run(int argc, char** argv) {
         say(error);
         return 2;
     }
-    // The stored password, for the holder's own prompt: where every saver
-    // keeps the one they share, as control.ini has it now (the saver reads
-    // it at its start too).
-    std::string text;
-    if (auto failed = profile::read_file(settings.windows_dir / "control.ini", text)) {
-        say("a saver that cannot know whether it is password-protected does not run: " + profile::describe(*failed));
+    // The stored password, for the holder's own prompt: control.ini as the
+    // saver read it at its start, which every drawing reads too.
+    std::optional<std::string> text = holder::read_profile(kept.get());
+    if (!text) {
+        say("zembrast-holder is started by zembrast, not by hand: --profile names no control.ini of the saver's");
         return 2;
     }
     holder::HolderOptions options;
-    options.stored_password = profile::find_value(text, "ScreenSaver", "Password").value_or("");
+    options.stored_password = profile::find_value(*text, "ScreenSaver", "Password").value_or("");
     options.locale = settings.locale;
     options.told = std::move(told);
     // Connected (a display that is not there is one line, the holder's),
@@ -94,7 +96,7 @@ int run(int argc, char** argv) {
         say(error);
         return 2;
     }
-    holder::Drawer drawer(std::move(program), std::move(args));
+    holder::Drawer drawer(std::move(program), std::move(kept), std::move(args));
     if (!drawer.start(0, 0, error)) {
         say(error);
         return 2;

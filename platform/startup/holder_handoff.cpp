@@ -1,6 +1,7 @@
 #include "startup/holder_handoff.h"
 
 #include "base/say.h"
+#include "holder/held_profile.h"
 #include "holder/wire.h"
 #include "startup/make_backend.h"
 
@@ -36,14 +37,20 @@ bool held_by_holder(const Settings& settings, const RunKind& kind) {
            !uses_wayland(settings, kind) && !settings.x11_display.empty();
 }
 
-std::string hand_to_holder(char** argv, Fd& told) {
+std::string hand_to_holder(char** argv, Fd& told, const std::string& profile) {
     // The program's own file, open: the holder starts it again from this,
     // the very program, even if a newer one is put in its place meanwhile.
     int program = ::open("/proc/self/exe", O_RDONLY);
     if (program < 0) return "a password-protected saver cannot start its lock's holder: " + in_words(errno);
+    std::string why;
+    Fd kept = holder::seal_profile(profile, why);
+    if (!kept.valid()) {
+        ::close(program);
+        return "a password-protected saver " + why;
+    }
     if (told.valid()) ::fcntl(told.get(), F_SETFD, 0);
     std::string path = holder_path().string();
-    std::vector<std::string> args = {path, "--program", std::to_string(program)};
+    std::vector<std::string> args = {path, "--program", std::to_string(program), "--profile", std::to_string(kept.get())};
     if (told.valid()) args.insert(args.end(), {"--told", std::to_string(told.get())});
     args.push_back("--");
     for (char** a = argv; *a; ++a) args.emplace_back(*a);
@@ -64,6 +71,17 @@ bool check_holder_socket(int socket, std::string& error) {
         return false;
     }
     ::fcntl(socket, F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
+bool read_holder_profile(int fd, std::string& text, std::string& error) {
+    std::optional<std::string> kept = holder::read_profile(fd);
+    if (!kept) {
+        error = "ZEMBRAST_HOLDER_PROFILE names " + std::to_string(fd) + ", which is no control.ini of a lock's holder";
+        return false;
+    }
+    ::close(fd);
+    text = std::move(*kept);
     return true;
 }
 

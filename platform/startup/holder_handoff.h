@@ -10,6 +10,7 @@
 #include "startup/run_kind.h"
 #include "startup/settings.h"
 
+#include <optional>
 #include <string>
 
 namespace platform::startup {
@@ -19,13 +20,19 @@ namespace platform::startup {
 bool held_by_holder(const Settings& settings, const RunKind& kind);
 
 // This process becomes the holder (exec), which starts the program with
-// `argv` to draw; `told` (ZEMBRAST_DETACH's) is the holder's to tell.
-// Returns only where it cannot, with the reason.
-std::string hand_to_holder(char** argv, Fd& told);
+// `argv` to draw; `told` (ZEMBRAST_DETACH's) is the holder's to tell, and
+// `profile` (control.ini as this run read it) the holder's and every
+// drawing's.  Returns only where it cannot, with the reason.
+std::string hand_to_holder(char** argv, Fd& told, const std::string& profile);
 
 // Whether the descriptor the settings name is a holder's socket; false
 // with the reason where it is not.
 bool check_holder_socket(int socket, std::string& error);
+
+// control.ini as the drawing process's holder keeps it, from the descriptor
+// the settings name; false with the reason where that is no copy of the
+// holder's.
+bool read_holder_profile(int fd, std::string& text, std::string& error);
 
 // The drawing's end is its holder's word: the signals that would end it
 // are the holder's, and are ignored here.

@@ -437,6 +437,21 @@ void stop_its_drawing(LockAttack& t, Child& saver) {
     EXPECT_TRUE(t.Covered());
 }
 
+// control.ini made unprotected, then the drawing killed: the drawing
+// started again is the same protected saver, of the control.ini the lock
+// was taken with, not one any key ends.
+void unprotect_ini_and_kill_its_drawing(LockAttack& t, Child& saver) {
+    int drawing = LockAttack::Drawing(saver);
+    ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+    write_file(t.Ini(), "[ScreenSaver.ZEMBRAST]\nPWProtected=0\n");
+    ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+    ASSERT_GT(LockAttack::DrawingAfter(saver, drawing), 0) << "the drawing was not started again";
+    EXPECT_TRUE(t.Covered());
+    t.Client({"xdotool", "key", "space"});
+    ASSERT_TRUE(t.PromptUp()) << "a key did not bring the prompt";
+    t.Client({"xdotool", "key", "Escape"});
+}
+
 // The signals that end a run, sent to the drawing: its end is the holder's
 // word, and it draws on, the same process.
 void send_its_drawing_the_ending_signals(LockAttack& t, Child& saver) {
@@ -475,7 +490,9 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                                            Attack{"ItsGrabsBrokenAndTheFocusStolen", break_its_grabs_and_steal},
                                            Attack{"ItsDrawingKilled", kill_its_drawing},
                                            Attack{"ItsDrawingStopped", stop_its_drawing},
-                                           Attack{"ItsDrawingSentTheEndingSignals", send_its_drawing_the_ending_signals}),
+                                           Attack{"ItsDrawingSentTheEndingSignals", send_its_drawing_the_ending_signals},
+                                           Attack{"ControlIniUnprotectedAndItsDrawingKilled",
+                                                  unprotect_ini_and_kill_its_drawing}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The monitors change while the screen is locked (Xorg's dummy driver): an
