@@ -87,11 +87,19 @@ int Holder::run() {
 
 // A drawing that leaves the input it was sent unread for seconds is hung
 // (or stopped): it is ended, and started again as after a crash, so that
-// no fault of the drawing locks the user out.  When that is, while it has
-// something unread.
+// no fault of the drawing locks the user out.  So is one started again
+// that has not asked for the lock seconds after a key was typed (stopped
+// or hung as it starts: the keys it would be sent are dropped).  When that
+// is, while it keeps something waiting.
 std::optional<Millis> Holder::hung_at() {
-    int unread = 0;
-    if (!drawer_.running() || !asked_ || ::ioctl(drawer_.socket(), SIOCOUTQ, &unread) != 0 || unread == 0) {
+    bool waiting = false;
+    if (drawer_.running() && asked_) {
+        int unread = 0;
+        waiting = ::ioctl(drawer_.socket(), SIOCOUTQ, &unread) == 0 && unread > 0;
+    } else if (drawer_.running()) {
+        waiting = typed_before_asked_;
+    }
+    if (!waiting) {
         unread_since_.reset();
         return std::nullopt;
     }
@@ -136,7 +144,10 @@ void Holder::pass_on(const InputEvent& e) {
         right_ = blind_->key(e, now()) || right_;
         return;
     }
-    if (!drawer_.running() || !asked_) return;
+    if (!drawer_.running() || !asked_) {
+        typed_before_asked_ = opened_ && drawer_.running();
+        return;
+    }
     Message m;
     m.kind = Kind::Input;
     m.input = e;
@@ -183,6 +194,7 @@ void Holder::take(Message& m) {
 void Holder::open_lock() {
     if (asked_) return;
     asked_ = true;
+    typed_before_asked_ = false;
     if (!opened_) {
         std::string error;
         lock_ = x11::lock(*connection_, options_.scale, error);
@@ -223,6 +235,7 @@ std::optional<int> Holder::drawer_ended() {
     Drawer::End end = drawer_.reap();
     bool announced = std::exchange(ending_, false);
     asked_ = false;
+    typed_before_asked_ = false;
     if (!opened_) {
         // Nothing held yet: the run ends as the saver ended it (a refusal,
         // a fault at its start: its line is said).

@@ -83,6 +83,7 @@ private:
     std::optional<Millis> unread_since_;  // the drawing has had something unread since
     bool opened_ = false;   // the drawing has asked for the lock, and it is held
     bool asked_ = false;    // the current drawing has asked (and been answered)
+    bool typed_before_asked_ = false;  // a key came while the current drawing had not yet asked
     bool ending_ = false;   // the current drawing said the run ends through the module's door
     bool right_ = false;    // the password typed at the holder's own prompt is right
     xcb_window_t told_window_ = 0;

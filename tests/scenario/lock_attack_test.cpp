@@ -452,6 +452,25 @@ void unprotect_ini_and_kill_its_drawing(LockAttack& t, Child& saver) {
     t.Client({"xdotool", "key", "Escape"});
 }
 
+// The drawing killed, and the one started in its place stopped at once,
+// before it asks for the lock: a key typed then is not taken, and a few
+// seconds later the holder ends that one too and starts it again.
+void stop_its_drawing_as_it_starts_again(LockAttack& t, Child& saver) {
+    int drawing = LockAttack::Drawing(saver);
+    ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+    ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+    int next = -1;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         std::chrono::steady_clock::now() < end && (next <= 0 || next == drawing);)
+        next = LockAttack::Drawing(saver);
+    ASSERT_TRUE(next > 0 && next != drawing) << "the drawing was not started again";
+    ASSERT_EQ(::kill(next, SIGSTOP), 0);
+    t.Client({"xdotool", "key", "space"});
+    EXPECT_GT(LockAttack::DrawingAfter(saver, next), 0) << "the drawing stopped as it started was not started again";
+    EXPECT_TRUE(t.Covered());
+    ::kill(next, SIGCONT);  // left stopped, it would outlive the test
+}
+
 // The signals that end a run, sent to the drawing: its end is the holder's
 // word, and it draws on, the same process.
 void send_its_drawing_the_ending_signals(LockAttack& t, Child& saver) {
@@ -490,6 +509,7 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                                            Attack{"ItsGrabsBrokenAndTheFocusStolen", break_its_grabs_and_steal},
                                            Attack{"ItsDrawingKilled", kill_its_drawing},
                                            Attack{"ItsDrawingStopped", stop_its_drawing},
+                                           Attack{"ItsDrawingStoppedAsItStartsAgain", stop_its_drawing_as_it_starts_again},
                                            Attack{"ItsDrawingSentTheEndingSignals", send_its_drawing_the_ending_signals},
                                            Attack{"ControlIniUnprotectedAndItsDrawingKilled",
                                                   unprotect_ini_and_kill_its_drawing}),
