@@ -88,11 +88,14 @@ bool Drawer::start(int guesses, Millis wait_left, std::string& error) {
 
 Drawer::End Drawer::reap() {
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    pid_t reaped;
+    while ((reaped = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
     }
     pid_ = -1;
     pidfd_ = Fd();
     socket_ = Fd();
+    // An end not learnt is no exit the drawing chose: a crash.
+    if (reaped < 0) return {false, 0};
     if (WIFEXITED(status)) return {true, WEXITSTATUS(status)};
     return {false, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }

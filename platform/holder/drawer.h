@@ -44,10 +44,10 @@ public:
     int ended_fd() const { return pidfd_.get(); }
 
     // How it ended, once ended_fd() is readable: its exit status, or the
-    // signal that ended it (as 128 + the signal).  Nothing runs after.
+    // signal that ended it.  Nothing runs after.
     struct End {
         bool exited;   // by exit, not by a signal
-        int status;    // the exit status, or the signal
+        int status;    // the exit status, or the signal (0: its end could not be learnt)
     };
     End reap();
     // Ends it now, whatever it does (and reaps it).

@@ -21,6 +21,12 @@ namespace {
 constexpr int kEndPatience = 2000;     // ms the drawing has to end when told to, before it is killed
 constexpr Millis kReadPatience = 5000;  // ms it may leave what it was sent unread, before it is taken for hung
 
+// For a line: "by SIGSEGV", "with status 1".
+std::string how_it_ended(const Drawer::End& end) {
+    if (end.exited) return "with status " + std::to_string(end.status);
+    return end.status ? "by " + signal_name(end.status) : "in a way that could not be learnt";
+}
+
 }  // namespace
 
 Holder::Holder(std::unique_ptr<x11::Connection> connection, Drawer drawer, HolderOptions options)
@@ -240,7 +246,7 @@ std::optional<int> Holder::drawer_ended() {
         // Nothing held yet: the run ends as the saver ended it (a refusal,
         // a fault at its start: its line is said).
         if (end.exited) return end.status;
-        say("the saver ended by " + signal_name(end.status) + " before it locked the screen");
+        say("the saver ended " + how_it_ended(end) + " before it locked the screen");
         return 2;
     }
     if (announced && end.exited) {
@@ -250,7 +256,7 @@ std::optional<int> Holder::drawer_ended() {
     }
     // A crash: the screen stays covered, black again.
     xcb_clear_area(connection_->c(), 0, lock_->window(), 0, 0, 0, 0);
-    std::string how = end.exited ? "with status " + std::to_string(end.status) : "by " + signal_name(end.status);
+    std::string how = how_it_ended(end);
     Millis t = now();
     failures_.push_back(t);
     while (!failures_.empty() && t - failures_.front() > kFailureWindow) failures_.pop_front();

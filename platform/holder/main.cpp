@@ -16,6 +16,7 @@
 #include "startup/signals.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -46,6 +47,10 @@ std::optional<Fd> descriptor(const char* text) {
 
 int run(int argc, char** argv) {
     keep_memory_private();
+    // How the drawing ended is waitpid's to tell: SIGCHLD ignored by the
+    // program that started this one (kept across exec) would have its end
+    // reaped unseen, every end an exit with 0.
+    ::signal(SIGCHLD, SIG_DFL);
     startup::hold_ending_signals();
     startup::ignore_stray_signals();
     Fd program, kept, told;

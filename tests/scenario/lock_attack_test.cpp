@@ -1000,6 +1000,26 @@ TEST_F(LockAttack, ABruteForceThroughXtestGetsAFewGuessesInTenSeconds) {
 
 }  // namespace
 
+// Started by a program that ignores SIGCHLD (which the processes it starts
+// inherit): the holder still learns how its drawing ended, and says so.
+TEST_F(LockAttack, ALauncherThatIgnoresSIGCHLDLeavesTheHolderToldHowItsDrawingEnded) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    ProcessOptions o = Options();
+    o.err_file = (tmp_ / "saver.err").string();
+    ::signal(SIGCHLD, SIG_IGN);
+    Child saver({zembrast_binary(), "/s"}, o);
+    ::signal(SIGCHLD, SIG_DFL);
+    ASSERT_TRUE(eventually([&] { return Grabbed() || !saver.running(); }) && saver.running()) << "no lock";
+    int drawing = DrawingAfter(saver, -1);
+    ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+    ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+    EXPECT_TRUE(eventually([&] { return read_file(o.err_file).find("the saver's drawing ended by SIGKILL;") != std::string::npos; }))
+        << read_file(o.err_file);
+    ASSERT_GT(DrawingAfter(saver, drawing), 0) << "the drawing was not started again";
+    ExpectOnlyThePasswordEndsIt(saver);
+}
+
 // The drawing fails again and again (killed three times in a minute): the
 // holder stops starting it, says so, and takes the password itself on its
 // black screen -- a field, a dot a character -- with the wait after wrong
