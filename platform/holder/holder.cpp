@@ -8,6 +8,7 @@
 
 #include <linux/sockios.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
@@ -35,7 +36,27 @@ Holder::Holder(std::unique_ptr<x11::Connection> connection, Drawer drawer, Holde
       options_(std::move(options)),
       keyboard_(connection_->c(), options_.locale),
       signals_(false),
-      start_(monotonic_ms()) {}
+      start_(monotonic_ms()) {
+    sleep_ = Fd(::epoll_create1(EPOLL_CLOEXEC));
+    if (!sleep_.valid() || !wake_on(xcb_get_file_descriptor(connection_->c()), kServer) ||
+        !wake_on(signals_.fd(), kSignals) || !watch_drawer())
+        throw RunStopped{2, "zembrast: the lock's holder cannot wait on its descriptors: " + in_words(errno)};
+}
+
+// The holder sleeps on an epoll set, not on poll(): poll() refuses more
+// descriptors than the descriptor limit, which another program may lower
+// below the four it sleeps on, and the holder would hear nothing again.
+bool Holder::wake_on(int fd, std::uint32_t which) {
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u32 = which;
+    return ::epoll_ctl(sleep_.get(), EPOLL_CTL_ADD, fd, &e) == 0;
+}
+
+// A drawing's descriptors leave the set as they are closed (at its reap).
+bool Holder::watch_drawer() {
+    return wake_on(drawer_.socket(), kDrawerSocket) && wake_on(drawer_.ended_fd(), kDrawerEnded);
+}
 
 Holder::~Holder() {
     drawer_.kill();
@@ -63,22 +84,21 @@ int Holder::run() {
         if (auto hung = hung_at()) due = due ? std::min(*due, *hung) : *hung;
         int timeout = -1;
         if (due) timeout = *due > now() ? static_cast<int>(std::min<Millis>(*due - now(), INT_MAX)) : 0;
-        pollfd fds[4] = {{xcb_get_file_descriptor(connection_->c()), POLLIN, 0},
-                         {signals_.fd(), POLLIN, 0},
-                         {drawer_.socket(), POLLIN, 0},
-                         {drawer_.ended_fd(), POLLIN, 0}};
-        int n = ::poll(fds, 4, timeout);
+        epoll_event woken[4];
+        int n = ::epoll_wait(sleep_.get(), woken, 4, timeout);
         if (xcb_connection_has_error(connection_->c())) connection_->lost();
         if (n <= 0) {
             if (blind_ && lock_) blind_->draw(lock_->window(), lock_->layout(), now());
             continue;
         }
-        if (fds[1].revents & POLLIN && signals_.caught()) return end_by_signal();
+        bool ready[4] = {};
+        for (int i = 0; i < n; ++i) ready[woken[i].data.u32] = true;
+        if (ready[kSignals] && signals_.caught()) return end_by_signal();
         if (right_) break;
-        if (fds[2].revents & POLLIN) hear_drawer();
-        if (fds[3].revents & POLLIN)
+        if (ready[kDrawerSocket]) hear_drawer();
+        if (ready[kDrawerEnded])
             if (auto status = drawer_ended()) return *status;
-        if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
+        if (ready[kServer]) {
             while (x11::Event e = connection_->next(true)) translate(*e);
         }
         if (right_) break;
@@ -271,7 +291,13 @@ std::optional<int> Holder::drawer_ended() {
     }
     say("the saver's drawing ended " + how + "; the screen stays locked, and the saver starts again");
     std::string error;
-    if (!drawer_.start(guesses_, held_until_ > t ? held_until_ - t : 0, error)) {
+    bool started = drawer_.start(guesses_, held_until_ > t ? held_until_ - t : 0, error);
+    if (started && !watch_drawer()) {
+        error = "cannot watch the saver's drawing: " + in_words(errno);
+        drawer_.kill();
+        started = false;
+    }
+    if (!started) {
         say(error + "; the screen stays locked: type the password on the black screen and press Enter");
         blind_.emplace(*connection_, options_.stored_password, guesses_, held_until_);
         blind_->draw(lock_->window(), lock_->layout(), t);

@@ -70,12 +70,18 @@ private:
     int end_by_signal();
     void schedule_check();
     std::optional<Millis> hung_at();
+    bool wake_on(int fd, std::uint32_t which);
+    bool watch_drawer();
+
+    // What woke the holder, as its epoll set tells it.
+    enum : std::uint32_t { kServer, kSignals, kDrawerSocket, kDrawerEnded };
 
     std::unique_ptr<x11::Connection> connection_;
     Drawer drawer_;
     HolderOptions options_;
     x11::ServerKeyboard keyboard_;
     EndingSignals signals_;
+    Fd sleep_;  // the epoll set the holder sleeps on
     std::unique_ptr<x11::Mode> lock_;
     std::optional<BlindPrompt> blind_;
     Millis start_;
