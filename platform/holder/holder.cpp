@@ -281,15 +281,10 @@ std::optional<int> Holder::drawer_ended() {
     failures_.push_back(t);
     while (!failures_.empty() && t - failures_.front() > kFailureWindow) failures_.pop_front();
     if (static_cast<int>(failures_.size()) >= kFailuresBeforeOwnPrompt) {
-        say("the saver's drawing ended " + how + ", " + std::to_string(failures_.size()) +
-            " times in a minute; the screen stays locked: type the password on the black screen and press Enter");
-        lock_->show_cursor(false);
-        blind_.emplace(*connection_, options_.stored_password, guesses_, held_until_);
-        blind_->draw(lock_->window(), lock_->layout(), t);
-        startup::tell_shown(options_.told);
+        take_password_itself("the saver's drawing ended " + how + ", " + std::to_string(failures_.size()) +
+                             " times in a minute");
         return std::nullopt;
     }
-    say("the saver's drawing ended " + how + "; the screen stays locked, and the saver starts again");
     std::string error;
     bool started = drawer_.start(guesses_, held_until_ > t ? held_until_ - t : 0, error);
     if (started && !watch_drawer()) {
@@ -297,12 +292,20 @@ std::optional<int> Holder::drawer_ended() {
         drawer_.kill();
         started = false;
     }
-    if (!started) {
-        say(error + "; the screen stays locked: type the password on the black screen and press Enter");
-        blind_.emplace(*connection_, options_.stored_password, guesses_, held_until_);
-        blind_->draw(lock_->window(), lock_->layout(), t);
-    }
+    if (started) say("the saver's drawing ended " + how + "; the screen stays locked, and the saver starts again");
+    else take_password_itself("the saver's drawing ended " + how + "; " + error);
     return std::nullopt;
+}
+
+// The drawing is not started again: the holder's own prompt, on the black
+// screen, the pointer hidden.  The screen is locked until the password
+// comes, which a caller waiting for the lock (ZEMBRAST_DETACH) is told.
+void Holder::take_password_itself(const std::string& why) {
+    say(why + "; the screen stays locked: type the password on the black screen and press Enter");
+    lock_->show_cursor(false);
+    blind_.emplace(*connection_, options_.stored_password, guesses_, held_until_);
+    blind_->draw(lock_->window(), lock_->layout(), now());
+    startup::tell_shown(options_.told);
 }
 
 // SIGTERM, SIGINT, SIGQUIT: the run ends as the saver's prompt would end

@@ -67,6 +67,7 @@ private:
     void tell_shown();
     // The drawing ended: the run's status, or none where it goes on.
     std::optional<int> drawer_ended();
+    void take_password_itself(const std::string& why);
     int end_by_signal();
     void schedule_check();
     std::optional<Millis> hung_at();

@@ -1022,7 +1022,8 @@ TEST_F(LockAttack, ALauncherThatIgnoresSIGCHLDLeavesTheHolderToldHowItsDrawingEn
 
 // The holder left no descriptor to open (prlimit --nofile=3, fewer than
 // the four it sleeps on): its drawing killed cannot be started again, and
-// the holder takes the password itself.
+// the holder takes the password itself, on its black screen, the pointer
+// hidden as after repeated failures.
 TEST_F(LockAttack, AHolderLeftNoDescriptorTakesThePasswordItselfWhenItsDrawingDies) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     if (ZEMBRAST_SANITIZED) GTEST_SKIP() << "the sanitizers need descriptors of their own: this test runs in the normal build";
@@ -1033,12 +1034,17 @@ TEST_F(LockAttack, AHolderLeftNoDescriptorTakesThePasswordItselfWhenItsDrawingDi
     ASSERT_TRUE(eventually([&] { return Grabbed() || !saver.running(); }) && saver.running()) << "no lock";
     int drawing = DrawingAfter(saver, -1);
     ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+    // Killed with its prompt up, the pointer shown.
+    Xdo({"key", "space"});
+    ASSERT_TRUE(PromptUp()) << "no prompt";
+    ASSERT_TRUE(eventually([&] { return !PointerHidden(); })) << "no pointer over the prompt";
     ProcessResult r = run_process({"/usr/bin/prlimit", "--pid", std::to_string(saver.pid()), "--nofile=3:3"}, {});
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(::kill(drawing, SIGKILL), 0);
     EXPECT_TRUE(eventually([&] {
         return read_file(o.err_file).find("type the password on the black screen and press Enter") != std::string::npos;
     })) << read_file(o.err_file);
+    EXPECT_TRUE(eventually([&] { return PointerHidden(); })) << "the pointer shows over the holder's prompt";
     Xdo({"type", "--delay", "20", "xdotool"});
     Xdo({"key", "Return"});
     EXPECT_EQ(saver.wait_for(kExit), 0) << "the right password did not end the saver";
