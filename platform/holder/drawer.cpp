@@ -1,6 +1,7 @@
 #include "holder/drawer.h"
 
 #include "base/say.h"
+#include "holder/held_profile.h"
 #include "holder/wire.h"
 
 #include <fcntl.h>
@@ -41,15 +42,17 @@ bool Drawer::start(int guesses, Millis wait_left, std::string& error) {
     std::string socket_setting = std::string(kSocketVariable) + "=" + std::to_string(theirs.get());
     std::string guesses_setting =
         std::string(kGuessesVariable) + "=" + std::to_string(guesses) + ":" + std::to_string(wait_left);
+    std::string profile_setting = std::string(kProfileVariable) + "=" + std::to_string(profile_.get());
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string_view v(*e);
         if (v.starts_with(kSocketVariable + std::string("=")) || v.starts_with(kGuessesVariable + std::string("=")) ||
-            v.starts_with("ZEMBRAST_DETACH="))
+            v.starts_with(kProfileVariable + std::string("=")) || v.starts_with("ZEMBRAST_DETACH="))
             continue;
         env.emplace_back(v);
     }
     env.push_back(socket_setting);
+    env.push_back(profile_setting);
     env.push_back(guesses_setting);
     std::vector<char*> envp, argv;
     for (std::string& e : env) envp.push_back(e.data());
@@ -68,6 +71,7 @@ bool Drawer::start(int guesses, Millis wait_left, std::string& error) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(127);
         ::fcntl(theirs.get(), F_SETFD, 0);
+        ::fcntl(profile_.get(), F_SETFD, 0);
         ::fexecve(program_.get(), argv.data(), envp.data());
         ::_exit(127);
     }
@@ -96,11 +100,14 @@ bool Drawer::adopt(pid_t pid, Fd socket, std::string& error) {
 
 Drawer::End Drawer::reap() {
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    pid_t reaped;
+    while ((reaped = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
     }
     pid_ = -1;
     pidfd_ = Fd();
     socket_ = Fd();
+    // An end not learnt is no exit the drawing chose: a crash.
+    if (reaped < 0) return {false, 0};
     if (WIFEXITED(status)) return {true, WEXITSTATUS(status)};
     return {false, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }

@@ -19,12 +19,15 @@ namespace platform::holder {
 
 class Drawer {
 public:
-    // program: the program's file, open; args: its arguments (the first its
-    // name).
-    Drawer(Fd program, std::vector<std::string> args) : program_(std::move(program)), args_(std::move(args)) {}
+    // program: the program's file, open; profile: control.ini as the lock
+    // was taken with (holder/held_profile.h); args: its arguments (the
+    // first its name).
+    Drawer(Fd program, Fd profile, std::vector<std::string> args)
+        : program_(std::move(program)), profile_(std::move(profile)), args_(std::move(args)) {}
     ~Drawer();
     Drawer(Drawer&& other) noexcept
         : program_(std::move(other.program_)),
+          profile_(std::move(other.profile_)),
           args_(std::move(other.args_)),
           pid_(std::exchange(other.pid_, -1)),
           pidfd_(std::move(other.pidfd_)),
@@ -44,10 +47,10 @@ public:
     int ended_fd() const { return pidfd_.get(); }
 
     // How it ended, once ended_fd() is readable: its exit status, or the
-    // signal that ended it (as 128 + the signal).  Nothing runs after.
+    // signal that ended it.  Nothing runs after.
     struct End {
         bool exited;   // by exit, not by a signal
-        int status;    // the exit status, or the signal
+        int status;    // the exit status, or the signal (0: its end could not be learnt)
     };
     End reap();
     // Ends it now, whatever it does (and reaps it).
@@ -57,6 +60,7 @@ public:
 
 private:
     Fd program_;
+    Fd profile_;
     std::vector<std::string> args_;
     pid_t pid_ = -1;
     Fd pidfd_;

@@ -8,6 +8,7 @@
 
 #include <linux/sockios.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
@@ -21,6 +22,12 @@ namespace {
 constexpr int kEndPatience = 2000;     // ms the drawing has to end when told to, before it is killed
 constexpr Millis kReadPatience = 5000;  // ms it may leave what it was sent unread, before it is taken for hung
 
+// For a line: "by SIGSEGV", "with status 1".
+std::string how_it_ended(const Drawer::End& end) {
+    if (end.exited) return "with status " + std::to_string(end.status);
+    return end.status ? "by " + signal_name(end.status) : "in a way that could not be learnt";
+}
+
 }  // namespace
 
 Holder::Holder(std::unique_ptr<x11::Connection> connection, Drawer drawer, HolderOptions options)
@@ -28,7 +35,27 @@ Holder::Holder(std::unique_ptr<x11::Connection> connection, Drawer drawer, Holde
       drawer_(std::move(drawer)),
       options_(std::move(options)),
       signals_(false),
-      start_(monotonic_ms()) {}
+      start_(monotonic_ms()) {
+    sleep_ = Fd(::epoll_create1(EPOLL_CLOEXEC));
+    if (!sleep_.valid() || !wake_on(xcb_get_file_descriptor(connection_->c()), kServer) ||
+        !wake_on(signals_.fd(), kSignals) || !watch_drawer())
+        throw RunStopped{2, "zembrast: the lock's holder cannot wait on its descriptors: " + in_words(errno)};
+}
+
+// The holder sleeps on an epoll set, not on poll(): poll() refuses more
+// descriptors than the descriptor limit, which another program may lower
+// below the four it sleeps on, and the holder would hear nothing again.
+bool Holder::wake_on(int fd, std::uint32_t which) {
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u32 = which;
+    return ::epoll_ctl(sleep_.get(), EPOLL_CTL_ADD, fd, &e) == 0;
+}
+
+// A drawing's descriptors leave the set as they are closed (at its reap).
+bool Holder::watch_drawer() {
+    return wake_on(drawer_.socket(), kDrawerSocket) && wake_on(drawer_.ended_fd(), kDrawerEnded);
+}
 
 Holder::~Holder() {
     drawer_.kill();
@@ -56,22 +83,21 @@ int Holder::run() {
         if (auto hung = hung_at()) due = due ? std::min(*due, *hung) : *hung;
         int timeout = -1;
         if (due) timeout = *due > now() ? static_cast<int>(std::min<Millis>(*due - now(), INT_MAX)) : 0;
-        pollfd fds[4] = {{xcb_get_file_descriptor(connection_->c()), POLLIN, 0},
-                         {signals_.fd(), POLLIN, 0},
-                         {drawer_.socket(), POLLIN, 0},
-                         {drawer_.ended_fd(), POLLIN, 0}};
-        int n = ::poll(fds, 4, timeout);
+        epoll_event woken[4];
+        int n = ::epoll_wait(sleep_.get(), woken, 4, timeout);
         if (xcb_connection_has_error(connection_->c())) connection_->lost();
         if (n <= 0) {
             if (blind_ && lock_) blind_->draw(lock_->window(), lock_->layout(), now());
             continue;
         }
-        if (fds[1].revents & POLLIN && signals_.caught()) return end_by_signal();
+        bool ready[4] = {};
+        for (int i = 0; i < n; ++i) ready[woken[i].data.u32] = true;
+        if (ready[kSignals] && signals_.caught()) return end_by_signal();
         if (right_) break;
-        if (fds[2].revents & POLLIN) hear_drawer();
-        if (fds[3].revents & POLLIN)
+        if (ready[kDrawerSocket]) hear_drawer();
+        if (ready[kDrawerEnded])
             if (auto status = drawer_ended()) return *status;
-        if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
+        if (ready[kServer]) {
             while (x11::Event e = connection_->next(true)) translate(*e);
         }
         if (right_) break;
@@ -86,11 +112,19 @@ int Holder::run() {
 
 // A drawing that leaves the input it was sent unread for seconds is hung
 // (or stopped): it is ended, and started again as after a crash, so that
-// no fault of the drawing locks the user out.  When that is, while it has
-// something unread.
+// no fault of the drawing locks the user out.  So is one started again
+// that has not asked for the lock seconds after a key was typed (stopped
+// or hung as it starts: the keys it would be sent are dropped).  When that
+// is, while it keeps something waiting.
 std::optional<Millis> Holder::hung_at() {
-    int unread = 0;
-    if (!drawer_.running() || !asked_ || ::ioctl(drawer_.socket(), SIOCOUTQ, &unread) != 0 || unread == 0) {
+    bool waiting = false;
+    if (drawer_.running() && asked_) {
+        int unread = 0;
+        waiting = ::ioctl(drawer_.socket(), SIOCOUTQ, &unread) == 0 && unread > 0;
+    } else if (drawer_.running()) {
+        waiting = typed_before_asked_;
+    }
+    if (!waiting) {
         unread_since_.reset();
         return std::nullopt;
     }
@@ -135,7 +169,10 @@ void Holder::pass_on(const InputEvent& e) {
         right_ = blind_->key(e, now()) || right_;
         return;
     }
-    if (!drawer_.running() || !asked_) return;
+    if (!drawer_.running() || !asked_) {
+        typed_before_asked_ = opened_ && drawer_.running();
+        return;
+    }
     Message m;
     m.kind = Kind::Input;
     m.input = e;
@@ -182,6 +219,7 @@ void Holder::take(Message& m) {
 void Holder::open_lock() {
     if (asked_) return;
     asked_ = true;
+    typed_before_asked_ = false;
     if (!opened_) {
         std::string error;
         lock_ = x11::lock(*connection_, options_.scale, error);
@@ -225,11 +263,12 @@ std::optional<int> Holder::drawer_ended() {
     Drawer::End end = drawer_.reap();
     bool announced = std::exchange(ending_, false);
     asked_ = false;
+    typed_before_asked_ = false;
     if (!opened_) {
         // Nothing held yet: the run ends as the saver ended it (a refusal,
         // a fault at its start: its line is said).
         if (end.exited) return end.status;
-        say("the saver ended by " + signal_name(end.status) + " before it locked the screen");
+        say("the saver ended " + how_it_ended(end) + " before it locked the screen");
         return 2;
     }
     if (announced && end.exited) {
@@ -239,27 +278,36 @@ std::optional<int> Holder::drawer_ended() {
     }
     // A crash: the screen stays covered, black again.
     xcb_clear_area(connection_->c(), 0, lock_->window(), 0, 0, 0, 0);
-    std::string how = end.exited ? "with status " + std::to_string(end.status) : "by " + signal_name(end.status);
+    std::string how = how_it_ended(end);
     Millis t = now();
     failures_.push_back(t);
     while (!failures_.empty() && t - failures_.front() > kFailureWindow) failures_.pop_front();
     if (static_cast<int>(failures_.size()) >= kFailuresBeforeOwnPrompt) {
-        say("the saver's drawing ended " + how + ", " + std::to_string(failures_.size()) +
-            " times in a minute; the screen stays locked: type the password on the black screen and press Enter");
-        lock_->show_cursor(false);
-        blind_.emplace(*connection_, options_.stored_password, guesses_, held_until_);
-        blind_->draw(lock_->window(), lock_->layout(), t);
-        startup::tell_shown(options_.told);
+        take_password_itself("the saver's drawing ended " + how + ", " + std::to_string(failures_.size()) +
+                             " times in a minute");
         return std::nullopt;
     }
-    say("the saver's drawing ended " + how + "; the screen stays locked, and the saver starts again");
     std::string error;
-    if (!drawer_.start(guesses_, held_until_ > t ? held_until_ - t : 0, error)) {
-        say(error + "; the screen stays locked: type the password on the black screen and press Enter");
-        blind_.emplace(*connection_, options_.stored_password, guesses_, held_until_);
-        blind_->draw(lock_->window(), lock_->layout(), t);
+    bool started = drawer_.start(guesses_, held_until_ > t ? held_until_ - t : 0, error);
+    if (started && !watch_drawer()) {
+        error = "cannot watch the saver's drawing: " + in_words(errno);
+        drawer_.kill();
+        started = false;
     }
+    if (started) say("the saver's drawing ended " + how + "; the screen stays locked, and the saver starts again");
+    else take_password_itself("the saver's drawing ended " + how + "; " + error);
     return std::nullopt;
+}
+
+// The drawing is not started again: the holder's own prompt, on the black
+// screen, the pointer hidden.  The screen is locked until the password
+// comes, which a caller waiting for the lock (ZEMBRAST_DETACH) is told.
+void Holder::take_password_itself(const std::string& why) {
+    say(why + "; the screen stays locked: type the password on the black screen and press Enter");
+    lock_->show_cursor(false);
+    blind_.emplace(*connection_, options_.stored_password, guesses_, held_until_);
+    blind_->draw(lock_->window(), lock_->layout(), now());
+    startup::tell_shown(options_.told);
 }
 
 // SIGTERM, SIGINT, SIGQUIT: the run ends as the saver's prompt would end

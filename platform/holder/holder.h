@@ -67,15 +67,22 @@ private:
     void tell_shown();
     // The drawing ended: the run's status, or none where it goes on.
     std::optional<int> drawer_ended();
+    void take_password_itself(const std::string& why);
     int end_by_signal();
     void schedule_check();
     std::optional<Millis> hung_at();
+    bool wake_on(int fd, std::uint32_t which);
+    bool watch_drawer();
+
+    // What woke the holder, as its epoll set tells it.
+    enum : std::uint32_t { kServer, kSignals, kDrawerSocket, kDrawerEnded };
 
     std::unique_ptr<x11::Connection> connection_;
     Drawer drawer_;
     HolderOptions options_;
     std::optional<x11::ServerKeyboard> keyboard_;  // once the lock is held
     EndingSignals signals_;
+    Fd sleep_;  // the epoll set the holder sleeps on
     std::unique_ptr<x11::Mode> lock_;
     std::optional<BlindPrompt> blind_;
     Millis start_;
@@ -83,6 +90,7 @@ private:
     std::optional<Millis> unread_since_;  // the drawing has had something unread since
     bool opened_ = false;   // the drawing has asked for the lock, and it is held
     bool asked_ = false;    // the current drawing has asked (and been answered)
+    bool typed_before_asked_ = false;  // a key came while the current drawing had not yet asked
     bool ending_ = false;   // the current drawing said the run ends through the module's door
     bool right_ = false;    // the password typed at the holder's own prompt is right
     xcb_window_t told_window_ = 0;

@@ -1,21 +1,23 @@
 // zembrast-holder: the holder of a password-protected saver's lock on X11
 // (holder/holder.h), started by the program in its place, with the same
-// process: `zembrast-holder --program FD --drawing PID --socket FD [--told
-// FD] -- ARGS...`: the program's file, open; the first drawing (forked of
-// the program) and the holder's end of their socket; ZEMBRAST_DETACH's end
-// to tell; and the command line later drawings are started with.  The display and the rest of its settings are the environment's,
+// process: `zembrast-holder --program FD --profile FD --drawing PID --socket
+// FD [--told FD] -- ARGS...`: the program's file, open; control.ini as the
+// program read it (holder/held_profile.h); the first drawing (forked of the
+// program) and the holder's end of their socket; ZEMBRAST_DETACH's end to
+// tell; and the command line later drawings are started with.  The display and the rest of its settings are the environment's,
 // as the program reads them.
 #include "backends/backend.h"
 #include "backends/x11/connection.h"
 #include "backends/x11/mode.h"
 #include "base/say.h"
+#include "holder/held_profile.h"
 #include "holder/holder.h"
 #include "profile/inifile.h"
-#include "profile/store.h"
 #include "startup/settings.h"
 #include "startup/signals.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -46,9 +48,13 @@ std::optional<Fd> descriptor(const char* text) {
 
 int run(int argc, char** argv) {
     keep_memory_private();
+    // How the drawing ended is waitpid's to tell: SIGCHLD ignored by the
+    // program that started this one (kept across exec) would have its end
+    // reaped unseen, every end an exit with 0.
+    ::signal(SIGCHLD, SIG_DFL);
     startup::hold_ending_signals();
     startup::ignore_stray_signals();
-    Fd program, told, socket;
+    Fd program, kept, told, socket;
     int drawing = -1;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
@@ -58,13 +64,15 @@ int run(int argc, char** argv) {
             break;
         }
         std::optional<Fd> fd;
-        if (i + 1 < argc && (a == "--program" || a == "--told" || a == "--socket")) fd = descriptor(argv[i + 1]);
+        if (i + 1 < argc && (a == "--program" || a == "--profile" || a == "--told" || a == "--socket"))
+            fd = descriptor(argv[i + 1]);
         int pid = -1;
         if (i + 1 < argc && a == "--drawing") {
             const char* t = argv[i + 1];
             if (std::from_chars(t, t + std::strlen(t), pid).ptr != t + std::strlen(t)) pid = -1;
         }
         if (fd && a == "--program") program = std::move(*fd), ++i;
+        else if (fd && a == "--profile") kept = std::move(*fd), ++i;
         else if (fd && a == "--told") told = std::move(*fd), ++i;
         else if (fd && a == "--socket") socket = std::move(*fd), ++i;
         else if (pid > 0) drawing = pid, ++i;
@@ -73,9 +81,9 @@ int run(int argc, char** argv) {
             return 2;
         }
     }
-    if (!program.valid() || drawing <= 0 || !socket.valid() || args.empty()) {
-        say("zembrast-holder is started by zembrast, not by hand: --program, --drawing, --socket and the command line "
-            "after -- are needed");
+    if (!program.valid() || !kept.valid() || drawing <= 0 || !socket.valid() || args.empty()) {
+        say("zembrast-holder is started by zembrast, not by hand: --program, --profile, --drawing, --socket and the "
+            "command line after -- are needed");
         return 2;
     }
     startup::Settings settings;
@@ -84,21 +92,20 @@ int run(int argc, char** argv) {
         say(error);
         return 2;
     }
-    // The stored password, for the holder's own prompt: where every saver
-    // keeps the one they share, as control.ini has it now (the saver reads
-    // it at its start too).
-    std::string text;
-    if (auto failed = profile::read_file(settings.windows_dir / "control.ini", text)) {
-        say("a saver that cannot know whether it is password-protected does not run: " + profile::describe(*failed));
+    // The stored password, for the holder's own prompt: control.ini as the
+    // saver read it at its start, which every drawing reads too.
+    std::optional<std::string> text = holder::read_profile(kept.get());
+    if (!text) {
+        say("zembrast-holder is started by zembrast, not by hand: --profile names no control.ini of the saver's");
         return 2;
     }
     holder::HolderOptions options;
-    options.stored_password = profile::find_value(text, "ScreenSaver", "Password").value_or("");
+    options.stored_password = profile::find_value(*text, "ScreenSaver", "Password").value_or("");
     options.locale = settings.locale;
     options.told = std::move(told);
     // The first drawing, forked of the process that became this one, is
     // starting meanwhile: it asks for the lock once it is up.
-    holder::Drawer drawer(std::move(program), std::move(args));
+    holder::Drawer drawer(std::move(program), std::move(kept), std::move(args));
     if (!drawer.adopt(drawing, std::move(socket), error)) {
         say(error);
         return 2;

@@ -168,6 +168,10 @@ std::optional<Failure> read_file(const std::filesystem::path& file, std::string&
 }
 
 std::optional<Failure> Store::read(const std::filesystem::path& file, std::string& text) {
+    if (held_ && held_->pinned && held_->file == file) {
+        text = held_->text;
+        return std::nullopt;
+    }
     std::optional<Failure> failed = read_file(file, text);
     if (!held_ || held_->file != file) {
         if (failed && failed->reason != Failure::Reason::Missing) unread_.insert(file);
@@ -178,7 +182,9 @@ std::optional<Failure> Store::read(const std::filesystem::path& file, std::strin
     return std::nullopt;
 }
 
-void Store::hold(const std::filesystem::path& file, std::string text) { held_ = Held{file, std::move(text)}; }
+void Store::hold(const std::filesystem::path& file, std::string text, bool pinned) {
+    held_ = Held{file, std::move(text), pinned};
+}
 
 void Store::remove_killed_writes(const std::filesystem::path& dir) {
     std::error_code ec;

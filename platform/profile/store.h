@@ -56,8 +56,9 @@ public:
     // whose read failed (but for a missing one) is not written in this run:
     // what was read of it, the defaults, would be written over what it holds.
     std::optional<Failure> read(const std::filesystem::path& file, std::string& text);
-    // Holds the file from now on, its text as last read successfully.
-    void hold(const std::filesystem::path& file, std::string text);
+    // Holds the file from now on, its text as last read successfully;
+    // pinned, every read of it gives that text, whatever the file says.
+    void hold(const std::filesystem::path& file, std::string text, bool pinned = false);
 
     // The new text of a file from its old one (empty for a file not there).
     using Edit = std::function<std::string(const std::string& text)>;
@@ -90,6 +91,7 @@ private:
     struct Held {
         std::filesystem::path file;
         std::string text;
+        bool pinned;
     };
     std::optional<Held> held_;
     std::set<std::filesystem::path> unread_;

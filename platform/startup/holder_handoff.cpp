@@ -1,6 +1,7 @@
 #include "startup/holder_handoff.h"
 
 #include "base/say.h"
+#include "holder/held_profile.h"
 #include "startup/make_backend.h"
 
 #include <fcntl.h>
@@ -40,7 +41,7 @@ bool held_by_holder(const Settings& settings, const RunKind& kind) {
 // The first drawing is this process, forked: it has read its settings and
 // loaded itself already, and goes on while the other becomes the holder.
 // Only drawings started again are the program started anew.
-std::string hand_to_holder(char** argv, Fd& told, Settings& settings) {
+std::string hand_to_holder(char** argv, Fd& told, Settings& settings, const std::string& profile) {
     std::string path = holder_path().string();
     if (::access(path.c_str(), X_OK) != 0)
         return "a password-protected saver does not run without its lock's holder, " + path + ": " + in_words(errno);
@@ -51,6 +52,9 @@ std::string hand_to_holder(char** argv, Fd& told, Settings& settings) {
     if (!program.valid() || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
         return "a password-protected saver cannot start its lock's holder: " + in_words(errno);
     Fd holders(ends[0]), drawings(ends[1]);
+    std::string why;
+    Fd kept = holder::seal_profile(profile, why);
+    if (!kept.valid()) return "a password-protected saver " + why;
     pid_t holder = ::getpid();
     pid_t drawing = ::fork();
     if (drawing < 0) return "a password-protected saver cannot start its lock's holder: " + in_words(errno);
@@ -62,9 +66,10 @@ std::string hand_to_holder(char** argv, Fd& told, Settings& settings) {
         settings.holder_socket = drawings.release();
         return "";
     }
-    for (int fd : {program.get(), holders.get(), told.valid() ? told.get() : -1})
+    for (int fd : {program.get(), kept.get(), holders.get(), told.valid() ? told.get() : -1})
         if (fd >= 0) ::fcntl(fd, F_SETFD, 0);
-    std::vector<std::string> args = {path, "--program", std::to_string(program.get()), "--drawing",
+    std::vector<std::string> args = {path,      "--program", std::to_string(program.get()),
+                                     "--profile", std::to_string(kept.get()), "--drawing",
                                      std::to_string(drawing), "--socket", std::to_string(holders.get())};
     if (told.valid()) args.insert(args.end(), {"--told", std::to_string(told.get())});
     args.push_back("--");
@@ -88,6 +93,17 @@ bool check_holder_socket(int socket, std::string& error) {
         return false;
     }
     ::fcntl(socket, F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
+bool read_holder_profile(int fd, std::string& text, std::string& error) {
+    std::optional<std::string> kept = holder::read_profile(fd);
+    if (!kept) {
+        error = "ZEMBRAST_HOLDER_PROFILE names " + std::to_string(fd) + ", which is no control.ini of a lock's holder";
+        return false;
+    }
+    ::close(fd);
+    text = std::move(*kept);
     return true;
 }
 

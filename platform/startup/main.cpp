@@ -96,8 +96,11 @@ int run(int argc, char** argv) {
         fail(error);
         return 2;
     }
+    std::optional<std::string> held_profile;
 #ifndef __EMSCRIPTEN__
-    if (settings.holder_socket >= 0 && !platform::startup::check_holder_socket(settings.holder_socket, error)) {
+    if ((settings.holder_socket >= 0 && !platform::startup::check_holder_socket(settings.holder_socket, error)) ||
+        (settings.holder_profile >= 0 &&
+         !platform::startup::read_holder_profile(settings.holder_profile, held_profile.emplace(), error))) {
         fail(error);
         return 2;
     }
@@ -118,7 +121,7 @@ int run(int argc, char** argv) {
     }
     std::string cmdline = *line;
     const platform::ModuleImage& image = platform::application_image();
-    std::optional<RunKind> kind = platform::startup::run_kind(image, cmdline, settings, window, error);
+    std::optional<RunKind> kind = platform::startup::run_kind(image, cmdline, settings, window, error, held_profile);
     if (!kind) {
         fail(error);
         return 2;
@@ -139,7 +142,7 @@ int run(int argc, char** argv) {
     // this one becomes; it starts the program again to draw, which is told
     // what its holder keeps.
     if (platform::startup::held_by_holder(settings, *kind)) {
-        std::string refused = platform::startup::hand_to_holder(argv, told, settings);
+        std::string refused = platform::startup::hand_to_holder(argv, told, settings, kind->profile_text);
         if (!refused.empty()) {
             fail(refused);
             return 2;
@@ -169,7 +172,10 @@ int run(int argc, char** argv) {
     platform::Session session(std::move(backend), image,
                               {settings.windows_dir, lock_dir, settings.font_dir, display_of(settings), !kind->saver,
                                kind->saver});
-    if (kind->protected_saver) session.profiles.hold(kind->profile, std::move(kind->profile_text));
+    // A lock's drawing is the same run however often it starts: control.ini
+    // as the lock was taken with, whatever the file says now.
+    if (kind->protected_saver)
+        session.profiles.hold(kind->profile, std::move(kind->profile_text), settings.holder_socket >= 0);
 #ifndef __EMSCRIPTEN__
     if (settings.holder_socket >= 0)
         session.guesses.resume(settings.guesses_before, settings.wait_left, session.backend().now());

@@ -44,7 +44,8 @@ std::filesystem::path temp_dir() {
 }
 
 // What the holder of a lock tells the drawing it starts: its end of their
-// socket, and "N:MS", the guesses made and the wait still to come.
+// socket, control.ini as it keeps it, and "N:MS", the guesses made and the
+// wait still to come.
 bool read_holders(Settings& out, std::string& error) {
     auto number = [](std::string_view text) -> std::optional<long> {
         long n = 0;
@@ -59,6 +60,14 @@ bool read_holders(Settings& out, std::string& error) {
             return false;
         }
         out.holder_socket = static_cast<int>(*n);
+    }
+    if (auto fd = env("ZEMBRAST_HOLDER_PROFILE")) {
+        std::optional<long> n = number(*fd);
+        if (!n) {
+            error = "ZEMBRAST_HOLDER_PROFILE is \"" + *fd + "\"; only the holder of a lock sets it, to a descriptor";
+            return false;
+        }
+        out.holder_profile = static_cast<int>(*n);
     }
     if (auto guesses = env("ZEMBRAST_HOLDER_GUESSES")) {
         std::size_t colon = guesses->find(':');

@@ -437,6 +437,40 @@ void stop_its_drawing(LockAttack& t, Child& saver) {
     EXPECT_TRUE(t.Covered());
 }
 
+// control.ini made unprotected, then the drawing killed: the drawing
+// started again is the same protected saver, of the control.ini the lock
+// was taken with, not one any key ends.
+void unprotect_ini_and_kill_its_drawing(LockAttack& t, Child& saver) {
+    int drawing = LockAttack::Drawing(saver);
+    ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+    write_file(t.Ini(), "[ScreenSaver.ZEMBRAST]\nPWProtected=0\n");
+    ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+    ASSERT_GT(LockAttack::DrawingAfter(saver, drawing), 0) << "the drawing was not started again";
+    EXPECT_TRUE(t.Covered());
+    t.Client({"xdotool", "key", "space"});
+    ASSERT_TRUE(t.PromptUp()) << "a key did not bring the prompt";
+    t.Client({"xdotool", "key", "Escape"});
+}
+
+// The drawing killed, and the one started in its place stopped at once,
+// before it asks for the lock: a key typed then is not taken, and a few
+// seconds later the holder ends that one too and starts it again.
+void stop_its_drawing_as_it_starts_again(LockAttack& t, Child& saver) {
+    int drawing = LockAttack::Drawing(saver);
+    ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+    ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+    int next = -1;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         std::chrono::steady_clock::now() < end && (next <= 0 || next == drawing);)
+        next = LockAttack::Drawing(saver);
+    ASSERT_TRUE(next > 0 && next != drawing) << "the drawing was not started again";
+    ASSERT_EQ(::kill(next, SIGSTOP), 0);
+    t.Client({"xdotool", "key", "space"});
+    EXPECT_GT(LockAttack::DrawingAfter(saver, next), 0) << "the drawing stopped as it started was not started again";
+    EXPECT_TRUE(t.Covered());
+    ::kill(next, SIGCONT);  // left stopped, it would outlive the test
+}
+
 // The signals that end a run, sent to the drawing: its end is the holder's
 // word, and it draws on, the same process.
 void send_its_drawing_the_ending_signals(LockAttack& t, Child& saver) {
@@ -475,7 +509,10 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                                            Attack{"ItsGrabsBrokenAndTheFocusStolen", break_its_grabs_and_steal},
                                            Attack{"ItsDrawingKilled", kill_its_drawing},
                                            Attack{"ItsDrawingStopped", stop_its_drawing},
-                                           Attack{"ItsDrawingSentTheEndingSignals", send_its_drawing_the_ending_signals}),
+                                           Attack{"ItsDrawingStoppedAsItStartsAgain", stop_its_drawing_as_it_starts_again},
+                                           Attack{"ItsDrawingSentTheEndingSignals", send_its_drawing_the_ending_signals},
+                                           Attack{"ControlIniUnprotectedAndItsDrawingKilled",
+                                                  unprotect_ini_and_kill_its_drawing}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The monitors change while the screen is locked (Xorg's dummy driver): an
@@ -962,6 +999,56 @@ TEST_F(LockAttack, ABruteForceThroughXtestGetsAFewGuessesInTenSeconds) {
 }
 
 }  // namespace
+
+// Started by a program that ignores SIGCHLD (which the processes it starts
+// inherit): the holder still learns how its drawing ended, and says so.
+TEST_F(LockAttack, ALauncherThatIgnoresSIGCHLDLeavesTheHolderToldHowItsDrawingEnded) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    ProcessOptions o = Options();
+    o.err_file = (tmp_ / "saver.err").string();
+    ::signal(SIGCHLD, SIG_IGN);
+    Child saver({zembrast_binary(), "/s"}, o);
+    ::signal(SIGCHLD, SIG_DFL);
+    ASSERT_TRUE(eventually([&] { return Grabbed() || !saver.running(); }) && saver.running()) << "no lock";
+    int drawing = DrawingAfter(saver, -1);
+    ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+    ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+    EXPECT_TRUE(eventually([&] { return read_file(o.err_file).find("the saver's drawing ended by SIGKILL;") != std::string::npos; }))
+        << read_file(o.err_file);
+    ASSERT_GT(DrawingAfter(saver, drawing), 0) << "the drawing was not started again";
+    ExpectOnlyThePasswordEndsIt(saver);
+}
+
+// The holder left no descriptor to open (prlimit --nofile=3, fewer than
+// the four it sleeps on): its drawing killed cannot be started again, and
+// the holder takes the password itself, on its black screen, the pointer
+// hidden as after repeated failures.
+TEST_F(LockAttack, AHolderLeftNoDescriptorTakesThePasswordItselfWhenItsDrawingDies) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    if (ZEMBRAST_SANITIZED) GTEST_SKIP() << "the sanitizers need descriptors of their own: this test runs in the normal build";
+    WriteProtectedIni();
+    ProcessOptions o = Options();
+    o.err_file = (tmp_ / "saver.err").string();
+    Child saver({zembrast_binary(), "/s"}, o);
+    ASSERT_TRUE(eventually([&] { return Grabbed() || !saver.running(); }) && saver.running()) << "no lock";
+    int drawing = DrawingAfter(saver, -1);
+    ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+    // Killed with its prompt up, the pointer shown.
+    Xdo({"key", "space"});
+    ASSERT_TRUE(PromptUp()) << "no prompt";
+    ASSERT_TRUE(eventually([&] { return !PointerHidden(); })) << "no pointer over the prompt";
+    ProcessResult r = run_process({"/usr/bin/prlimit", "--pid", std::to_string(saver.pid()), "--nofile=3:3"}, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+    EXPECT_TRUE(eventually([&] {
+        return read_file(o.err_file).find("type the password on the black screen and press Enter") != std::string::npos;
+    })) << read_file(o.err_file);
+    EXPECT_TRUE(eventually([&] { return PointerHidden(); })) << "the pointer shows over the holder's prompt";
+    Xdo({"type", "--delay", "20", "xdotool"});
+    Xdo({"key", "Return"});
+    EXPECT_EQ(saver.wait_for(kExit), 0) << "the right password did not end the saver";
+}
 
 // The drawing fails again and again (killed three times in a minute): the
 // holder stops starting it, says so, and takes the password itself on its
