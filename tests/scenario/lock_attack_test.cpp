@@ -624,6 +624,70 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Snatches,
                                            Snatch{"ThePointersWindowDestroyed", false, "--destroy-first", "100"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Another program keeps at the lock's window for two seconds, each attack
+// as soon as the server has done the last (x_siege), while a connection of
+// its own reads five points of the screen over and over.  The X server does
+// one client's requests at a time, so a sample shows the screen between two
+// of them: the desktop (or the attacking window) in a sample is a moment
+// between an attack and the lock's repair in which the server served the
+// sampler first.  Under a compositor a sample shows the compositor's last
+// frame, drawn from the stacking of the moment it drew.  The lock repairs on
+// the event that tells of each attack (a window raised over it, under a
+// compositor: the root's notice of the restacking, as no VisibilityNotify
+// comes); its look once a second alone would leave the desktop in nearly
+// every sample.
+struct Siege {
+    const char* name;
+    const char* attack;  // x_siege's
+    double most;         // per cent of the samples that may show the desktop
+    bool composited;     // under picom
+};
+
+void PrintTo(const Siege& siege, std::ostream* out) { *out << siege.name; }
+
+class Sieges : public LockAttack, public ::testing::WithParamInterface<Siege> {};
+
+TEST_P(Sieges, KeepTheDesktopOutOfNearlyEverySample) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    constexpr const char* kDesktop = "3a7d5c";  // a colour the picture has not
+    Client({"xsetroot", "-solid", std::string("#") + kDesktop});
+    std::unique_ptr<Child> compositor;
+    if (GetParam().composited) {
+        std::optional<std::string> picom = find_program("picom");
+        if (!picom) GTEST_SKIP() << "picom is not installed: the siege under a compositor skips";
+        write_file(tmp_ / "picom.conf", "");
+        compositor = std::make_unique<Child>(
+            std::vector<std::string>{*picom, "--backend", "xrender", "--config", (tmp_ / "picom.conf").string()},
+            Options());
+        ASSERT_TRUE(eventually([&] { return x_client({X_WINDOW, "--compositor"}).out == "yes\n"; }))
+            << "picom does not composite the screen";
+    }
+    WriteProtectedIni();
+    auto saver = StartSaver();
+    ProcessResult r = x_client({X_SIEGE, GetParam().attack, "2000", kDesktop});
+    ASSERT_EQ(r.status, 0) << r.err;
+    long attacks = 0, samples = 0, open = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "attacks %ld samples %ld open %ld", &attacks, &samples, &open), 3) << r.out;
+    ASSERT_EQ(r.out.find("no window made again"), std::string::npos) << r.out;
+    // Enough of both that a fraction means something, on a loaded machine.
+    ASSERT_GE(attacks, 200) << r.out;
+    ASSERT_GE(samples, 1000) << r.out;
+    RecordProperty("siege", r.out);
+    EXPECT_LE(100.0 * static_cast<double>(open) / static_cast<double>(samples), GetParam().most) << r.out;
+    ASSERT_TRUE(saver->running()) << "the siege ended the saver";
+    EXPECT_TRUE(Covered());
+    ExpectOnlyThePasswordEndsIt(*saver);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Sieges,
+                         ::testing::Values(Siege{"ItsWindowUnmapped", "unmap", 15, false},
+                                           Siege{"ItsWindowLoweredUnderAnother", "lower", 15, false},
+                                           Siege{"ItsWindowMoved", "move", 15, false},
+                                           Siege{"ItsWindowResized", "resize", 15, false},
+                                           Siege{"ItsWindowDestroyed", "destroy", 50, false},
+                                           Siege{"AWindowRaisedOverItUnderACompositor", "raise", 90, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // With no font at all (the system's hidden in a mount namespace of the
 // run's own), the prompt could never be shown and the lock never ended: a
 // protected saver does not start; an unprotected one still runs.

@@ -92,8 +92,17 @@ public:
         if (held_) grab();
     }
 
+    // What is mended goes to the server at once, before the backend's work
+    // on the event: every moment the window is off is a moment of the
+    // desktop.
     void on_event(const xcb_generic_event_t& e) override {
+        mend(e);
+        connection_.flush();
+    }
+
+    void mend(const xcb_generic_event_t& e) {
         std::uint8_t type = e.response_type & 0x7F;
+        if (twice(e)) return;
         if (connection_.randr_events() &&
             (type == *connection_.randr_events() + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
              type == *connection_.randr_events() + XCB_RANDR_NOTIFY)) {
@@ -143,10 +152,29 @@ public:
                 }
                 break;
             }
+            case XCB_MAP_NOTIFY: {
+                // Another window of the root's mapped: over this one, unless
+                // it is raised again.
+                auto& m = reinterpret_cast<const xcb_map_notify_event_t&>(e);
+                if (m.event == connection_.root() && m.window != window_ && m.window != confine_) raise();
+                break;
+            }
+            case XCB_CIRCULATE_NOTIFY: {
+                // The root's children circulated: another window to the top,
+                // or this one to the bottom.
+                auto& c = reinterpret_cast<const xcb_circulate_notify_event_t&>(e);
+                if ((c.window == window_) != (c.place == XCB_PLACE_ON_TOP)) raise();
+                break;
+            }
             case XCB_CONFIGURE_NOTIFY: {
                 auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
                 if (c.window == connection_.root()) {
                     follow_monitors(connection_.monitors());
+                } else if (c.event == connection_.root() && c.window != window_) {
+                    // Another window of the root's restacked: the one just
+                    // above this one.  No VisibilityNotify tells of that
+                    // under a compositor.
+                    if (c.above_sibling == window_) raise();
                 } else if (c.window == window_) {
                     const Rect& r = layout_.window;
                     if (c.x != r.left || c.y != r.top || c.width != r.width() || c.height != r.height() ||
@@ -299,6 +327,48 @@ public:
     }
 
 private:
+    // A notice of one of its own windows that comes to the root as well as
+    // to the window (the root's children are watched): heard once, on the
+    // window.
+    bool twice(const xcb_generic_event_t& e) const {
+        xcb_window_t event = 0, window = 0;
+        switch (e.response_type & 0x7F) {
+            case XCB_UNMAP_NOTIFY: {
+                auto& u = reinterpret_cast<const xcb_unmap_notify_event_t&>(e);
+                event = u.event, window = u.window;
+                break;
+            }
+            case XCB_MAP_NOTIFY: {
+                auto& m = reinterpret_cast<const xcb_map_notify_event_t&>(e);
+                event = m.event, window = m.window;
+                break;
+            }
+            case XCB_CONFIGURE_NOTIFY: {
+                auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
+                event = c.event, window = c.window;
+                break;
+            }
+            case XCB_DESTROY_NOTIFY: {
+                auto& d = reinterpret_cast<const xcb_destroy_notify_event_t&>(e);
+                event = d.event, window = d.window;
+                break;
+            }
+            case XCB_REPARENT_NOTIFY: {
+                auto& r = reinterpret_cast<const xcb_reparent_notify_event_t&>(e);
+                event = r.event, window = r.window;
+                break;
+            }
+            case XCB_CIRCULATE_NOTIFY: {
+                auto& r = reinterpret_cast<const xcb_circulate_notify_event_t&>(e);
+                event = r.event, window = r.window;
+                break;
+            }
+            default:
+                return false;
+        }
+        return event != window && (window == window_ || window == confine_);
+    }
+
     std::uint32_t cursor() const { return cursor_visible_ ? connection_.arrow_cursor() : connection_.hidden_cursor(); }
 
     void make_window() {
@@ -316,6 +386,9 @@ private:
                           connection_.screen().root_visual,
                           XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_CURSOR, values);
         connection_.watch(window_);
+        // Over the screen first: what follows may wait for the server.
+        raise();
+        connection_.flush();
         if (connection_.shape_events()) xcb_shape_select_input(c, window_, 1);
         const char title[] = "Zembrast";
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
@@ -324,7 +397,6 @@ private:
                             sizeof title - 1, title);
         keep_opaque();
         ask_no_compositing();
-        raise();
     }
 
     // Where the pointer stays: an input-only window on the primary monitor,
@@ -444,7 +516,9 @@ private:
 
     // The root's changes of size and RandR's own, as they come.
     void listen_to_monitors() {
-        std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        // The root's children too: another window raised or mapped over
+        // this one.
+        std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection_.c(), connection_.root(), XCB_CW_EVENT_MASK, &mask);
         if (connection_.randr_events())
             xcb_randr_select_input(connection_.c(), connection_.root(),
