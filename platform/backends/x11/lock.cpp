@@ -22,6 +22,7 @@
 #include <xcb/shape.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -128,14 +129,14 @@ public:
             case XCB_FOCUS_IN: {
                 // The focus taken from the window, or a grab broken (the
                 // server's break_actions key lets go of every grab): both
-                // taken back at once, before a key can go elsewhere.
+                // taken back once the events read with this one are mended
+                // (the grab's answer is awaited: a window gone or unmapped,
+                // whose notice comes with its focus's, is made whole
+                // first), before any key can go elsewhere.
                 auto& f = reinterpret_cast<const xcb_focus_in_event_t&>(e);
                 if (f.event != window_ || f.detail == XCB_NOTIFY_DETAIL_INFERIOR || f.detail == XCB_NOTIFY_DETAIL_POINTER)
                     break;
-                if (type == XCB_FOCUS_OUT || f.mode == XCB_NOTIFY_MODE_UNGRAB) {
-                    focus();
-                    grab();
-                }
+                if (type == XCB_FOCUS_OUT || f.mode == XCB_NOTIFY_MODE_UNGRAB) retake_ = true;
                 break;
             }
             case XCB_VISIBILITY_NOTIFY: {
@@ -209,8 +210,8 @@ public:
             case XCB_PROPERTY_NOTIFY: {
                 auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
                 if (p.window != window_) break;
-                if (p.atom == connection_.net_wm_opacity) keep_opaque();
-                if (p.atom == connection_.net_wm_bypass_compositor) ask_no_compositing();
+                for (Kept& k : kept_properties())
+                    if (p.atom == k.atom) keep(k);
                 break;
             }
             case XCB_DESTROY_NOTIFY: {
@@ -219,8 +220,7 @@ public:
                 if (d.window == window_) {
                     connection_.forget(window_);
                     make_window();
-                    grab();
-                    focus();
+                    retake_ = true;
                 } else if (d.window == confine_) {
                     connection_.forget(confine_);
                     make_confine();
@@ -234,6 +234,11 @@ public:
     }
 
     std::optional<InputEvent> update() override {
+        if (retake_) {
+            retake_ = false;
+            focus();
+            grab();
+        }
         if (!layout_changed_) return std::nullopt;
         layout_changed_ = false;
         InputEvent e;
@@ -395,8 +400,10 @@ private:
                             sizeof title - 1, title);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, connection_.net_wm_name, connection_.utf8_string, 8,
                             sizeof title - 1, title);
-        keep_opaque();
-        ask_no_compositing();
+        for (Kept& k : kept_properties()) {
+            k.own_notices = 0;
+            set(k);
+        }
     }
 
     // Where the pointer stays: an input-only window on the primary monitor,
@@ -501,17 +508,28 @@ private:
     // compositor's dimming of windows without the focus gives way to (an
     // override-redirect window never has it, to a compositor), whatever
     // opacity another program sets; and a compositor is asked to leave it
-    // alone.
-    void keep_opaque() { keep_cardinal(connection_.net_wm_opacity, 0xFFFFFFFF); }
-    void ask_no_compositing() { keep_cardinal(connection_.net_wm_bypass_compositor, 1); }
-    // The property its value, unless it is already.
-    void keep_cardinal(xcb_atom_t atom, std::uint32_t value) {
-        xcb_connection_t* c = connection_.c();
-        auto asked = own(xcb_get_property_reply(c, xcb_get_property(c, 0, window_, atom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
-        if (asked && asked->format == 32 && xcb_get_property_value_length(asked.get()) == 4 &&
-            *static_cast<const std::uint32_t*>(xcb_get_property_value(asked.get())) == value)
-            return;
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, atom, XCB_ATOM_CARDINAL, 32, 1, &value);
+    // alone.  Each is set again on the notice of another program's change,
+    // without asking the server what it is now (a round trip, in which the
+    // lock would mend nothing): the lock's own changes are counted, and as
+    // many notices passed over, as the server tells of changes in order.
+    struct Kept {
+        xcb_atom_t atom;
+        std::uint32_t value;
+        int own_notices = 0;  // of the lock's own changes, still to come
+    };
+    std::array<Kept, 2>& kept_properties() {
+        if (!kept_[0].atom)
+            kept_ = {Kept{connection_.net_wm_opacity, 0xFFFFFFFF}, Kept{connection_.net_wm_bypass_compositor, 1}};
+        return kept_;
+    }
+    void set(Kept& k) {
+        xcb_change_property(connection_.c(), XCB_PROP_MODE_REPLACE, window_, k.atom, XCB_ATOM_CARDINAL, 32, 1,
+                            &k.value);
+        ++k.own_notices;
+    }
+    void keep(Kept& k) {
+        if (k.own_notices > 0) --k.own_notices;
+        else set(k);
     }
 
     // The root's changes of size and RandR's own, as they come.
@@ -544,6 +562,8 @@ private:
     int screens_ = 1;
     bool xwayland_ = false;
     bool held_ = false;
+    bool retake_ = false;  // the focus and the grabs, after the events at hand
+    std::array<Kept, 2> kept_{};
     bool layout_changed_ = false;
 };
 
