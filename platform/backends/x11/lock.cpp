@@ -5,17 +5,21 @@
 // the window -- the pointer held on the primary monitor.  Only the server's
 // own events count: one another program sends (a key, a notice that the
 // window is gone) is forged, and changes nothing.  What other programs do to
-// the window is undone as soon as it is heard of: moved, resized, given a
-// border or reparented, it is put back; shaped, whole again; made
-// see-through, opaque again; a window put inside it is put out; unmapped, it
-// is mapped again; destroyed, it is made again; the focus taken from it, the
-// focus and the grabs are taken back.  It follows the monitors as they
-// change, and once a second (every 50 ms while a grab is lost) it asks, in
-// one round trip, whether it is on top, has the focus, holds both grabs,
-// still covers the monitors whole, unshaped and borderless, is still out of
-// the window manager's hands, and whether the pointer's window is still
-// there and mapped; its background is set black again then, which no event
-// tells of.
+// the window is undone on the event that tells of it, sent to the server
+// before the next event is looked at, with no round trip on the way: moved,
+// resized, given a border or reparented, it is put back; shaped, whole
+// again; made see-through, opaque again; a window put inside it is put out;
+// unmapped, it is mapped again; another window mapped or raised over it (the
+// root's children are watched: under a compositor no VisibilityNotify
+// comes), it is raised; destroyed, it is made again; the focus taken from
+// it, the focus and the grabs are taken back.  It follows the monitors as
+// they change.  Two things have no event: its background, set black again
+// every second, and its override-redirect flag, set with it and before every
+// repair that maps or configures it (it matters only then).  Every fifth
+// second (every 50 ms while a grab is lost) it asks, in one round trip,
+// whatever an event could have missed: whether it is on top, has the focus,
+// holds both grabs, still covers the monitors whole, unshaped and
+// borderless, and whether the pointer's window is still there and mapped.
 #include "backends/x11/mode.h"
 
 #include <xcb/randr.h>
@@ -31,8 +35,9 @@ namespace platform::x11 {
 
 namespace {
 
-constexpr DWORD kCheckInterval = 1000;  // ms between looks at a lock that holds
-constexpr DWORD kRetryInterval = 50;    // and at one that lost a grab
+constexpr DWORD kCheckInterval = 1000;  // ms between settings of what no event tells of
+constexpr int kChecksAQuestion = 5;     // of those, one in so many asks after all the rest
+constexpr DWORD kRetryInterval = 50;    // ms between questions while a grab is lost
 constexpr auto kGrabPatience = std::chrono::seconds(3);
 constexpr std::uint16_t kPointerEvents =
     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
@@ -248,8 +253,34 @@ public:
 
     std::optional<DWORD> check_interval() const override { return held_ ? kCheckInterval : kRetryInterval; }
 
-    // The questions at once: one round trip.
+    // Every second, what no event tells of is set again, no answer awaited:
+    // the background black, both windows out of a window manager's hands
+    // (which matters as a window is mapped or configured, and the repairs
+    // set it first).  Every fifth, and every time while a grab is lost, the
+    // questions too, for whatever an event missed.
     void check() override {
+        set_untold();
+        if (held_ && ++checks_ < kChecksAQuestion) {
+            connection_.flush();
+            return;
+        }
+        checks_ = 0;
+        ask();
+    }
+
+private:
+    void set_untold() {
+        xcb_connection_t* c = connection_.c();
+        std::uint32_t black = connection_.screen().black_pixel;
+        xcb_change_window_attributes(c, window_, XCB_CW_BACK_PIXEL, &black);
+        for (xcb_window_t w : {window_, confine_}) {
+            std::uint32_t one = 1;
+            xcb_change_window_attributes(c, w, XCB_CW_OVERRIDE_REDIRECT, &one);
+        }
+    }
+
+    // The questions at once: one round trip.
+    void ask() {
         xcb_connection_t* c = connection_.c();
         auto tree = xcb_query_tree(c, connection_.root());
         auto focused = xcb_get_input_focus(c);
@@ -320,9 +351,6 @@ public:
             }
         }
         if (shaped) unshape();
-        // No event tells of a new background: set black again.
-        std::uint32_t black = connection_.screen().black_pixel;
-        xcb_change_window_attributes(c, window_, XCB_CW_BACK_PIXEL, &black);
         if (away) back_to_root();
         else if (covered) raise();
         if (unfocused) focus();
@@ -331,7 +359,6 @@ public:
         follow_monitors(connection_.monitors(monitors));
     }
 
-private:
     // A notice of one of its own windows that comes to the root as well as
     // to the window (the root's children are watched): heard once, on the
     // window.
@@ -456,12 +483,15 @@ private:
 
     void raise() {
         xcb_connection_t* c = connection_.c();
+        keep_out_of_hands();
         xcb_map_window(c, window_);
         std::uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(c, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     }
 
     void place(xcb_window_t w, const Rect& r) {
+        std::uint32_t one = 1;
+        xcb_change_window_attributes(connection_.c(), w, XCB_CW_OVERRIDE_REDIRECT, &one);
         std::uint32_t values[] = {static_cast<std::uint32_t>(r.left), static_cast<std::uint32_t>(r.top),
                                   static_cast<std::uint32_t>(r.width()), static_cast<std::uint32_t>(r.height()), 0};
         xcb_configure_window(connection_.c(), w,
@@ -563,6 +593,7 @@ private:
     bool xwayland_ = false;
     bool held_ = false;
     bool retake_ = false;  // the focus and the grabs, after the events at hand
+    int checks_ = 0;       // since the last questions
     std::array<Kept, 2> kept_{};
     bool layout_changed_ = false;
 };
