@@ -24,12 +24,15 @@
 
 #include <xcb/randr.h>
 #include <xcb/shape.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace platform::x11 {
 
@@ -100,10 +103,12 @@ public:
 
     // What is mended goes to the server at once, before the backend's work
     // on the event: every moment the window is off is a moment of the
-    // desktop.
+    // desktop.  Once for the events that came together: an attack tells of
+    // itself in several (a window destroyed is first unmapped), and the
+    // server may serve another client between two writes.
     void on_event(const xcb_generic_event_t& e) override {
         mend(e);
-        connection_.flush();
+        if (!connection_.has_queued()) connection_.flush();
     }
 
     void mend(const xcb_generic_event_t& e) {
@@ -242,8 +247,10 @@ public:
         if (retake_) {
             retake_ = false;
             focus();
-            grab();
+            regrab();
+            connection_.flush();
         }
+        take_answers();
         if (!layout_changed_) return std::nullopt;
         layout_changed_ = false;
         InputEvent e;
@@ -470,6 +477,7 @@ private:
                                  confine_, cursor(), XCB_CURRENT_TIME)};
     }
     bool held(GrabsAsked asked) {
+        forget_unanswered();
         auto k = own(xcb_grab_keyboard_reply(connection_.c(), asked.keyboard, nullptr));
         auto p = own(xcb_grab_pointer_reply(connection_.c(), asked.pointer, nullptr));
         return k && p && k->status == XCB_GRAB_STATUS_SUCCESS && p->status == XCB_GRAB_STATUS_SUCCESS;
@@ -477,6 +485,34 @@ private:
     bool grab() {
         held_ = held(ask_grabs());
         return held_;
+    }
+    // Asked again where the lock mends, the answers read as they come and
+    // never waited for: a wait would hold back the repairs of the events
+    // behind it (a window destroyed tells of its focus lost before of its
+    // end).
+    void regrab() { unanswered_.push_back(ask_grabs()); }
+    void take_answers() {
+        xcb_connection_t* c = connection_.c();
+        while (!unanswered_.empty()) {
+            // The pointer's was asked last: its answer come, both have.
+            void* p = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (!xcb_poll_for_reply(c, unanswered_.front().pointer.sequence, &p, &error)) return;
+            auto pointer = own(static_cast<xcb_grab_pointer_reply_t*>(p));
+            std::free(error);
+            auto keyboard = own(xcb_grab_keyboard_reply(c, unanswered_.front().keyboard, nullptr));
+            held_ = keyboard && pointer && keyboard->status == XCB_GRAB_STATUS_SUCCESS &&
+                    pointer->status == XCB_GRAB_STATUS_SUCCESS;
+            unanswered_.erase(unanswered_.begin());
+        }
+    }
+    // An answer awaited now makes those before it stale.
+    void forget_unanswered() {
+        for (const GrabsAsked& a : unanswered_) {
+            xcb_discard_reply(connection_.c(), a.keyboard.sequence);
+            xcb_discard_reply(connection_.c(), a.pointer.sequence);
+        }
+        unanswered_.clear();
     }
 
     void focus() { xcb_set_input_focus(connection_.c(), XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME); }
@@ -593,6 +629,7 @@ private:
     bool xwayland_ = false;
     bool held_ = false;
     bool retake_ = false;  // the focus and the grabs, after the events at hand
+    std::vector<GrabsAsked> unanswered_;
     int checks_ = 0;       // since the last questions
     std::array<Kept, 2> kept_{};
     bool layout_changed_ = false;
