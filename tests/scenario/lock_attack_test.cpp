@@ -684,11 +684,11 @@ TEST_P(Sieges, KeepTheDesktopOutOfNearlyEverySample) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Sieges,
-                         ::testing::Values(Siege{"ItsWindowUnmapped", "unmap", 15, false},
-                                           Siege{"ItsWindowLoweredUnderAnother", "lower", 15, false},
-                                           Siege{"ItsWindowMoved", "move", 15, false},
-                                           Siege{"ItsWindowResized", "resize", 15, false},
-                                           Siege{"ItsWindowDestroyed", "destroy", 50, false},
+                         ::testing::Values(Siege{"ItsWindowUnmapped", "unmap", 10, false},
+                                           Siege{"ItsWindowLoweredUnderAnother", "lower", 10, false},
+                                           Siege{"ItsWindowMoved", "move", 10, false},
+                                           Siege{"ItsWindowResized", "resize", 10, false},
+                                           Siege{"ItsWindowDestroyed", "destroy", 10, false},
                                            Siege{"AWindowRaisedOverItUnderACompositor", "raise", 90, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

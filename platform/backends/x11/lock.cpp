@@ -190,8 +190,8 @@ public:
                     const Rect& r = layout_.window;
                     if (c.x != r.left || c.y != r.top || c.width != r.width() || c.height != r.height() ||
                         c.border_width != 0) {
+                        // What it uncovers the server exposes: drawn again.
                         place(window_, r);
-                        repaint();
                     }
                     if (!c.override_redirect) keep_out_of_hands();
                     raise();
