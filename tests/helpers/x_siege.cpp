@@ -2,11 +2,12 @@
 // the server answers, while a second connection of its own looks at the
 // screen: what shows at a few points of the root, sampled over and over.
 //
-//   x_siege ATTACK MS DESKTOP_RRGGBB
+//   x_siege ATTACK MS DESKTOP_RRGGBB [PAUSE_US]
 //
 // finds the window named "Zembrast" among the root's children and, for MS
 // milliseconds, does ATTACK to it again and again, each time waiting for the
-// server to have done it (a round trip):
+// server to have done it (a round trip), and PAUSE_US microseconds more when
+// told:
 //
 //   unmap    unmaps it
 //   lower    stacks it at the bottom and raises a window of its own, in
@@ -104,10 +105,11 @@ void sample(const char* display, std::uint32_t desktop, const std::atomic<bool>&
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: x_siege unmap|lower|raise|move|resize|destroy MS DESKTOP_RRGGBB\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: x_siege unmap|lower|raise|move|resize|destroy MS DESKTOP_RRGGBB [PAUSE_US]\n");
         return 1;
     }
+    auto pause = std::chrono::microseconds(argc == 5 ? std::atoi(argv[4]) : 0);
     std::string attack = argv[1];
     auto length = std::chrono::milliseconds(std::atoi(argv[2]));
     std::uint32_t desktop = static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 16));
@@ -175,6 +177,7 @@ int main(int argc, char** argv) {
         // Errors (a window gone between the look and the attack) are the
         // server's answer, not the end of the siege.
         while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
+        if (pause.count()) std::this_thread::sleep_for(pause);
     }
     stop = true;
     sampler.join();

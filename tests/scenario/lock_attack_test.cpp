@@ -631,7 +631,11 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Snatches,
 // of them: the desktop (or the attacking window) in a sample is a moment
 // between an attack and the lock's repair in which the server served the
 // sampler first.  Under a compositor a sample shows the compositor's last
-// frame, drawn from the stacking of the moment it drew.  The lock repairs on
+// frame, drawn from the stacking of the moment it drew, until it draws the
+// next: the window over the lock shows from each attack to the frame after
+// its repair, so that there the attacks are paced, one each 5 ms (back to
+// back, the compositor's frames would fall between them or not as it
+// happens, from 5 to 75 % of the samples).  The lock repairs on
 // the event that tells of each attack (a window raised over it, under a
 // compositor: the root's notice of the restacking, as no VisibilityNotify
 // comes); its look once a second alone would leave the desktop in nearly
@@ -639,6 +643,7 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Snatches,
 struct Siege {
     const char* name;
     const char* attack;  // x_siege's
+    const char* pause;   // µs after each attack
     double most;         // per cent of the samples that may show the desktop
     bool composited;     // under picom
 };
@@ -666,13 +671,13 @@ TEST_P(Sieges, KeepTheDesktopOutOfNearlyEverySample) {
     // As users run it: the trace's writes would make every repair later.
     trace_ = "";
     auto saver = StartSaver();
-    ProcessResult r = x_client({X_SIEGE, GetParam().attack, "2000", kDesktop});
+    ProcessResult r = x_client({X_SIEGE, GetParam().attack, "2000", kDesktop, GetParam().pause});
     ASSERT_EQ(r.status, 0) << r.err;
     long attacks = 0, samples = 0, open = 0;
     ASSERT_EQ(std::sscanf(r.out.c_str(), "attacks %ld samples %ld open %ld", &attacks, &samples, &open), 3) << r.out;
     ASSERT_EQ(r.out.find("no window made again"), std::string::npos) << r.out;
     // Enough of both that a fraction means something, on a loaded machine.
-    ASSERT_GE(attacks, 200) << r.out;
+    ASSERT_GE(attacks, 100) << r.out;
     ASSERT_GE(samples, 1000) << r.out;
     RecordProperty("siege", r.out);
     EXPECT_LE(100.0 * static_cast<double>(open) / static_cast<double>(samples), GetParam().most) << r.out;
@@ -684,12 +689,12 @@ TEST_P(Sieges, KeepTheDesktopOutOfNearlyEverySample) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Sieges,
-                         ::testing::Values(Siege{"ItsWindowUnmapped", "unmap", 10, false},
-                                           Siege{"ItsWindowLoweredUnderAnother", "lower", 10, false},
-                                           Siege{"ItsWindowMoved", "move", 10, false},
-                                           Siege{"ItsWindowResized", "resize", 10, false},
-                                           Siege{"ItsWindowDestroyed", "destroy", 10, false},
-                                           Siege{"AWindowRaisedOverItUnderACompositor", "raise", 90, true}),
+                         ::testing::Values(Siege{"ItsWindowUnmapped", "unmap", "0", 10, false},
+                                           Siege{"ItsWindowLoweredUnderAnother", "lower", "0", 10, false},
+                                           Siege{"ItsWindowMoved", "move", "0", 10, false},
+                                           Siege{"ItsWindowResized", "resize", "0", 10, false},
+                                           Siege{"ItsWindowDestroyed", "destroy", "0", 10, false},
+                                           Siege{"AWindowRaisedOverItUnderACompositor", "raise", "5000", 25, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // With no font at all (the system's hidden in a mount namespace of the
