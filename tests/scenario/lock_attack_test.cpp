@@ -147,6 +147,22 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    // In no shot taken for a second a pixel of the desktop (its grey) or of
+    // the colour, whatever the lock shows of its own meanwhile (a compositor
+    // that starts draws it from black, the picture after).
+    ::testing::AssertionResult ShowsNothingUnderIt(std::uint32_t colour) {
+        int shots = 0;
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1); std::chrono::steady_clock::now() < end;
+             ++shots) {
+            Image shot = Shot();
+            if (shot.pixels.empty()) return ::testing::AssertionFailure() << "shot " << shots << " failed";
+            auto open = std::count_if(shot.pixels.begin(), shot.pixels.end(),
+                                      [&](std::uint32_t p) { return p == 0x808080 || p == colour; });
+            if (open) return ::testing::AssertionFailure() << "shot " << shots << " shows " << open << " pixels of what is under the lock";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     void WriteProtectedIni() {
         write_file(Ini(), std::string("[ScreenSaver]\nPassword=") + kStoredXdotool +
                               "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
@@ -541,14 +557,18 @@ protected:
     void SetUp() override {
         LockAttack::SetUp();
         if (IsSkipped()) return;
-        std::optional<std::string> picom = find_program("picom");
-        if (!picom) GTEST_SKIP() << "picom is not installed: the test under a compositor skips";
+        if (!find_program("picom")) GTEST_SKIP() << "picom is not installed: the test under a compositor skips";
+        if (StartsFirst()) StartCompositor();
+    }
+    void StartCompositor() {
         std::filesystem::path config = tmp_ / "picom.conf";
         write_file(config, Config());
         compositor_ = std::make_unique<Child>(
-            std::vector<std::string>{*picom, "--backend", "xrender", "--config", config.string()}, Options());
+            std::vector<std::string>{*find_program("picom"), "--backend", "xrender", "--config", config.string()},
+            Options());
     }
     virtual std::string Config() const { return ""; }
+    virtual bool StartsFirst() const { return true; }
     // Once the compositor has taken the screen: it owns the selection of
     // the first screen's compositing manager.
     bool Compositing() {
@@ -574,6 +594,38 @@ TEST_F(UnderADimmingCompositor, NothingOfTheDesktopShowsThrough) {
     ASSERT_TRUE(compositor_->running()) << "picom did not start";
     ASSERT_TRUE(Compositing()) << "picom does not composite the screen";
     EXPECT_TRUE(StaysCovered());
+    ExpectOnlyThePasswordEndsIt(*saver);
+}
+
+// The lock stays a window of the root's, which a compositor draws as the
+// opaque window it says it is, whenever the compositor starts: a window
+// mapped on the desktop under a compositor that started before the lock,
+// and the whole desktop under one that starts after it, stay under the lock.
+// (A lock inside the composite overlay window would show both: picom paints
+// the overlay window over the windows inside it whenever it draws.)
+class UnderACompositorStartedLater : public UnderACompositor {
+protected:
+    bool StartsFirst() const override { return false; }
+};
+
+TEST_F(UnderACompositor, AWindowMappedOnTheDesktopStaysUnderTheLock) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    auto saver = StartSaver();
+    ASSERT_TRUE(Compositing()) << "picom does not composite the screen";
+    ASSERT_FALSE(Other({"400x300", "--at", "100,100", "--colour", "3a7d5c"}).empty());
+    EXPECT_TRUE(ShowsNothingUnderIt(0x3a7d5c));
+    OtherReport();
+    ExpectOnlyThePasswordEndsIt(*saver);
+}
+
+TEST_F(UnderACompositorStartedLater, NothingOfTheDesktopShowsThrough) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    auto saver = StartSaver();
+    StartCompositor();
+    ASSERT_TRUE(Compositing()) << "picom does not composite the screen";
+    EXPECT_TRUE(ShowsNothingUnderIt(0x808080));
     ExpectOnlyThePasswordEndsIt(*saver);
 }
 
