@@ -34,7 +34,7 @@ set(ZEMBRAST_TEST_LABELS
              HostileScripts Signals InstanceLock PictureScenario PasswordScenario FailedSave RunFiles Route
              KilledSave"
   "xvfb: ServerScreen X11Saver X11SaverAtDepth16 X11SaverWithoutSharedMemory Lock EveryKey LockAttack Attacks
-         Snatches TwoScreens UnderACompositor UnderADimmingCompositor HostScenario LentWindow XscreensaverScenario IdleRecipe"
+         Snatches Sieges TwoScreens UnderACompositor UnderACompositorStartedLater UnderADimmingCompositor HostScenario LentWindow XscreensaverScenario IdleRecipe"
   "xorg: TwoMonitors EitherPrimary MonitorsChange"
   "sway: WaylandScenario SwayidleRecipe"
   "weston: WaylandScenario.OnWeston"

@@ -211,6 +211,7 @@ Monitors Connection::monitors(MonitorsAsked asked) const {
 }
 
 Event Connection::next(bool read) {
+    if (held_) return std::move(held_);
     for (;;) {
         Event e(read ? xcb_poll_for_event(c_) : xcb_poll_for_queued_event(c_));
         read = false;
@@ -224,6 +225,11 @@ Event Connection::next(bool read) {
         }
         return e;
     }
+}
+
+bool Connection::has_queued() {
+    if (!held_) held_ = next(false);
+    return held_ != nullptr;
 }
 
 void Connection::take_error(const xcb_generic_error_t& e) {

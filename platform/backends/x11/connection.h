@@ -98,6 +98,10 @@ public:
     // The next event that has come, without waiting; null when none.
     // Reading the socket is the wait's business (read: false) unless told.
     Event next(bool read);
+    // Whether an event has already been read from the socket and waits to be
+    // taken (it stays first in line): the last of those that came together
+    // is the moment to send what they call for, in one go.
+    bool has_queued();
     // Sleeps until the server says something, the time is out or the other
     // descriptor (or the input's) is readable; says which came.  What is queued is the
     // caller's to send first, and to look at what came meanwhile: sending
@@ -139,6 +143,7 @@ private:
         bool gone;
     };
     std::vector<Watched> watched_;
+    Event held_;  // looked at by has_queued, still to be taken
 };
 
 }  // namespace platform::x11

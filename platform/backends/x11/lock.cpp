@@ -5,33 +5,42 @@
 // the window -- the pointer held on the primary monitor.  Only the server's
 // own events count: one another program sends (a key, a notice that the
 // window is gone) is forged, and changes nothing.  What other programs do to
-// the window is undone as soon as it is heard of: moved, resized, given a
-// border or reparented, it is put back; shaped, whole again; made
-// see-through, opaque again; a window put inside it is put out; unmapped, it
-// is mapped again; destroyed, it is made again; the focus taken from it, the
-// focus and the grabs are taken back.  It follows the monitors as they
-// change, and once a second (every 50 ms while a grab is lost) it asks, in
-// one round trip, whether it is on top, has the focus, holds both grabs,
-// still covers the monitors whole, unshaped and borderless, is still out of
-// the window manager's hands, and whether the pointer's window is still
-// there and mapped; its background is set black again then, which no event
-// tells of.
+// the window is undone on the event that tells of it, sent to the server
+// before the next event is looked at, with no round trip on the way: moved,
+// resized, given a border or reparented, it is put back; shaped, whole
+// again; made see-through, opaque again; a window put inside it is put out;
+// unmapped, it is mapped again; another window mapped or raised over it (the
+// root's children are watched: under a compositor no VisibilityNotify
+// comes), it is raised; destroyed, it is made again; the focus taken from
+// it, the focus and the grabs are taken back.  It follows the monitors as
+// they change.  Two things have no event: its background, set black again
+// every second, and its override-redirect flag, set with it and before every
+// repair that maps or configures it (it matters only then).  Every fifth
+// second (every 50 ms while a grab is lost) it asks, in one round trip,
+// whatever an event could have missed: whether it is on top, has the focus,
+// holds both grabs, still covers the monitors whole, unshaped and
+// borderless, and whether the pointer's window is still there and mapped.
 #include "backends/x11/mode.h"
 
 #include <xcb/randr.h>
 #include <xcb/shape.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace platform::x11 {
 
 namespace {
 
-constexpr DWORD kCheckInterval = 1000;  // ms between looks at a lock that holds
-constexpr DWORD kRetryInterval = 50;    // and at one that lost a grab
+constexpr DWORD kCheckInterval = 1000;  // ms between settings of what no event tells of
+constexpr int kChecksAQuestion = 5;     // of those, one in so many asks after all the rest
+constexpr DWORD kRetryInterval = 50;    // ms between questions while a grab is lost
 constexpr auto kGrabPatience = std::chrono::seconds(3);
 constexpr std::uint16_t kPointerEvents =
     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
@@ -92,8 +101,19 @@ public:
         if (held_) grab();
     }
 
+    // What is mended goes to the server at once, before the backend's work
+    // on the event: every moment the window is off is a moment of the
+    // desktop.  Once for the events that came together: an attack tells of
+    // itself in several (a window destroyed is first unmapped), and the
+    // server may serve another client between two writes.
     void on_event(const xcb_generic_event_t& e) override {
+        mend(e);
+        if (!connection_.has_queued()) connection_.flush();
+    }
+
+    void mend(const xcb_generic_event_t& e) {
         std::uint8_t type = e.response_type & 0x7F;
+        if (twice(e)) return;
         if (connection_.randr_events() &&
             (type == *connection_.randr_events() + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
              type == *connection_.randr_events() + XCB_RANDR_NOTIFY)) {
@@ -119,14 +139,14 @@ public:
             case XCB_FOCUS_IN: {
                 // The focus taken from the window, or a grab broken (the
                 // server's break_actions key lets go of every grab): both
-                // taken back at once, before a key can go elsewhere.
+                // taken back once the events read with this one are mended
+                // (the grab's answer is awaited: a window gone or unmapped,
+                // whose notice comes with its focus's, is made whole
+                // first), before any key can go elsewhere.
                 auto& f = reinterpret_cast<const xcb_focus_in_event_t&>(e);
                 if (f.event != window_ || f.detail == XCB_NOTIFY_DETAIL_INFERIOR || f.detail == XCB_NOTIFY_DETAIL_POINTER)
                     break;
-                if (type == XCB_FOCUS_OUT || f.mode == XCB_NOTIFY_MODE_UNGRAB) {
-                    focus();
-                    grab();
-                }
+                if (type == XCB_FOCUS_OUT || f.mode == XCB_NOTIFY_MODE_UNGRAB) retake_ = true;
                 break;
             }
             case XCB_VISIBILITY_NOTIFY: {
@@ -143,16 +163,35 @@ public:
                 }
                 break;
             }
+            case XCB_MAP_NOTIFY: {
+                // Another window of the root's mapped: over this one, unless
+                // it is raised again.
+                auto& m = reinterpret_cast<const xcb_map_notify_event_t&>(e);
+                if (m.event == connection_.root() && m.window != window_ && m.window != confine_) raise();
+                break;
+            }
+            case XCB_CIRCULATE_NOTIFY: {
+                // The root's children circulated: another window to the top,
+                // or this one to the bottom.
+                auto& c = reinterpret_cast<const xcb_circulate_notify_event_t&>(e);
+                if ((c.window == window_) != (c.place == XCB_PLACE_ON_TOP)) raise();
+                break;
+            }
             case XCB_CONFIGURE_NOTIFY: {
                 auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
                 if (c.window == connection_.root()) {
                     follow_monitors(connection_.monitors());
+                } else if (c.event == connection_.root() && c.window != window_) {
+                    // Another window of the root's restacked: the one just
+                    // above this one.  No VisibilityNotify tells of that
+                    // under a compositor.
+                    if (c.above_sibling == window_) raise();
                 } else if (c.window == window_) {
                     const Rect& r = layout_.window;
                     if (c.x != r.left || c.y != r.top || c.width != r.width() || c.height != r.height() ||
                         c.border_width != 0) {
+                        // What it uncovers the server exposes: drawn again.
                         place(window_, r);
-                        repaint();
                     }
                     if (!c.override_redirect) keep_out_of_hands();
                     raise();
@@ -181,8 +220,8 @@ public:
             case XCB_PROPERTY_NOTIFY: {
                 auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
                 if (p.window != window_) break;
-                if (p.atom == connection_.net_wm_opacity) keep_opaque();
-                if (p.atom == connection_.net_wm_bypass_compositor) ask_no_compositing();
+                for (Kept& k : kept_properties())
+                    if (p.atom == k.atom) keep(k);
                 break;
             }
             case XCB_DESTROY_NOTIFY: {
@@ -191,8 +230,7 @@ public:
                 if (d.window == window_) {
                     connection_.forget(window_);
                     make_window();
-                    grab();
-                    focus();
+                    retake_ = true;
                 } else if (d.window == confine_) {
                     connection_.forget(confine_);
                     make_confine();
@@ -206,6 +244,13 @@ public:
     }
 
     std::optional<InputEvent> update() override {
+        if (retake_) {
+            retake_ = false;
+            focus();
+            regrab();
+            connection_.flush();
+        }
+        take_answers();
         if (!layout_changed_) return std::nullopt;
         layout_changed_ = false;
         InputEvent e;
@@ -215,8 +260,34 @@ public:
 
     std::optional<DWORD> check_interval() const override { return held_ ? kCheckInterval : kRetryInterval; }
 
-    // The questions at once: one round trip.
+    // Every second, what no event tells of is set again, no answer awaited:
+    // the background black, both windows out of a window manager's hands
+    // (which matters as a window is mapped or configured, and the repairs
+    // set it first).  Every fifth, and every time while a grab is lost, the
+    // questions too, for whatever an event missed.
     void check() override {
+        set_untold();
+        if (held_ && ++checks_ < kChecksAQuestion) {
+            connection_.flush();
+            return;
+        }
+        checks_ = 0;
+        ask();
+    }
+
+private:
+    void set_untold() {
+        xcb_connection_t* c = connection_.c();
+        std::uint32_t black = connection_.screen().black_pixel;
+        xcb_change_window_attributes(c, window_, XCB_CW_BACK_PIXEL, &black);
+        for (xcb_window_t w : {window_, confine_}) {
+            std::uint32_t one = 1;
+            xcb_change_window_attributes(c, w, XCB_CW_OVERRIDE_REDIRECT, &one);
+        }
+    }
+
+    // The questions at once: one round trip.
+    void ask() {
         xcb_connection_t* c = connection_.c();
         auto tree = xcb_query_tree(c, connection_.root());
         auto focused = xcb_get_input_focus(c);
@@ -287,9 +358,6 @@ public:
             }
         }
         if (shaped) unshape();
-        // No event tells of a new background: set black again.
-        std::uint32_t black = connection_.screen().black_pixel;
-        xcb_change_window_attributes(c, window_, XCB_CW_BACK_PIXEL, &black);
         if (away) back_to_root();
         else if (covered) raise();
         if (unfocused) focus();
@@ -298,7 +366,48 @@ public:
         follow_monitors(connection_.monitors(monitors));
     }
 
-private:
+    // A notice of one of its own windows that comes to the root as well as
+    // to the window (the root's children are watched): heard once, on the
+    // window.
+    bool twice(const xcb_generic_event_t& e) const {
+        xcb_window_t event = 0, window = 0;
+        switch (e.response_type & 0x7F) {
+            case XCB_UNMAP_NOTIFY: {
+                auto& u = reinterpret_cast<const xcb_unmap_notify_event_t&>(e);
+                event = u.event, window = u.window;
+                break;
+            }
+            case XCB_MAP_NOTIFY: {
+                auto& m = reinterpret_cast<const xcb_map_notify_event_t&>(e);
+                event = m.event, window = m.window;
+                break;
+            }
+            case XCB_CONFIGURE_NOTIFY: {
+                auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
+                event = c.event, window = c.window;
+                break;
+            }
+            case XCB_DESTROY_NOTIFY: {
+                auto& d = reinterpret_cast<const xcb_destroy_notify_event_t&>(e);
+                event = d.event, window = d.window;
+                break;
+            }
+            case XCB_REPARENT_NOTIFY: {
+                auto& r = reinterpret_cast<const xcb_reparent_notify_event_t&>(e);
+                event = r.event, window = r.window;
+                break;
+            }
+            case XCB_CIRCULATE_NOTIFY: {
+                auto& r = reinterpret_cast<const xcb_circulate_notify_event_t&>(e);
+                event = r.event, window = r.window;
+                break;
+            }
+            default:
+                return false;
+        }
+        return event != window && (window == window_ || window == confine_);
+    }
+
     std::uint32_t cursor() const { return cursor_visible_ ? connection_.arrow_cursor() : connection_.hidden_cursor(); }
 
     void make_window() {
@@ -316,15 +425,19 @@ private:
                           connection_.screen().root_visual,
                           XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_CURSOR, values);
         connection_.watch(window_);
+        // Over the screen first: what follows may wait for the server.
+        raise();
+        connection_.flush();
         if (connection_.shape_events()) xcb_shape_select_input(c, window_, 1);
         const char title[] = "Zembrast";
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                             sizeof title - 1, title);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, connection_.net_wm_name, connection_.utf8_string, 8,
                             sizeof title - 1, title);
-        keep_opaque();
-        ask_no_compositing();
-        raise();
+        for (Kept& k : kept_properties()) {
+            k.own_notices = 0;
+            set(k);
+        }
     }
 
     // Where the pointer stays: an input-only window on the primary monitor,
@@ -364,6 +477,7 @@ private:
                                  confine_, cursor(), XCB_CURRENT_TIME)};
     }
     bool held(GrabsAsked asked) {
+        forget_unanswered();
         auto k = own(xcb_grab_keyboard_reply(connection_.c(), asked.keyboard, nullptr));
         auto p = own(xcb_grab_pointer_reply(connection_.c(), asked.pointer, nullptr));
         return k && p && k->status == XCB_GRAB_STATUS_SUCCESS && p->status == XCB_GRAB_STATUS_SUCCESS;
@@ -372,17 +486,48 @@ private:
         held_ = held(ask_grabs());
         return held_;
     }
+    // Asked again where the lock mends, the answers read as they come and
+    // never waited for: a wait would hold back the repairs of the events
+    // behind it (a window destroyed tells of its focus lost before of its
+    // end).
+    void regrab() { unanswered_.push_back(ask_grabs()); }
+    void take_answers() {
+        xcb_connection_t* c = connection_.c();
+        while (!unanswered_.empty()) {
+            // The pointer's was asked last: its answer come, both have.
+            void* p = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (!xcb_poll_for_reply(c, unanswered_.front().pointer.sequence, &p, &error)) return;
+            auto pointer = own(static_cast<xcb_grab_pointer_reply_t*>(p));
+            std::free(error);
+            auto keyboard = own(xcb_grab_keyboard_reply(c, unanswered_.front().keyboard, nullptr));
+            held_ = keyboard && pointer && keyboard->status == XCB_GRAB_STATUS_SUCCESS &&
+                    pointer->status == XCB_GRAB_STATUS_SUCCESS;
+            unanswered_.erase(unanswered_.begin());
+        }
+    }
+    // An answer awaited now makes those before it stale.
+    void forget_unanswered() {
+        for (const GrabsAsked& a : unanswered_) {
+            xcb_discard_reply(connection_.c(), a.keyboard.sequence);
+            xcb_discard_reply(connection_.c(), a.pointer.sequence);
+        }
+        unanswered_.clear();
+    }
 
     void focus() { xcb_set_input_focus(connection_.c(), XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME); }
 
     void raise() {
         xcb_connection_t* c = connection_.c();
+        keep_out_of_hands();
         xcb_map_window(c, window_);
         std::uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(c, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     }
 
     void place(xcb_window_t w, const Rect& r) {
+        std::uint32_t one = 1;
+        xcb_change_window_attributes(connection_.c(), w, XCB_CW_OVERRIDE_REDIRECT, &one);
         std::uint32_t values[] = {static_cast<std::uint32_t>(r.left), static_cast<std::uint32_t>(r.top),
                                   static_cast<std::uint32_t>(r.width()), static_cast<std::uint32_t>(r.height()), 0};
         xcb_configure_window(connection_.c(), w,
@@ -429,22 +574,35 @@ private:
     // compositor's dimming of windows without the focus gives way to (an
     // override-redirect window never has it, to a compositor), whatever
     // opacity another program sets; and a compositor is asked to leave it
-    // alone.
-    void keep_opaque() { keep_cardinal(connection_.net_wm_opacity, 0xFFFFFFFF); }
-    void ask_no_compositing() { keep_cardinal(connection_.net_wm_bypass_compositor, 1); }
-    // The property its value, unless it is already.
-    void keep_cardinal(xcb_atom_t atom, std::uint32_t value) {
-        xcb_connection_t* c = connection_.c();
-        auto asked = own(xcb_get_property_reply(c, xcb_get_property(c, 0, window_, atom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
-        if (asked && asked->format == 32 && xcb_get_property_value_length(asked.get()) == 4 &&
-            *static_cast<const std::uint32_t*>(xcb_get_property_value(asked.get())) == value)
-            return;
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, atom, XCB_ATOM_CARDINAL, 32, 1, &value);
+    // alone.  Each is set again on the notice of another program's change,
+    // without asking the server what it is now (a round trip, in which the
+    // lock would mend nothing): the lock's own changes are counted, and as
+    // many notices passed over, as the server tells of changes in order.
+    struct Kept {
+        xcb_atom_t atom;
+        std::uint32_t value;
+        int own_notices = 0;  // of the lock's own changes, still to come
+    };
+    std::array<Kept, 2>& kept_properties() {
+        if (!kept_[0].atom)
+            kept_ = {Kept{connection_.net_wm_opacity, 0xFFFFFFFF}, Kept{connection_.net_wm_bypass_compositor, 1}};
+        return kept_;
+    }
+    void set(Kept& k) {
+        xcb_change_property(connection_.c(), XCB_PROP_MODE_REPLACE, window_, k.atom, XCB_ATOM_CARDINAL, 32, 1,
+                            &k.value);
+        ++k.own_notices;
+    }
+    void keep(Kept& k) {
+        if (k.own_notices > 0) --k.own_notices;
+        else set(k);
     }
 
     // The root's changes of size and RandR's own, as they come.
     void listen_to_monitors() {
-        std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        // The root's children too: another window raised or mapped over
+        // this one.
+        std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection_.c(), connection_.root(), XCB_CW_EVENT_MASK, &mask);
         if (connection_.randr_events())
             xcb_randr_select_input(connection_.c(), connection_.root(),
@@ -470,6 +628,10 @@ private:
     int screens_ = 1;
     bool xwayland_ = false;
     bool held_ = false;
+    bool retake_ = false;  // the focus and the grabs, after the events at hand
+    std::vector<GrabsAsked> unanswered_;
+    int checks_ = 0;       // since the last questions
+    std::array<Kept, 2> kept_{};
     bool layout_changed_ = false;
 };
 
