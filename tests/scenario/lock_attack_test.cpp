@@ -787,15 +787,8 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Sieges,
                                            Siege{"ItsWindowLoweredUnderAnother", "lower", "0", 10, false},
                                            Siege{"ItsWindowMoved", "move", "0", 10, false},
                                            Siege{"ItsWindowResized", "resize", "0", 10, false},
+                                           Siege{"ItsWindowDestroyed", "destroy", "0", 10, false},
                                            Siege{"AWindowRaisedOverItUnderACompositor", "raise", "5000", 25, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Disabled: with the lock held by its own process, about one run of this
-// siege in four ends the protected saver, holder and all, with status 0 and
-// nothing said: the desktop unlocked without the password.  Enabled once
-// that is found and mended.
-INSTANTIATE_TEST_SUITE_P(DISABLED_OnTheLockedScreen, Sieges,
-                         ::testing::Values(Siege{"ItsWindowDestroyed", "destroy", "0", 10, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // With no font at all (the system's hidden in a mount namespace of the
