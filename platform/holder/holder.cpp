@@ -87,7 +87,11 @@ int Holder::run() {
         int n = ::epoll_wait(sleep_.get(), woken, 4, timeout);
         if (xcb_connection_has_error(connection_->c())) connection_->lost();
         if (n <= 0) {
-            if (blind_ && lock_) blind_->draw(lock_->window(), lock_->layout(), now());
+            // The wait after a wrong guess over: the field bright again (and
+            // drawn only then, not at every look at the lock).
+            if (blind_ && lock_)
+                if (auto wake = blind_->wakes_at(); wake && now() >= *wake)
+                    blind_->draw(lock_->window(), lock_->layout(), now());
             continue;
         }
         bool ready[4] = {};
