@@ -96,6 +96,11 @@ function(zembrast_label_tests)
     if(labels)
       zembrast_test_environment("${labels}" changes)
       set_tests_properties("${name}" PROPERTIES LABELS "${labels}" ENVIRONMENT_MODIFICATION "${changes}")
+      # A siege samples the screen while another program attacks the lock:
+      # alone, so that the other tests' load is not what it samples.
+      if(name MATCHES "/Sieges\\.")
+        set_tests_properties("${name}" PROPERTIES RUN_SERIAL TRUE)
+      endif()
     endif()
   endforeach()
 endfunction()

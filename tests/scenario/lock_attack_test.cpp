@@ -728,7 +728,11 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Snatches,
 // the event that tells of each attack (a window raised over it, under a
 // compositor: the root's notice of the restacking, as no VisibilityNotify
 // comes); its look once a second alone would leave the desktop in nearly
-// every sample.
+// every sample.  The bound tells the two apart, not how fast the repair
+// is: with a defence taken out, 99.7 to 100 % of the samples show the
+// desktop; with it, 0.1 to 5 % run alone (README's figures), and more on a
+// loaded machine (19 % seen beside fifteen other tests), so that a siege
+// runs alone (tests/labels.cmake) and may show it in half the samples.
 struct Siege {
     const char* name;
     const char* attack;  // x_siege's
@@ -783,12 +787,12 @@ TEST_P(Sieges, KeepTheDesktopOutOfNearlyEverySample) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Sieges,
-                         ::testing::Values(Siege{"ItsWindowUnmapped", "unmap", "0", 10, false},
-                                           Siege{"ItsWindowLoweredUnderAnother", "lower", "0", 10, false},
-                                           Siege{"ItsWindowMoved", "move", "0", 10, false},
-                                           Siege{"ItsWindowResized", "resize", "0", 10, false},
-                                           Siege{"ItsWindowDestroyed", "destroy", "0", 10, false},
-                                           Siege{"AWindowRaisedOverItUnderACompositor", "raise", "5000", 25, true}),
+                         ::testing::Values(Siege{"ItsWindowUnmapped", "unmap", "0", 50, false},
+                                           Siege{"ItsWindowLoweredUnderAnother", "lower", "0", 50, false},
+                                           Siege{"ItsWindowMoved", "move", "0", 50, false},
+                                           Siege{"ItsWindowResized", "resize", "0", 50, false},
+                                           Siege{"ItsWindowDestroyed", "destroy", "0", 50, false},
+                                           Siege{"AWindowRaisedOverItUnderACompositor", "raise", "5000", 50, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // With no font at all (the system's hidden in a mount namespace of the
