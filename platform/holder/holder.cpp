@@ -20,6 +20,7 @@ namespace platform::holder {
 namespace {
 
 constexpr int kEndPatience = 2000;     // ms the drawing has to end when told to, before it is killed
+constexpr Millis kLayoutRetry = 10;     // ms before a layout the socket had no room for is told again
 constexpr Millis kReadPatience = 5000;  // ms it may leave what it was sent unread, before it is taken for hung
 
 // For a line: "by SIGSEGV", "with status 1".
@@ -81,6 +82,7 @@ int Holder::run() {
         if (blind_)
             if (auto wake = blind_->wakes_at()) due = due ? std::min(*due, *wake) : *wake;
         if (auto hung = hung_at()) due = due ? std::min(*due, *hung) : *hung;
+        if (layout_retry_) due = due ? std::min(*due, *layout_retry_) : *layout_retry_;
         int timeout = -1;
         if (due) timeout = *due > now() ? static_cast<int>(std::min<Millis>(*due - now(), INT_MAX)) : 0;
         epoll_event woken[4];
@@ -248,15 +250,22 @@ void Holder::open_lock() {
     if (!keyboard_) keyboard_.emplace(connection_->c(), options_.locale);
 }
 
+// The window and layout the drawing draws in are told until it has them: a
+// message the socket had no room for (a drawing behind a storm of windows
+// made again) is told again shortly, the latest, not dropped.
 void Holder::tell_layout(Kind kind) {
     Message m;
     m.kind = kind;
     m.window = lock_->window();
     m.layout = lock_->layout();
+    if (blind_) blind_->draw(m.window, m.layout, now());
+    if (drawer_.running() && asked_ && !send(drawer_.socket(), m)) {
+        layout_retry_ = now() + kLayoutRetry;
+        return;
+    }
+    layout_retry_.reset();
     told_window_ = m.window;
     told_layout_ = m.layout;
-    if (blind_) blind_->draw(m.window, m.layout, now());
-    if (drawer_.running() && asked_) send(drawer_.socket(), m);
 }
 
 void Holder::tell_shown() {

@@ -88,6 +88,7 @@ private:
     Millis start_;
     std::optional<Millis> next_check_;
     std::optional<Millis> unread_since_;  // the drawing has had something unread since
+    std::optional<Millis> layout_retry_;  // when to tell the layout again, the socket full
     bool opened_ = false;   // the drawing has asked for the lock, and it is held
     bool asked_ = false;    // the current drawing has asked (and been answered)
     bool typed_before_asked_ = false;  // a key came while the current drawing had not yet asked
