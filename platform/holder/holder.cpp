@@ -127,6 +127,11 @@ std::optional<Millis> Holder::hung_at() {
     if (drawer_.running() && asked_) {
         int unread = 0;
         waiting = ::ioctl(drawer_.socket(), SIOCOUTQ, &unread) == 0 && unread > 0;
+        // A drawing that has read some since is working through a flood of
+        // keys, not hung: its patience starts again.
+        std::uint64_t read = waiting ? told_bytes_ - static_cast<std::uint64_t>(unread) : told_bytes_;
+        if (read != read_bytes_) unread_since_.reset();
+        read_bytes_ = read;
     } else if (drawer_.running()) {
         waiting = typed_before_asked_;
     }
@@ -144,6 +149,14 @@ std::optional<Millis> Holder::hung_at() {
         return std::nullopt;
     }
     return at;
+}
+
+// A message to the drawing, counted: what it has read of them is what
+// was told less what waits in the socket.
+bool Holder::tell(const Message& m) {
+    if (!send(drawer_.socket(), m)) return false;
+    told_bytes_ += sizeof m;
+    return true;
 }
 
 void Holder::take_events() {
@@ -182,7 +195,7 @@ void Holder::pass_on(const InputEvent& e) {
     Message m;
     m.kind = Kind::Input;
     m.input = e;
-    send(drawer_.socket(), m);
+    tell(m);
     wipe(m);
 }
 
@@ -239,7 +252,7 @@ void Holder::open_lock() {
             why.copy(m.why, sizeof m.why - 1);
             lock_.reset();
             connection_->flush();
-            send(drawer_.socket(), m);
+            tell(m);
             return;
         }
     }
@@ -259,7 +272,7 @@ void Holder::tell_layout(Kind kind) {
     m.window = lock_->window();
     m.layout = lock_->layout();
     if (blind_) blind_->draw(m.window, m.layout, now());
-    if (drawer_.running() && asked_ && !send(drawer_.socket(), m)) {
+    if (drawer_.running() && asked_ && !tell(m)) {
         layout_retry_ = now() + kLayoutRetry;
         return;
     }
@@ -301,6 +314,7 @@ std::optional<int> Holder::drawer_ended() {
         return std::nullopt;
     }
     std::string error;
+    told_bytes_ = read_bytes_ = 0;  // a socket of its own
     bool started = drawer_.start(guesses_, held_until_ > t ? held_until_ - t : 0, error);
     if (started && !watch_drawer()) {
         error = "cannot watch the saver's drawing: " + in_words(errno);
@@ -330,7 +344,7 @@ int Holder::end_by_signal() {
         Message m = {};
         m.kind = Kind::Input;
         m.input = event_of(InputEvent::Type::Terminate);
-        if (send(drawer_.socket(), m)) {
+        if (tell(m)) {
             pollfd p{drawer_.ended_fd(), POLLIN, 0};
             ::poll(&p, 1, kEndPatience);
         }

@@ -71,6 +71,7 @@ private:
     int end_by_signal();
     void schedule_check();
     std::optional<Millis> hung_at();
+    bool tell(const Message& m);
     bool wake_on(int fd, std::uint32_t which);
     bool watch_drawer();
 
@@ -89,6 +90,8 @@ private:
     std::optional<Millis> next_check_;
     std::optional<Millis> unread_since_;  // the drawing has had something unread since
     std::optional<Millis> layout_retry_;  // when to tell the layout again, the socket full
+    std::uint64_t told_bytes_ = 0;        // sent to the drawing, and read by it, on its socket
+    std::uint64_t read_bytes_ = 0;
     bool opened_ = false;   // the drawing has asked for the lock, and it is held
     bool asked_ = false;    // the current drawing has asked (and been answered)
     bool typed_before_asked_ = false;  // a key came while the current drawing had not yet asked
