@@ -5,7 +5,9 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace platform {
 
@@ -17,6 +19,12 @@ inline Millis monotonic_ms() {
     timespec t;
     ::clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<Millis>(t.tv_sec) * 1000 + static_cast<Millis>(t.tv_nsec / 1000000);
+}
+
+// The earlier of two times, either of which may be none.
+inline std::optional<Millis> earliest(std::optional<Millis> a, std::optional<Millis> b) {
+    if (!a || !b) return a ? a : b;
+    return std::min(*a, *b);
 }
 
 }  // namespace platform

@@ -20,11 +20,6 @@ xcb_rectangle_t rect(int x, int y, int w, int h) {
             static_cast<std::uint16_t>(h)};
 }
 
-void wipe_text(char* text, std::size_t size) {
-    volatile char* p = text;
-    while (size-- > 0) *p++ = '\0';
-}
-
 }  // namespace
 
 BlindPrompt::BlindPrompt(x11::Connection& connection, std::string stored, int guesses, Millis held_until)
@@ -36,7 +31,7 @@ BlindPrompt::BlindPrompt(x11::Connection& connection, std::string stored, int gu
 
 BlindPrompt::~BlindPrompt() {
     clear();
-    wipe_text(stored_.data(), stored_.size());
+    wipe_bytes(stored_.data(), stored_.size());
     xcb_free_gc(connection_.c(), gc_);
 }
 
@@ -96,13 +91,13 @@ bool BlindPrompt::right() {
     char stored[kLongest + 1] = {};
     std::copy_n(stored_.data(), std::min<std::size_t>(stored_.size(), kLongest), stored);
     bool same = lstrcmpi(stored, scrambled) == 0;
-    wipe_text(scrambled, sizeof scrambled);
-    wipe_text(stored, sizeof stored);
+    wipe_bytes(scrambled, sizeof scrambled);
+    wipe_bytes(stored, sizeof stored);
     return same;
 }
 
 void BlindPrompt::clear() {
-    wipe_text(typed_, sizeof typed_);
+    wipe_bytes(typed_, sizeof typed_);
     length_ = 0;
 }
 

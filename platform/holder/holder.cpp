@@ -78,11 +78,8 @@ int Holder::run() {
         connection_->flush();
         take_events();
 
-        std::optional<Millis> due = next_check_;
-        if (blind_)
-            if (auto wake = blind_->wakes_at()) due = due ? std::min(*due, *wake) : *wake;
-        if (auto hung = hung_at()) due = due ? std::min(*due, *hung) : *hung;
-        if (layout_retry_) due = due ? std::min(*due, *layout_retry_) : *layout_retry_;
+        std::optional<Millis> due = earliest(next_check_, earliest(hung_at(), layout_retry_));
+        if (blind_) due = earliest(due, blind_->wakes_at());
         int timeout = -1;
         if (due) timeout = *due > now() ? static_cast<int>(std::min<Millis>(*due - now(), INT_MAX)) : 0;
         epoll_event woken[4];

@@ -9,6 +9,7 @@
 #include "backends/backend.h"
 #include "backends/x11/connection.h"
 #include "backends/x11/mode.h"
+#include "base/private_memory.h"
 #include "base/say.h"
 #include "holder/held_profile.h"
 #include "holder/holder.h"
@@ -18,8 +19,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 
 #include <charconv>
 #include <cstring>
@@ -28,13 +27,6 @@
 namespace {
 
 using namespace platform;
-
-// What is typed at the lock stays in this process (as the program's).
-void keep_memory_private() {
-    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-    struct rlimit none{0, 0};
-    ::setrlimit(RLIMIT_CORE, &none);
-}
 
 // A descriptor handed over on the command line, kept from the processes
 // this one starts.

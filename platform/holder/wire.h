@@ -18,6 +18,7 @@
 
 #include "backends/backend.h"
 #include "backends/x11/mode.h"
+#include "base/wiping.h"
 
 #include <sys/socket.h>
 
@@ -75,9 +76,6 @@ inline Received receive(int fd) {
 }
 
 // A message's memory wiped (a key among it).
-inline void wipe(Message& m) {
-    volatile unsigned char* p = reinterpret_cast<volatile unsigned char*>(&m);
-    for (std::size_t i = 0; i < sizeof m; ++i) p[i] = 0;
-}
+inline void wipe(Message& m) { wipe_bytes(&m, sizeof m); }
 
 }  // namespace platform::holder

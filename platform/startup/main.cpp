@@ -2,6 +2,7 @@
 // backend and the platform, and calls the module's WinMain once with the
 // command line as the host gave it (the arguments after the program's name,
 // joined by single blanks).  WinMain's result is the exit status.
+#include "base/private_memory.h"
 #include "base/say.h"
 #include "session.h"
 #include "startup/detach.h"
@@ -19,8 +20,6 @@
 #ifndef __EMSCRIPTEN__
 #include "holder/wire.h"
 #endif
-#include <sys/prctl.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 
@@ -44,17 +43,6 @@ std::string display_of(const Settings& settings) {
         return "x11 " + display;
     }
     return "wayland " + settings.wayland_display;
-}
-
-// What the user types -- a password among it -- stays in this process: no
-// other process of the user's may read its memory (ptrace, /proc/PID/mem)
-// and no core file is written of it.
-void keep_memory_private() {
-#ifndef __EMSCRIPTEN__  // a page's memory is the browser's to keep from other pages
-    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-#endif
-    struct rlimit none{0, 0};
-    ::setrlimit(RLIMIT_CORE, &none);
 }
 
 int run(int argc, char** argv);
@@ -88,7 +76,7 @@ int main(int argc, char** argv) {
 namespace {
 
 int run(int argc, char** argv) {
-    keep_memory_private();
+    platform::keep_memory_private();
     hold_ending_signals();
     Settings settings;
     std::string error;

@@ -15,11 +15,6 @@ constexpr DWORD kMinimumElapse = 10;
 
 bool in_range(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi); }
 
-std::optional<Millis> earliest(std::optional<Millis> a, std::optional<Millis> b) {
-    if (!a || !b) return a ? a : b;
-    return std::min(*a, *b);
-}
-
 bool matches(const MSG& m, HWND filter, UINT lo, UINT hi) {
     return (!filter || m.hwnd == filter) && in_range(m.message, lo, hi);
 }

@@ -42,7 +42,7 @@ void DisplayBackend::wait(std::optional<Millis> deadline) {
     open();
     prepare_sleep();
     if (!pending_.empty()) return;
-    if (std::optional<Millis> due = next_due()) deadline = std::min(deadline.value_or(*due), *due);
+    deadline = earliest(deadline, next_due());
     Millis t = now();
     int timeout = -1;
     if (deadline) timeout = *deadline > t ? static_cast<int>(std::min<Millis>(*deadline - t, INT_MAX)) : 0;

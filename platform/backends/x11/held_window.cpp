@@ -73,12 +73,7 @@ public:
         m.input.pos = pos;
         holder::send(socket_, m);
     }
-    std::optional<Point> start_cursor() const override {
-        xcb_connection_t* c = connection_.c();
-        auto p = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_.root()), nullptr));
-        if (!p) return std::nullopt;
-        return layout_.to_screen(p->root_x - layout_.window.left, p->root_y - layout_.window.top);
-    }
+    std::optional<Point> start_cursor() const override { return pointer_on_screen(); }
 
     bool takes_input() const override { return false; }
     bool tells_focus() const override { return false; }

@@ -86,12 +86,7 @@ public:
     bool tells_focus() const override { return false; }
     bool believes_sent(std::uint8_t) const override { return false; }
 
-    std::optional<Point> start_cursor() const override {
-        auto p = own(xcb_query_pointer_reply(connection_.c(), xcb_query_pointer(connection_.c(), connection_.root()),
-                                             nullptr));
-        if (!p) return std::nullopt;
-        return layout_.to_screen(p->root_x - layout_.window.left, p->root_y - layout_.window.top);
-    }
+    std::optional<Point> start_cursor() const override { return pointer_on_screen(); }
 
     void show_cursor(bool visible) override {
         Mode::show_cursor(visible);

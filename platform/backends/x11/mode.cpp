@@ -33,6 +33,13 @@ void Mode::warp_cursor(Point pos) {
 
 bool Mode::on_resized(int, int) { return false; }
 
+std::optional<Point> Mode::pointer_on_screen() const {
+    xcb_connection_t* c = connection_.c();
+    auto p = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_.root()), nullptr));
+    if (!p) return std::nullopt;
+    return layout_.to_screen(p->root_x - layout_.window.left, p->root_y - layout_.window.top);
+}
+
 Layout covering(const Monitors& m, int scale) {
     Layout l;
     l.scale = scale;

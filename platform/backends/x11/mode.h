@@ -107,6 +107,9 @@ public:
     virtual void give_back() {}
 
 protected:
+    // Where the pointer is, on the platform's screen as laid out.
+    std::optional<Point> pointer_on_screen() const;
+
     Connection& connection_;
     Layout layout_;
     xcb_window_t window_ = 0;
