@@ -5,15 +5,16 @@
 // saver's own prompt compares it (upper-cased, scrambled, against the
 // stored form).  Wrong guesses cost the same growing wait as the saver's,
 // counted on from the saver's; the field is dim while it lasts, and what is
-// typed meanwhile is dropped.
+// typed meanwhile is dropped.  What it looks like is rectangles of one
+// colour, which each lock draws its own way (X11's with core requests,
+// Wayland's in a buffer of its own).
 #pragma once
 
 #include "backends/backend.h"
-#include "backends/x11/connection.h"
-#include "backends/x11/mode.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::holder {
 
@@ -23,14 +24,22 @@ public:
 
     // stored: the password's stored form, as control.ini had it at the
     // start; guesses: those made so far, and when their wait ends.
-    BlindPrompt(x11::Connection& connection, std::string stored, int guesses, Millis held_until);
+    BlindPrompt(std::string stored, int guesses, Millis held_until);
     ~BlindPrompt();
     BlindPrompt(const BlindPrompt&) = delete;
     BlindPrompt& operator=(const BlindPrompt&) = delete;
 
-    // Drawn anew in the window as laid out (after an exposure, a new window).
-    void draw(xcb_window_t window, const x11::Layout& layout, Millis now);
+    // The field as it is to be drawn now, in the middle of `screen` (the
+    // primary monitor's place, in the display's pixels): its frame (one
+    // pixel wide), a dot for each character typed, all of one colour.
+    struct Look {
+        Rect frame;
+        std::vector<Rect> dots;
+        std::uint32_t colour;
+    };
+    Look look(const Rect& screen, Millis now);
     // A key: whether the password typed is right (and the lock may go).
+    // The field is to be drawn again after it.
     bool key(const InputEvent& e, Millis now);
     // When the field is to be drawn again, its wait over.
     std::optional<Millis> wakes_at() const;
@@ -40,16 +49,12 @@ private:
     bool right();
     void clear();
 
-    x11::Connection& connection_;
     std::string stored_;
     char typed_[kLongest + 1] = {};
     int length_ = 0;
     int guesses_;
     Millis held_until_;
     bool dim_shown_ = false;
-    xcb_gcontext_t gc_ = 0;
-    xcb_window_t window_ = 0;
-    x11::Layout layout_;
 };
 
 }  // namespace platform::holder

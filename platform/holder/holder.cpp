@@ -1,6 +1,5 @@
 #include "holder/holder.h"
 
-#include "backends/x11/input.h"
 #include "base/say.h"
 #include "base/wiping.h"
 #include "startup/detach.h"
@@ -31,14 +30,14 @@ std::string how_it_ended(const Drawer::End& end) {
 
 }  // namespace
 
-Holder::Holder(std::unique_ptr<x11::Connection> connection, Drawer drawer, HolderOptions options)
-    : connection_(std::move(connection)),
+Holder::Holder(std::unique_ptr<HeldLock> lock, Drawer drawer, HolderOptions options)
+    : lock_(std::move(lock)),
       drawer_(std::move(drawer)),
       options_(std::move(options)),
       signals_(false),
       start_(monotonic_ms()) {
     sleep_ = Fd(::epoll_create1(EPOLL_CLOEXEC));
-    if (!sleep_.valid() || !wake_on(xcb_get_file_descriptor(connection_->c()), kServer) ||
+    if (!sleep_.valid() || !wake_on(lock_->fd(), kServer) ||
         !wake_on(signals_.fd(), kSignals) || !watch_drawer())
         throw RunStopped{2, "zembrast: the lock's holder cannot wait on its descriptors: " + in_words(errno)};
 }
@@ -64,6 +63,10 @@ Holder::~Holder() {
     lock_.reset();
 }
 
+void Holder::draw_prompt() {
+    if (blind_) lock_->draw(*blind_, now());
+}
+
 int Holder::run() {
     for (;;) {
         if (next_check_ && now() >= *next_check_) {
@@ -71,11 +74,17 @@ int Holder::run() {
             schedule_check();
         }
         take_events();
-        if (lock_) {
-            if (auto e = lock_->update(); e || lock_->window() != told_window_ || lock_->layout() != told_layout_)
-                tell_layout(Kind::Layout);
+        if (opened_) {
+            Message place;
+            lock_->describe(place);
+            if (!same_place(place, told_place_)) tell_layout(Kind::Layout);
         }
-        connection_->flush();
+        tell_news();
+        if (shown_asked_ && opened_ && lock_->shown()) {
+            shown_asked_ = false;
+            startup::tell_shown(options_.told);
+        }
+        lock_->flush();
         take_events();
 
         std::optional<Millis> due = earliest(next_check_, earliest(hung_at(), layout_retry_));
@@ -84,13 +93,11 @@ int Holder::run() {
         if (due) timeout = *due > now() ? static_cast<int>(std::min<Millis>(*due - now(), INT_MAX)) : 0;
         epoll_event woken[4];
         int n = ::epoll_wait(sleep_.get(), woken, 4, timeout);
-        if (xcb_connection_has_error(connection_->c())) connection_->lost();
         if (n <= 0) {
             // The wait after a wrong guess over: the field bright again (and
             // drawn only then, not at every look at the lock).
-            if (blind_ && lock_)
-                if (auto wake = blind_->wakes_at(); wake && now() >= *wake)
-                    blind_->draw(lock_->window(), lock_->layout(), now());
+            if (blind_ && opened_)
+                if (auto wake = blind_->wakes_at(); wake && now() >= *wake) draw_prompt();
             continue;
         }
         bool ready[4] = {};
@@ -100,16 +107,13 @@ int Holder::run() {
         if (ready[kDrawerSocket]) hear_drawer();
         if (ready[kDrawerEnded])
             if (auto status = drawer_ended()) return *status;
-        if (ready[kServer]) {
-            while (x11::Event e = connection_->next(true)) translate(*e);
-        }
+        if (ready[kServer]) take_events(true);
         if (right_) break;
     }
     // The password typed at the holder's own prompt is right: the lock
     // goes, as the saver's would.
     blind_.reset();
     lock_.reset();
-    connection_->flush();
     return 0;
 }
 
@@ -156,25 +160,16 @@ bool Holder::tell(const Message& m) {
     return true;
 }
 
-void Holder::take_events() {
-    while (x11::Event e = connection_->next(false)) translate(*e);
+void Holder::take_events(bool read) {
+    lock_->take_events(read, now(), [this](const InputEvent& e) {
+        if (opened_) pass_on(e);
+    });
 }
 
-void Holder::translate(const xcb_generic_event_t& e) {
-    // The lock believes nothing another client sends.
-    if (e.response_type & 0x80) return;
-    if (keyboard_ && keyboard_->on_event(e)) return;
-    if (!lock_) return;
-    lock_->on_event(e);
-    if (keyboard_ && x11::user_input(e, lock_->layout(), lock_->window(), *keyboard_, keys_)) {
-        for (const InputEvent& k : keys_) pass_on(k);
-        wipe_all(keys_);
-        return;
-    }
-    if ((e.response_type & 0x7F) == XCB_EXPOSE && blind_) {
-        auto& x = reinterpret_cast<const xcb_expose_event_t&>(e);
-        if (x.window == lock_->window() && x.count == 0) blind_->draw(lock_->window(), lock_->layout(), now());
-    }
+// What the lock has to tell the drawing (a buffer the compositor let go).
+void Holder::tell_news() {
+    for (Message& m : lock_->news())
+        if (drawer_.running() && asked_) tell(m);
 }
 
 // A key, a button or a move goes to the drawing that has the lock, or to
@@ -183,6 +178,7 @@ void Holder::translate(const xcb_generic_event_t& e) {
 void Holder::pass_on(const InputEvent& e) {
     if (blind_) {
         right_ = blind_->key(e, now()) || right_;
+        if (!right_ && e.type == InputEvent::Type::KeyDown) draw_prompt();
         return;
     }
     if (!drawer_.running() || !asked_) {
@@ -206,20 +202,37 @@ void Holder::hear_drawer() {
             drawer_.stop();
             return;
         }
-        take(r.message);
+        take(r.message, std::move(r.passed));
         wipe(r.message);
+        if (!drawer_.running()) return;
     }
 }
 
-void Holder::take(Message& m) {
+void Holder::take(Message& m, Fd passed) {
     switch (m.kind) {
         case Kind::Open: open_lock(); break;
         case Kind::Shown: tell_shown(); break;
         case Kind::Cursor:
-            if (lock_) lock_->show_cursor(m.value != 0);
+            if (opened_ && !blind_) lock_->show_cursor(m.value != 0);
             break;
         case Kind::Warp:
-            if (lock_) lock_->warp_cursor(m.input.pos);
+            if (opened_ && !blind_) lock_->warp_cursor(m.input.pos);
+            break;
+        case Kind::Place: {
+            // The size to draw at, before the lock is asked for.
+            Message place;
+            place.kind = Kind::Layout;
+            lock_->describe(place);
+            tell(place);
+            break;
+        }
+        case Kind::Buffer:
+        case Kind::Frame:
+            // The lock's own, and only the current drawing's while it has the lock.
+            if (!asked_ || !opened_ || !lock_->take(m, std::move(passed))) {
+                say("the saver's drawing said what it cannot say; it is ended");
+                drawer_.stop();
+            }
             break;
         case Kind::Guessed:
             ++guesses_;
@@ -237,27 +250,21 @@ void Holder::open_lock() {
     asked_ = true;
     typed_before_asked_ = false;
     if (!opened_) {
-        std::string error;
-        lock_ = x11::lock(*connection_, options_.scale, error);
-        if (lock_ && lock_->open(error) && lock_->lock_held()) {
+        std::string why;
+        if (lock_->open(why)) {
             opened_ = true;
             schedule_check();
         } else {
             Message m;
             m.kind = Kind::Refused;
-            std::string why = lock_ ? lock_->why_unlocked() : error;
             why.copy(m.why, sizeof m.why - 1);
-            lock_.reset();
-            connection_->flush();
+            lock_->flush();
             tell(m);
             return;
         }
     }
     tell_layout(Kind::Held);
-    connection_->flush();
-    // The keyboard is read once the lock is told held, off the way to the
-    // screen up: a key typed meanwhile waits in the server for it.
-    if (!keyboard_) keyboard_.emplace(connection_->c(), options_.locale);
+    lock_->flush();
 }
 
 // The window and layout the drawing draws in are told until it has them: a
@@ -266,20 +273,19 @@ void Holder::open_lock() {
 void Holder::tell_layout(Kind kind) {
     Message m;
     m.kind = kind;
-    m.window = lock_->window();
-    m.layout = lock_->layout();
-    if (blind_) blind_->draw(m.window, m.layout, now());
+    lock_->describe(m);
+    if (kind == Kind::Layout) draw_prompt();
     if (drawer_.running() && asked_ && !tell(m)) {
         layout_retry_ = now() + kLayoutRetry;
         return;
     }
     layout_retry_.reset();
-    told_window_ = m.window;
-    told_layout_ = m.layout;
+    told_place_ = m;
 }
 
+// Told a caller waiting for the lock once what the lock shows is up too.
 void Holder::tell_shown() {
-    if (opened_) startup::tell_shown(options_.told);
+    if (opened_) shown_asked_ = true;
 }
 
 std::optional<int> Holder::drawer_ended() {
@@ -287,6 +293,7 @@ std::optional<int> Holder::drawer_ended() {
     bool announced = std::exchange(ending_, false);
     asked_ = false;
     typed_before_asked_ = false;
+    lock_->forget_drawing();
     if (!opened_) {
         // Nothing held yet: the run ends as the saver ended it (a refusal,
         // a fault at its start: its line is said).
@@ -296,11 +303,11 @@ std::optional<int> Holder::drawer_ended() {
     }
     if (announced && end.exited) {
         lock_.reset();
-        connection_->flush();
         return end.status;
     }
     // A crash: the screen stays covered, black again.
-    xcb_clear_area(connection_->c(), 0, lock_->window(), 0, 0, 0, 0);
+    lock_->clear();
+    lock_->flush();
     std::string how = how_it_ended(end);
     Millis t = now();
     failures_.push_back(t);
@@ -329,8 +336,9 @@ std::optional<int> Holder::drawer_ended() {
 void Holder::take_password_itself(const std::string& why) {
     say(why + "; the screen stays locked: type the password on the black screen and press Enter");
     lock_->show_cursor(false);
-    blind_.emplace(*connection_, options_.stored_password, guesses_, held_until_);
-    blind_->draw(lock_->window(), lock_->layout(), now());
+    blind_.emplace(options_.stored_password, guesses_, held_until_);
+    draw_prompt();
+    lock_->flush();
     startup::tell_shown(options_.told);
 }
 
@@ -349,13 +357,12 @@ int Holder::end_by_signal() {
     }
     blind_.reset();
     lock_.reset();
-    connection_->flush();
     say("ended by a signal; the screen is no longer locked");
     return 0;
 }
 
 void Holder::schedule_check() {
-    if (auto interval = lock_ ? lock_->check_interval() : std::nullopt) next_check_ = now() + *interval;
+    if (auto interval = opened_ ? lock_->check_due() : std::nullopt) next_check_ = now() + *interval;
     else next_check_.reset();
 }
 

@@ -1,8 +1,8 @@
-// The holder of an X11 lock: the small process a password-protected saver
-// on X11 runs as, which holds the lock and nothing else, and starts the
-// process that draws the saver (the program itself again) to draw in its
-// lock window.  It links the lock (x11/lock.cpp: the window over every
-// monitor, the grabs, the defence of both), the keyboard, the signals and
+// The holder of a lock: the small process a password-protected saver on X11
+// and on sway's overlay lock runs as, which holds the lock and nothing else,
+// and starts the process that draws the saver (the program itself again) to
+// draw for it (holder/held_lock.h: in its lock window on X11, in buffers it
+// shows on Wayland).  It links the lock, the keyboard, the signals and
 // the reading of control.ini -- none of the platform's drawing, dialogs,
 // fonts or sound -- so that nothing the saver does can end the lock: a
 // crash, an abort, a kill of the drawing leaves the screen covered and
@@ -17,13 +17,11 @@
 // of the wire (holder/wire.h) is a crash.
 #pragma once
 
-#include "backends/x11/connection.h"
-#include "backends/x11/keyboard.h"
-#include "backends/x11/mode.h"
 #include "base/ending_signals.h"
 #include "base/fd.h"
 #include "holder/blind_prompt.h"
 #include "holder/drawer.h"
+#include "holder/held_lock.h"
 #include "holder/wire.h"
 
 #include <deque>
@@ -35,8 +33,6 @@
 namespace platform::holder {
 
 struct HolderOptions {
-    int scale = 1;
-    std::string locale;
     std::string stored_password;  // its stored form, as control.ini had it at the start
     Fd told;                      // ZEMBRAST_DETACH's: told once the screen is locked
 };
@@ -49,7 +45,7 @@ public:
     static constexpr Millis kFailureWindow = 60000;
 
     // drawer: started already, so that it starts while the holder connects.
-    Holder(std::unique_ptr<x11::Connection> connection, Drawer drawer, HolderOptions options);
+    Holder(std::unique_ptr<HeldLock> lock, Drawer drawer, HolderOptions options);
     ~Holder();
 
     // The run, to its end: its exit status.
@@ -57,11 +53,12 @@ public:
 
 private:
     Millis now() const { return monotonic_ms() - start_; }
-    void take_events();
-    void translate(const xcb_generic_event_t& e);
+    void take_events(bool read = false);
     void pass_on(const InputEvent& e);
     void hear_drawer();
-    void take(Message& m);
+    void take(Message& m, Fd passed);
+    void tell_news();
+    void draw_prompt();
     void open_lock();
     void tell_layout(Kind kind);
     void tell_shown();
@@ -78,13 +75,11 @@ private:
     // What woke the holder, as its epoll set tells it.
     enum : std::uint32_t { kServer, kSignals, kDrawerSocket, kDrawerEnded };
 
-    std::unique_ptr<x11::Connection> connection_;
+    std::unique_ptr<HeldLock> lock_;
     Drawer drawer_;
     HolderOptions options_;
-    std::optional<x11::ServerKeyboard> keyboard_;  // once the lock is held
     EndingSignals signals_;
     Fd sleep_;  // the epoll set the holder sleeps on
-    std::unique_ptr<x11::Mode> lock_;
     std::optional<BlindPrompt> blind_;
     Millis start_;
     std::optional<Millis> next_check_;
@@ -97,12 +92,11 @@ private:
     bool typed_before_asked_ = false;  // a key came while the current drawing had not yet asked
     bool ending_ = false;   // the current drawing said the run ends through the module's door
     bool right_ = false;    // the password typed at the holder's own prompt is right
-    xcb_window_t told_window_ = 0;
-    x11::Layout told_layout_;
+    bool shown_asked_ = false;  // the drawing said its picture is up: told once the lock's is
+    Message told_place_;    // the place to draw in, as the drawing was told it last
     int guesses_ = 0;
     Millis held_until_ = 0;
     std::deque<Millis> failures_;
-    std::vector<InputEvent> keys_;  // of one X event, wiped once passed on
 };
 
 }  // namespace platform::holder

@@ -1,13 +1,16 @@
 // zembrast-holder: the holder of a password-protected saver's lock on X11
-// (holder/holder.h), started by the program in its place, with the same
-// process: `zembrast-holder --program FD --profile FD --drawing PID --socket
-// FD [--told FD] -- ARGS...`: the program's file, open; control.ini as the
-// program read it (holder/held_profile.h); the first drawing (forked of the
-// program) and the holder's end of their socket; ZEMBRAST_DETACH's end to
-// tell; and the command line later drawings are started with.  The display and the rest of its settings are the environment's,
+// and on sway's overlay lock (holder/holder.h), started by the program in
+// its place, with the same process: `zembrast-holder --program FD --profile
+// FD --drawing PID --socket FD [--told FD] [--wayland] -- ARGS...`: the
+// program's file, open; control.ini as the program read it
+// (holder/held_profile.h); the first drawing (forked of the program) and
+// the holder's end of their socket; ZEMBRAST_DETACH's end to tell; the
+// Wayland compositor's lock in place of X11's; and the command line later
+// drawings are started with.  The display and the rest of its settings are the environment's,
 // as the program reads them.
 #include "backends/backend.h"
 #include "backends/x11/connection.h"
+#include "backends/wayland/connection.h"
 #include "backends/x11/mode.h"
 #include "base/private_memory.h"
 #include "base/say.h"
@@ -48,12 +51,17 @@ int run(int argc, char** argv) {
     startup::ignore_stray_signals();
     Fd program, kept, told, socket;
     int drawing = -1;
+    bool wayland = false;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--") {
             args.assign(argv + i + 1, argv + argc);
             break;
+        }
+        if (a == "--wayland") {
+            wayland = true;
+            continue;
         }
         std::optional<Fd> fd;
         if (i + 1 < argc && (a == "--program" || a == "--profile" || a == "--told" || a == "--socket"))
@@ -93,7 +101,6 @@ int run(int argc, char** argv) {
     }
     holder::HolderOptions options;
     options.stored_password = profile::find_value(*text, "ScreenSaver", "Password").value_or("");
-    options.locale = settings.locale;
     options.told = std::move(told);
     // The first drawing, forked of the process that became this one, is
     // starting meanwhile: it asks for the lock once it is up.
@@ -102,13 +109,24 @@ int run(int argc, char** argv) {
         say(error);
         return 2;
     }
-    std::unique_ptr<x11::Connection> connection = x11::Connection::open(settings.x11_display, error);
-    if (!connection) {
-        say(error);
-        return 2;
+    std::unique_ptr<holder::HeldLock> lock;
+    if (wayland) {
+        std::unique_ptr<wayland::Connection> connection = wayland::Connection::open(settings.wayland_display, error);
+        if (!connection) {
+            say(error);
+            return 2;
+        }
+        lock = holder::wayland_lock(std::move(connection), settings.scale, settings.locale);
+    } else {
+        std::unique_ptr<x11::Connection> connection = x11::Connection::open(settings.x11_display, error);
+        if (!connection) {
+            say(error);
+            return 2;
+        }
+        int scale = settings.scale ? settings.scale : x11::auto_scale(settings.desktop_scale, connection->screen());
+        lock = holder::x11_lock(std::move(connection), scale, settings.locale);
     }
-    options.scale = settings.scale ? settings.scale : x11::auto_scale(settings.desktop_scale, connection->screen());
-    holder::Holder holder(std::move(connection), std::move(drawer), std::move(options));
+    holder::Holder holder(std::move(lock), std::move(drawer), std::move(options));
     return holder.run();
 }
 

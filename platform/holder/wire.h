@@ -1,26 +1,34 @@
-// What the holder of an X11 lock and the process that draws the saver say
-// to each other, over a socket pair the holder makes when it starts the
-// drawer: one record a message, of one fixed size, on a SOCK_SEQPACKET
-// socket, so that no message is ever read in part.  Anything else (a
-// record of another size, a kind not known) is a fault of the other side.
+// What the holder of a lock (X11's, or sway's overlay lock) and the process
+// that draws the saver say to each other, over a socket pair the holder
+// makes when it starts the drawer: one record a message, of one fixed size,
+// on a SOCK_SEQPACKET socket, so that no message is ever read in part.
+// Anything else (a record of another size, a kind not known, a descriptor
+// with a message that carries none) is a fault of the other side.
 //
-//   holder -> drawer   Held       the lock is held: its window and layout
+//   holder -> drawer   Held       the lock is held: its window and layout (X11), its surface (Wayland)
 //                      Refused    the lock cannot be held: why
 //                      Layout     the window or the layout changed (the monitors, a window made again)
 //                      Input      an event of the user's, already translated (keys through xkb)
+//                      Released   Wayland: the compositor let the buffer `value` go; it may be drawn in
 //   drawer -> holder   Open       the saver is about to show: the lock is asked for
 //                      Shown      its first picture is on the screen
 //                      Cursor     the pointer hidden (value 0) or shown (1)
 //                      Warp       the pointer moved to `input.pos`
 //                      Guessed    a guess was put to the prompt
 //                      Ending     the run ends through the module's own door (its password was right)
+//                      Place      Wayland: the size to draw at, before the lock is asked for (a Layout answers)
+//                      Buffer     Wayland: the buffer `value` of `surface.pixels`, its memory file passed with it
+//                      Frame      Wayland: the buffer `value` drawn, `damage` of it changed (none: all of it)
 #pragma once
 
 #include "backends/backend.h"
 #include "backends/x11/mode.h"
+#include "base/fd.h"
 #include "base/wiping.h"
 
 #include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -30,17 +38,40 @@
 
 namespace platform::holder {
 
-enum class Kind : std::uint8_t { Held = 1, Refused, Layout, Input, Open, Shown, Cursor, Warp, Guessed, Ending };
+enum class Kind : std::uint8_t {
+    Held = 1, Refused, Layout, Input, Open, Shown, Cursor, Warp, Guessed, Ending,
+    Released, Place, Buffer, Frame,
+};
+inline constexpr Kind kLastKind = Kind::Frame;
+
+// What a drawing draws for the overlay lock on Wayland: the platform's
+// screen, each of its pixels a square of `scale`, in a buffer of `pixels`.
+struct SurfaceLayout {
+    Size screen;
+    int scale = 1;
+    Size pixels;
+    bool operator==(const SurfaceLayout&) const = default;
+};
+
+inline constexpr int kDamageRects = 16;  // a frame's changed rectangles; more: their bounds
 
 struct Message {
     Kind kind = Kind::Input;
-    std::uint32_t window = 0;  // Held, Layout
-    x11::Layout layout;        // Held, Layout
+    std::uint32_t window = 0;  // Held, Layout (X11)
+    x11::Layout layout;        // Held, Layout (X11)
+    SurfaceLayout surface;     // Held, Layout (Wayland), Buffer
     InputEvent input;          // Input, Warp
-    std::int32_t value = 0;    // Cursor
+    std::int32_t value = 0;    // Cursor; the buffer of Released, Buffer, Frame
+    std::int32_t damaged = 0;  // Frame: how many of `damage`
+    Rect damage[kDamageRects] = {};
     char why[240] = {};        // Refused, NUL-terminated
 };
 static_assert(std::is_trivially_copyable_v<Message>);
+
+// Whether two messages tell the same place to draw in.
+inline bool same_place(const Message& a, const Message& b) {
+    return a.window == b.window && a.layout == b.layout && a.surface == b.surface;
+}
 
 // The environment a drawer is started with.
 inline constexpr const char* kSocketVariable = "ZEMBRAST_HOLDER_FD";       // its end of the socket pair
@@ -49,29 +80,69 @@ inline constexpr const char* kGuessesVariable = "ZEMBRAST_HOLDER_GUESSES";  // "
 // Sends the message without waiting: false when the other side is gone or
 // has not read what it was sent before (a drawer stopped, not reading:
 // what it would have been told is dropped, never queued for later).
-inline bool send(int fd, const Message& m) {
+// `passed`: a descriptor that goes with it (a Buffer's memory), or -1.
+inline bool send(int fd, const Message& m, int passed = -1) {
+    iovec part{const_cast<Message*>(&m), sizeof m};
+    msghdr h{};
+    h.msg_iov = &part;
+    h.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    if (passed >= 0) {
+        h.msg_control = control;
+        h.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&h);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &passed, sizeof passed);
+    }
     ssize_t n;
-    while ((n = ::send(fd, &m, sizeof m, MSG_DONTWAIT | MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    while ((n = ::sendmsg(fd, &h, MSG_DONTWAIT | MSG_NOSIGNAL)) < 0 && errno == EINTR) {
     }
     return n == static_cast<ssize_t>(sizeof m);
 }
 
-// What the socket holds, without waiting.
+// What the socket holds, without waiting: a message and the descriptor
+// passed with it (only a Buffer carries one: with any other message, or
+// more than one, it is a fault, and closed).
 struct Received {
     enum class Status { Message, None, Gone, Fault } status;
     Message message;
+    Fd passed;
 };
 inline Received receive(int fd) {
-    Received r{Received::Status::None, {}};
+    Received r{Received::Status::None, {}, Fd()};
+    iovec part{&r.message, sizeof r.message};
+    msghdr h{};
+    h.msg_iov = &part;
+    h.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)] = {};
+    h.msg_control = control;
+    h.msg_controllen = sizeof control;
     ssize_t n;
-    while ((n = ::recv(fd, &r.message, sizeof r.message, MSG_DONTWAIT | MSG_TRUNC)) < 0 && errno == EINTR) {
+    while ((n = ::recvmsg(fd, &h, MSG_DONTWAIT | MSG_TRUNC | MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
     }
+    int descriptors = 0;
+    if (n > 0)
+        for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(&h, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+            std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (std::size_t i = 0; i < count; ++i, ++descriptors) {
+                int passed = -1;
+                std::memcpy(&passed, CMSG_DATA(c) + i * sizeof(int), sizeof passed);
+                if (descriptors == 0) r.passed = Fd(passed);
+                else ::close(passed);
+            }
+        }
     if (n < 0) r.status = errno == EAGAIN || errno == EWOULDBLOCK ? Received::Status::None : Received::Status::Gone;
     else if (n == 0) r.status = Received::Status::Gone;
-    else if (n != static_cast<ssize_t>(sizeof r.message) || static_cast<std::uint8_t>(r.message.kind) < 1 ||
-             static_cast<std::uint8_t>(r.message.kind) > static_cast<std::uint8_t>(Kind::Ending))
+    else if (n != static_cast<ssize_t>(sizeof r.message) || (h.msg_flags & MSG_CTRUNC) || descriptors > 1 ||
+             static_cast<std::uint8_t>(r.message.kind) < 1 ||
+             static_cast<std::uint8_t>(r.message.kind) > static_cast<std::uint8_t>(kLastKind) ||
+             (descriptors == 1) != (r.message.kind == Kind::Buffer))
         r.status = Received::Status::Fault;
     else r.status = Received::Status::Message;
+    if (r.status != Received::Status::Message) r.passed = Fd();
     return r;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/say.h"
 #include "holder/held_profile.h"
+#include "backends/wayland/wayland.h"
 #include "startup/make_backend.h"
 
 #include <fcntl.h>
@@ -33,15 +34,19 @@ std::filesystem::path holder_path() {
 
 }  // namespace
 
+// X11's lock, and a Wayland compositor's where it is the input inhibitor
+// (sway 1.7): both go with their client.  ext-session-lock-v1 outlives it.
 bool held_by_holder(const Settings& settings, const RunKind& kind) {
-    return kind.must_lock() && settings.holder_socket < 0 && settings.backend != Settings::BackendKind::Headless &&
-           !uses_wayland(settings, kind) && !settings.x11_display.empty();
+    if (!kind.must_lock() || settings.holder_socket >= 0 || settings.backend == Settings::BackendKind::Headless)
+        return false;
+    if (uses_wayland(settings, kind)) return wayland::lock_goes_with_client(settings.wayland_display);
+    return !settings.x11_display.empty();
 }
 
 // The first drawing is this process, forked: it has read its settings and
 // loaded itself already, and goes on while the other becomes the holder.
 // Only drawings started again are the program started anew.
-std::string hand_to_holder(char** argv, Fd& told, Settings& settings, const std::string& profile) {
+std::string hand_to_holder(char** argv, Fd& told, Settings& settings, const std::string& profile, bool wayland) {
     std::string path = holder_path().string();
     if (::access(path.c_str(), X_OK) != 0)
         return "a password-protected saver does not run without its lock's holder, " + path + ": " + in_words(errno);
@@ -72,6 +77,7 @@ std::string hand_to_holder(char** argv, Fd& told, Settings& settings, const std:
                                      "--profile", std::to_string(kept.get()), "--drawing",
                                      std::to_string(drawing), "--socket", std::to_string(holders.get())};
     if (told.valid()) args.insert(args.end(), {"--told", std::to_string(told.get())});
+    if (wayland) args.push_back("--wayland");
     args.push_back("--");
     for (char** a = argv; *a; ++a) args.emplace_back(*a);
     std::vector<char*> holder_argv;

@@ -16,16 +16,18 @@
 namespace platform::startup {
 
 // Whether the run's lock is a holder's: a saver that must lock, shown on an
-// X display, that is not the holder's drawing already.
+// X display or on a Wayland compositor whose lock goes with its client (the
+// input inhibitor), that is not the holder's drawing already.
 bool held_by_holder(const Settings& settings, const RunKind& kind);
 
 // This process becomes the holder (exec), and a process forked of it goes
 // on as its first drawing: there it returns "", its settings' holder_socket
 // set and `told` (ZEMBRAST_DETACH's) left to the holder.  `profile`
 // (control.ini as this run read it) is the holder's and every drawing's.
-// The holder starts the program again with `argv` for each drawing after.
+// The holder starts the program again with `argv` for each drawing after;
+// `wayland`: the lock is the Wayland compositor's, not X11's.
 // Returns in this process only where it cannot, with the reason.
-std::string hand_to_holder(char** argv, Fd& told, Settings& settings, const std::string& profile);
+std::string hand_to_holder(char** argv, Fd& told, Settings& settings, const std::string& profile, bool wayland);
 
 // Whether the descriptor the settings name is a holder's socket; false
 // with the reason where it is not.

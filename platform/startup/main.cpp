@@ -130,7 +130,8 @@ int run(int argc, char** argv) {
     // this one becomes; it starts the program again to draw, which is told
     // what its holder keeps.
     if (platform::startup::held_by_holder(settings, *kind)) {
-        std::string refused = platform::startup::hand_to_holder(argv, told, settings, kind->profile_text);
+        std::string refused = platform::startup::hand_to_holder(
+            argv, told, settings, kind->profile_text, platform::startup::uses_wayland(settings, *kind));
         if (!refused.empty()) {
             fail(refused);
             return 2;

@@ -567,20 +567,38 @@ TEST_F(WaylandScenario, OnSwayASignalEndsAProtectedSaverAndSaysTheScreenIsNoLong
     EXPECT_EQ(read_file(o.err_file), "zembrast: ended by a signal; the screen is no longer locked\n");
 }
 
-// What is left of a protected saver on sway 1.7 once its process is killed,
-// crashes or is stopped, as the terminal focused before sees it.  The lock
-// is the saver's overlays and its input inhibitor, which go with the
-// process: killed, or crashed by a fault of its own (which takes its
-// default action: nothing of the saver runs after it), the desktop shows
-// and the keys go to the terminal again.  Stopped, the overlays and the
-// inhibitor stay: the picture stands still, the terminal gets no key, and
-// the keys typed meanwhile, the password among them, wait for the saver and
-// end the lock once it goes on.
-TEST_F(WaylandScenario, OnSwayALockWhoseProcessIsKilledOrCrashesOpensTheDesktopAndOneStoppedHolds) {
+// The process that draws a protected saver on sway 1.7: the child of the
+// saver's own process, which holds the lock (-1 while there is none); one
+// started in the place of `before`, once there is one.
+int Drawing(const Child& saver) {
+    std::string pid = std::to_string(saver.pid());
+    std::istringstream children(read_file("/proc/" + pid + "/task/" + pid + "/children"));
+    int child = -1;
+    return children >> child ? child : -1;
+}
+int DrawingAfter(const Child& saver, int before) {
+    int now = -1;
+    eventually([&] {
+        now = Drawing(saver);
+        return now > 0 && now != before;
+    });
+    return now != before ? now : -1;
+}
+
+// What is left of a protected saver on sway 1.7 once the process that
+// draws it is killed, crashes or is stopped, as the terminal focused before
+// sees it.  The lock -- the overlays and the input inhibitor -- is its
+// holder's, the saver's own process: the outputs go black, no key reaches
+// the terminal, the holder says one line and starts the drawing again, and
+// the password typed then ends the lock.  (A stopped drawing leaves what it
+// is sent unread: five seconds later the holder ends it too.)  The holder
+// itself killed takes the inhibitor with it: the desktop shows and the
+// keys go to the terminal again, as for any locker on sway 1.7.
+TEST_F(WaylandScenario, OnSwayALockWhoseDrawingIsKilledCrashesOrStopsStaysLockedAndItsHolderKilledOpensTheDesktop) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     if (!find_program("foot")) GTEST_SKIP() << "foot is not installed: the test of a lock's end skips";
     if (!find_program("gdb")) GTEST_SKIP() << "gdb is not installed: the test of a lock's end skips";
-    for (const char* end : {"killed", "crashed", "stopped"}) {
+    for (std::string end : {"killed", "crashed", "stopped", "holder killed"}) {
         SCOPED_TRACE(end);
         compositor_.reset();
         terminals_.clear();
@@ -588,36 +606,100 @@ TEST_F(WaylandScenario, OnSwayALockWhoseProcessIsKilledOrCrashesOpensTheDesktopA
         if (IsSkipped()) return;
         fs::path terminal = StartTerminal("terminal");
         Protect();
-        auto saver = StartSaver();
-        ASSERT_TRUE(saver->running());
+        ProcessOptions o;
+        o.err_file = (tmp_ / ("saver-" + std::to_string(end.size()) + ".err")).string();
+        Child saver(Saver(), o);
+        ASSERT_TRUE(eventually([&] { return !saver.running() || shows_something(compositor_->shot("HEADLESS-1")); }));
+        ASSERT_TRUE(saver.running()) << read_file(o.err_file);
         compositor_->type("leak");
-        ASSERT_FALSE(shows_terminal(compositor_->shot("HEADLESS-1")));
         ASSERT_EQ(read_file(terminal), "") << "the lock let a key through before it ended";
-        if (std::string(end) == "stopped") {
-            saver->kill(SIGSTOP);
-            compositor_->run({*find_program("swaymsg"), "[app_id=terminal] focus"});
-            compositor_->type("leak");
-            EXPECT_FALSE(shows_terminal(compositor_->shot("HEADLESS-1"))) << "the desktop shows";
-            compositor_->press("Escape");
-            compositor_->type("a");
-            compositor_->type("secret");
-            compositor_->press("Return");
-            EXPECT_FALSE(saver->wait_for(std::chrono::milliseconds(300)).has_value());
-            saver->kill(SIGCONT);
-            EXPECT_EQ(saver->wait_for(kExit), 0) << "the password typed while the saver was stopped did not end it";
-            EXPECT_EQ(read_file(terminal), "") << "a key reached the terminal while the saver was stopped";
+        if (end == "holder killed") {
+            saver.kill(SIGKILL);
+            EXPECT_EQ(saver.wait_for(kExit).value_or(-1), 128 + SIGKILL);
+            EXPECT_TRUE(eventually([&] { return shows_terminal(compositor_->shot("HEADLESS-1")); }))
+                << "the desktop does not show";
+            compositor_->type("open");
+            EXPECT_TRUE(eventually([&] { return read_file(terminal) == "open"; })) << read_file(terminal);
             continue;
         }
-        if (std::string(end) == "killed") saver->kill(SIGKILL);
-        else crash(saver->pid());
-        int status = saver->wait_for(kExit).value_or(-1);
-        if (std::string(end) == "killed") EXPECT_EQ(status, 128 + SIGKILL);
-        else EXPECT_TRUE(status == 128 + SIGSEGV || (ZEMBRAST_SANITIZED && status > 0)) << status;
-        EXPECT_TRUE(eventually([&] { return shows_terminal(compositor_->shot("HEADLESS-1")); }))
-            << "the desktop does not show";
-        compositor_->type("open");
-        EXPECT_TRUE(eventually([&] { return read_file(terminal) == "open"; })) << read_file(terminal);
+        int drawing = Drawing(saver);
+        ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+        if (end == "killed") ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+        else if (end == "crashed") crash(drawing);
+        else ASSERT_EQ(::kill(drawing, SIGSTOP), 0);
+        if (end == "stopped") compositor_->type("x");  // left unread: the holder's patience runs
+        // Covered while no drawing draws: never the desktop, and the keys
+        // go nowhere but the lock.
+        bool seen = false;
+        int next = -1;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < until && !seen) {
+            Image shot = compositor_->shot("HEADLESS-1");
+            ASSERT_FALSE(shows_terminal(shot)) << "the desktop shows";
+            compositor_->run({*find_program("swaymsg"), "[app_id=terminal] focus"});
+            compositor_->type("leak");
+            next = Drawing(saver);
+            seen = next > 0 && next != drawing && shows_something(shot);
+        }
+        ASSERT_TRUE(seen) << "the drawing was not started again: " << read_file(o.err_file);
+        EXPECT_TRUE(saver.running());
+        EXPECT_NE(read_file(o.err_file).find("; the screen stays locked, and the saver starts again\n"), std::string::npos)
+            << read_file(o.err_file);
+        compositor_->press("Escape");
+        compositor_->type("a");
+        compositor_->type("secret");
+        compositor_->press("Return");
+        EXPECT_EQ(saver.wait_for(kExit), 0) << "the password did not end the lock: " << read_file(o.err_file);
+        EXPECT_EQ(read_file(terminal), "") << "a key reached the terminal while the lock's drawing was gone";
     }
+}
+
+// The drawing fails again and again (killed three times in a minute): the
+// holder stops starting it, says so, and takes the password itself on the
+// black outputs -- a field, a dot a character -- and the right one ends
+// the lock.  The desktop never shows, and no key reaches the terminal.
+TEST_F(WaylandScenario, OnSwayADrawingThatFailsAgainAndAgainLeavesThePasswordToTheHolder) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    if (!find_program("foot")) GTEST_SKIP() << "foot is not installed: the test of the holder's prompt skips";
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    fs::path terminal = StartTerminal("terminal");
+    Protect();
+    ProcessOptions o;
+    o.err_file = (tmp_ / "saver.err").string();
+    Child saver(Saver(), o);
+    ASSERT_TRUE(eventually([&] { return !saver.running() || shows_something(compositor_->shot("HEADLESS-1")); }));
+    ASSERT_TRUE(saver.running()) << read_file(o.err_file);
+    int drawing = Drawing(saver);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_GT(drawing, 0) << "no drawing to end, after " << i << " ended";
+        ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+        if (i < 2) drawing = DrawingAfter(saver, drawing);
+    }
+    EXPECT_TRUE(eventually([&] {
+        return read_file(o.err_file).find("3 times in a minute; the screen stays locked: type the password on the black "
+                                          "screen and press Enter") != std::string::npos;
+    })) << read_file(o.err_file);
+    EXPECT_EQ(Drawing(saver), -1) << "the drawing was started a fourth time";
+    // Black but for the field's frame and its dots.
+    auto lit = [&](const Image& shot) {
+        int n = 0;
+        for (std::uint32_t p : shot.pixels) {
+            if (p != 0 && p != 0xC0C0C0) return -1;
+            n += p != 0;
+        }
+        return n;
+    };
+    int field = -1;
+    ASSERT_TRUE(eventually([&] { return (field = lit(compositor_->shot("HEADLESS-1"))) > 0; }))
+        << "no field on a black screen";
+    compositor_->run({*find_program("swaymsg"), "[app_id=terminal] focus"});
+    compositor_->type("secret");
+    EXPECT_TRUE(eventually([&] { return lit(compositor_->shot("HEADLESS-1")) > field; })) << "no dots for what was typed";
+    compositor_->press("Return");
+    EXPECT_EQ(saver.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
+    EXPECT_TRUE(eventually([&] { return shows_terminal(compositor_->shot("HEADLESS-1")); }));
+    EXPECT_EQ(read_file(terminal), "");
 }
 
 // swayidle's timeouts fire while the saver runs: it holds no idle inhibitor.

@@ -1,7 +1,5 @@
 #include "backends/wayland/panel.h"
 
-#include "gdi/surface.h"
-
 #include "viewporter-client.h"
 
 #include <algorithm>
@@ -32,7 +30,7 @@ void Panel::configure(Size given, Size wanted, int buffer_scale) {
     whole_pending_ = true;
 }
 
-void Panel::present(const platform::Surface& screen, const Region& dirty, int scale, bool whole) {
+void Panel::present(const PixelView& screen, const Region& dirty, int scale, bool whole) {
     black_ = false;
     Region d = dirty;
     d.intersect(screen.bounds());
@@ -76,6 +74,7 @@ void Panel::present_black() {
     wl_surface_damage(surface_, 0, 0, size_.cx, size_.cy);
     finish_commit();
     last_ = -1;  // no slot is shown
+    showing_other_ = false;
 }
 
 void Panel::finish_commit() {
@@ -92,7 +91,7 @@ void Panel::finish_commit() {
 
 // Draws what the free buffer lacks and hands it to the compositor; false
 // while both are the compositor's.
-bool Panel::commit(const platform::Surface* screen, int scale) {
+bool Panel::commit(const PixelView* screen, int scale) {
     if (!configured_ || closed_) return false;
     Size px = pixels();
     Slot* slot = nullptr;
@@ -116,7 +115,7 @@ bool Panel::commit(const platform::Surface* screen, int scale) {
         Rect r = r0.intersect(screen->bounds());
         r = r.intersect({0, 0, px.cx / scale, px.cy / scale});
         for (int y = r.top; y < r.bottom; ++y) {
-            const Pixel* src = screen->row(y) + r.left;
+            const std::uint32_t* src = screen->row(y) + r.left;
             std::uint32_t* dst = b.row(y * scale) + r.left * scale;
             if (scale == 1) std::copy_n(src, r.width(), dst);
             else
@@ -147,8 +146,32 @@ bool Panel::commit(const platform::Surface* screen, int scale) {
         for (const Rect& r : damage_.rects()) wl_surface_damage_buffer(surface_, r.left, r.top, r.width(), r.height());
     }
     last_ = static_cast<int>(slot - slots_.data());
+    showing_other_ = false;
     finish_commit();
     return true;
+}
+
+void Panel::show(wl_buffer* buffer, const Region& damage) {
+    if (!configured_ || closed_) return;
+    black_ = false;
+    // The panel's own buffers lack all of what is shown now.
+    for (Slot& s : slots_) s.whole = true;
+    bool whole = !showing_other_ || viewport_ || damage.empty() ||
+                 wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) < 4;
+    if (viewport_) {
+        wp_viewport_destroy(viewport_);
+        viewport_ = nullptr;
+    }
+    wl_surface_set_buffer_scale(surface_, buffer_scale_);
+    wl_surface_attach(surface_, buffer, 0, 0);
+    if (whole) {
+        wl_surface_damage(surface_, 0, 0, size_.cx, size_.cy);
+    } else {
+        for (const Rect& r : damage.rects()) wl_surface_damage_buffer(surface_, r.left, r.top, r.width(), r.height());
+    }
+    last_ = -1;
+    showing_other_ = true;
+    finish_commit();
 }
 
 void Panel::on_first_frame(void* self, wl_callback* callback, std::uint32_t) {

@@ -27,6 +27,15 @@ struct wp_viewport;
 
 namespace platform::wayland {
 
+// Pixels to show, 0x00RRGGBB, rows `stride` apart: GDI's screen, or the
+// lock holder's own prompt (which links no GDI).
+struct PixelView {
+    const std::uint32_t* pixels = nullptr;
+    int width = 0, height = 0, stride = 0;
+    const std::uint32_t* row(int y) const { return pixels + static_cast<std::size_t>(y) * stride; }
+    Rect bounds() const { return {0, 0, width, height}; }
+};
+
 class Panel {
 public:
     // On the output, or on none (a window, which the compositor places).
@@ -49,7 +58,12 @@ public:
     // Shows the parts of the platform's screen that changed, each of its
     // pixels a square of `scale`; whole: all of it, the rest black.  What a
     // busy compositor keeps from being shown now goes with the next call.
-    void present(const platform::Surface& screen, const Region& dirty, int scale, bool whole);
+    void present(const PixelView& screen, const Region& dirty, int scale, bool whole);
+    // Shows a buffer of another's (the lock's drawing's, made by its
+    // holder from the drawing's memory): `damage` of it changed since the
+    // last one shown, in buffer pixels.  The compositor holds it until it
+    // says it has let it go.
+    void show(wl_buffer* buffer, const Region& damage);
     // Shows black: a few pixels stretched over it where the compositor
     // scales buffers (wp_viewporter), a buffer of its size where it does not.
     void present_black();
@@ -76,7 +90,7 @@ private:
         Region stale;  // what it lacks of the screen
         bool whole = true;
     };
-    bool commit(const platform::Surface* screen, int scale);
+    bool commit(const PixelView* screen, int scale);
     void finish_commit();
 
     bool configured_ = false;
@@ -92,6 +106,7 @@ private:
     wl_callback* first_frame_ = nullptr;  // until the first buffer is drawn
     static void on_first_frame(void* self, wl_callback* callback, std::uint32_t);
     int last_ = -1;  // the slot committed last
+    bool showing_other_ = false;  // the last commit showed another's buffer
     std::unique_ptr<Buffer> pixel_;   // black, for the viewport to stretch (its middle)
     wp_viewport* viewport_ = nullptr;  // while it stretches that pixel
 };

@@ -3,6 +3,7 @@
 #include "backends/audio/audio.h"
 #include "backends/core/display_backend.h"
 #include "backends/wayland/connection.h"
+#include "backends/wayland/held_surface.h"
 #include "backends/wayland/panel.h"
 #include "backends/wayland/seat.h"
 #include "gdi/screen.h"
@@ -12,6 +13,8 @@
 namespace platform::wayland {
 
 namespace {
+
+PixelView view_of(const Surface& s) { return {s.row(0), s.width(), s.height(), s.stride()}; }
 
 class WaylandBackend final : public DisplayBackend {
 public:
@@ -42,7 +45,7 @@ public:
             if (!p->configured()) continue;
             if (p == cover_->primary()) {
                 if (full_redraw_ || !dirty.empty() || p->held_back())
-                    p->present(screen.pixels(), dirty, l.scale, full_redraw_);
+                    p->present(view_of(screen.pixels()), dirty, l.scale, full_redraw_);
             } else if (!p->shown() || p->held_back()) {
                 p->present_black();
             }
@@ -217,6 +220,8 @@ private:
 }  // namespace
 
 std::unique_ptr<Backend> make_backend(const DisplayOptions& options, std::string& error) {
+    // A lock its holder keeps: drawn for it, with no connection of its own.
+    if (options.holder_socket >= 0) return held_surface(options, error);
     std::unique_ptr<Connection> connection = Connection::open(options.wayland_display, error);
     if (!connection) return nullptr;
     // The display mode, settled once: the best the compositor offers.
@@ -239,6 +244,12 @@ std::unique_ptr<Backend> make_backend(const DisplayOptions& options, std::string
         cover = window(c, options.scale, std::nullopt);
     }
     return std::make_unique<WaylandBackend>(std::move(connection), std::move(cover), options);
+}
+
+bool lock_goes_with_client(const std::string& display) {
+    std::string error;
+    std::unique_ptr<Connection> c = Connection::open(display, error);
+    return c && !c->session_lock && c->layer_shell && c->input_inhibit;
 }
 
 }  // namespace platform::wayland

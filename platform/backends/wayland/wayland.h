@@ -15,4 +15,10 @@ namespace platform::wayland {
 // (for a saver that must lock) no lock to be had.
 std::unique_ptr<Backend> make_backend(const DisplayOptions& options, std::string& error);
 
+// Whether a protected saver's lock on the compositor would be the overlay
+// lock (the layer shell and the input inhibitor, and no ext-session-lock-v1),
+// which goes with its client: such a lock is held by a holder of its own.
+// False where no compositor answers (the saver says why itself).
+bool lock_goes_with_client(const std::string& display);
+
 }  // namespace platform::wayland
