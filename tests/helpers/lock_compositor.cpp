@@ -23,7 +23,8 @@
 //   error TEXT                        a request out of order (the client is
 //                                     then told of a protocol error, as
 //                                     ext-session-lock-v1 names it)
-//   gone                              the client went (then the program ends)
+//   gone                              the client went (then the program ends; a client that
+//                                     bound nothing is no locker: it goes unsaid)
 //
 //   lock_compositor --socket NAME [--log FILE] [--output WxH]... [--refuse] [--finish-when-locked]
 //                   [--protocol-error]
@@ -166,6 +167,7 @@ void output_gone(wl_resource* r) {
 }
 
 void bind_output(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
+    state.client = client;
     Output& o = *static_cast<Output*>(data);
     wl_resource* r = wl_resource_create(client, &wl_output_interface, static_cast<int>(std::min(version, 4u)), id);
     wl_resource_set_implementation(r, &kOutput, &o, output_gone);
@@ -273,6 +275,7 @@ void seat_release(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
 const struct wl_seat_interface kSeat = {get_pointer, get_keyboard, get_touch, seat_release};
 
 void bind_seat(wl_client* client, void*, std::uint32_t version, std::uint32_t id) {
+    state.client = client;
     wl_resource* r = wl_resource_create(client, &wl_seat_interface, static_cast<int>(std::min(version, 5u)), id);
     wl_resource_set_implementation(r, &kSeat, nullptr, nullptr);
     wl_seat_send_capabilities(r, WL_SEAT_CAPABILITY_KEYBOARD);
@@ -530,6 +533,7 @@ void create_region(wl_client* client, wl_resource* compositor, std::uint32_t id)
 const struct wl_compositor_interface kCompositor = {create_surface, create_region};
 
 void bind_compositor(wl_client* client, void*, std::uint32_t version, std::uint32_t id) {
+    state.client = client;
     wl_resource* r = wl_resource_create(client, &wl_compositor_interface, static_cast<int>(std::min(version, 4u)), id);
     wl_resource_set_implementation(r, &kCompositor, nullptr, nullptr);
 }
@@ -549,6 +553,7 @@ void get_subsurface(wl_client* client, wl_resource* subcompositor, std::uint32_t
 }
 const struct wl_subcompositor_interface kSubcompositor = {subcompositor_destroy, get_subsurface};
 void bind_subcompositor(wl_client* client, void*, std::uint32_t version, std::uint32_t id) {
+    state.client = client;
     wl_resource* r = wl_resource_create(client, &wl_subcompositor_interface, static_cast<int>(std::min(version, 1u)), id);
     wl_resource_set_implementation(r, &kSubcompositor, nullptr, nullptr);
 }
@@ -630,26 +635,38 @@ void manager_lock(wl_client* client, wl_resource* manager, std::uint32_t id) {
 const struct ext_session_lock_manager_v1_interface kManager = {manager_destroy, manager_lock};
 
 void bind_manager(wl_client* client, void*, std::uint32_t, std::uint32_t id) {
+    state.client = client;
     wl_resource* r = wl_resource_create(client, &ext_session_lock_manager_v1_interface, 1, id);
     wl_resource_set_implementation(r, &kManager, nullptr, nullptr);
 }
 
 // --- the client ---------------------------------------------------------------
 
+// The locker is the client that binds a global; one that only reads what
+// the compositor offers and goes (as a protected saver asks, before it
+// starts) is no locker, and the compositor runs on.
+struct ClientWatch {
+    wl_listener gone;
+    wl_client* client;
+};
+
 void client_gone(wl_listener* listener, void*) {
+    ClientWatch* w = wl_container_of(listener, w, gone);
+    wl_client* client = w->client;
+    delete w;
+    if (client != state.client) return;
     if (state.hold) say("held back " + std::to_string(state.held_back));
     // As ext-session-lock-v1 has it: a locker that dies leaves the session
     // locked (for good, here: the program ends).
     if (state.locked) say("still locked");
     say("gone");
     wl_display_terminate(state.display);
-    (void)listener;
 }
-wl_listener gone_listener = {{}, client_gone};
 
 void client_created(wl_listener*, void* data) {
-    state.client = static_cast<wl_client*>(data);
-    wl_client_add_destroy_listener(state.client, &gone_listener);
+    auto* w = new ClientWatch{{}, static_cast<wl_client*>(data)};
+    w->gone.notify = client_gone;
+    wl_client_add_destroy_listener(w->client, &w->gone);
 }
 wl_listener created_listener = {{}, client_created};
 

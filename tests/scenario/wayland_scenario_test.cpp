@@ -593,12 +593,13 @@ int DrawingAfter(const Child& saver, int before) {
 // the password typed then ends the lock.  (A stopped drawing leaves what it
 // is sent unread: five seconds later the holder ends it too.)  The holder
 // itself killed takes the inhibitor with it: the desktop shows and the
-// keys go to the terminal again, as for any locker on sway 1.7.
+// keys go to the terminal again, as for any locker on sway 1.7; stopped,
+// it holds, and the keys typed meanwhile wait for it.
 TEST_F(WaylandScenario, OnSwayALockWhoseDrawingIsKilledCrashesOrStopsStaysLockedAndItsHolderKilledOpensTheDesktop) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     if (!find_program("foot")) GTEST_SKIP() << "foot is not installed: the test of a lock's end skips";
     if (!find_program("gdb")) GTEST_SKIP() << "gdb is not installed: the test of a lock's end skips";
-    for (std::string end : {"killed", "crashed", "stopped", "holder killed"}) {
+    for (std::string end : {"killed", "crashed", "stopped", "holder stopped", "holder killed"}) {
         SCOPED_TRACE(end);
         compositor_.reset();
         terminals_.clear();
@@ -613,6 +614,24 @@ TEST_F(WaylandScenario, OnSwayALockWhoseDrawingIsKilledCrashesOrStopsStaysLocked
         ASSERT_TRUE(saver.running()) << read_file(o.err_file);
         compositor_->type("leak");
         ASSERT_EQ(read_file(terminal), "") << "the lock let a key through before it ended";
+        if (end == "holder stopped") {
+            // The overlays and the inhibitor stay: the keys typed meanwhile
+            // wait for the holder, and the password ends the lock once it
+            // goes on.
+            saver.kill(SIGSTOP);
+            compositor_->run({*find_program("swaymsg"), "[app_id=terminal] focus"});
+            compositor_->type("leak");
+            EXPECT_FALSE(shows_terminal(compositor_->shot("HEADLESS-1"))) << "the desktop shows";
+            compositor_->press("Escape");
+            compositor_->type("a");
+            compositor_->type("secret");
+            compositor_->press("Return");
+            EXPECT_FALSE(saver.wait_for(std::chrono::milliseconds(300)).has_value());
+            saver.kill(SIGCONT);
+            EXPECT_EQ(saver.wait_for(kExit), 0) << "the password typed while the holder was stopped did not end it";
+            EXPECT_EQ(read_file(terminal), "") << "a key reached the terminal while the holder was stopped";
+            continue;
+        }
         if (end == "holder killed") {
             saver.kill(SIGKILL);
             EXPECT_EQ(saver.wait_for(kExit).value_or(-1), 128 + SIGKILL);

@@ -282,4 +282,33 @@ bool Connection::wait(int timeout_ms, int extra) {
     return extra >= 0 && n > 0 && (fds[1].revents & POLLIN);
 }
 
+// Asked of the globals' names alone: nothing is bound, nothing shown.  What
+// the library says of a connection not made is the saver's to say, when it
+// connects in earnest.
+bool Connection::offers_overlay_lock_alone(const std::string& display) {
+    wl_log_set_handler_client(keep_library_line);
+    connecting = true;
+    wl_display* d = wl_display_connect(display.c_str());
+    connecting = false;
+    if (!d) return false;
+    struct Offered {
+        bool session_lock = false, layer_shell = false, input_inhibit = false;
+    } offered;
+    static const wl_registry_listener kGlobals = {
+        [](void* self, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+            auto& o = *static_cast<Offered*>(self);
+            std::string_view name = interface;
+            o.session_lock = o.session_lock || name == "ext_session_lock_manager_v1";
+            o.layer_shell = o.layer_shell || name == "zwlr_layer_shell_v1";
+            o.input_inhibit = o.input_inhibit || name == "zwlr_input_inhibit_manager_v1";
+        },
+        [](void*, wl_registry*, std::uint32_t) {}};
+    wl_registry* registry = wl_display_get_registry(d);
+    wl_registry_add_listener(registry, &kGlobals, &offered);
+    bool answered = wl_display_roundtrip(d) >= 0;
+    wl_registry_destroy(registry);
+    wl_display_disconnect(d);
+    return answered && !offered.session_lock && offered.layer_shell && offered.input_inhibit;
+}
+
 }  // namespace platform::wayland

@@ -46,6 +46,11 @@ public:
     // None, with the reason, when there is no compositor of the name or it
     // lacks what every run needs (a compositor, shared memory).
     static std::unique_ptr<Connection> open(const std::string& name, std::string& error);
+    // Whether the compositor's only lock for a program is the overlay lock
+    // (the layer shell and the input inhibitor, no ext-session-lock-v1),
+    // asked on a connection of its own that binds nothing; false where none
+    // is made.
+    static bool offers_overlay_lock_alone(const std::string& name);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

@@ -246,10 +246,6 @@ std::unique_ptr<Backend> make_backend(const DisplayOptions& options, std::string
     return std::make_unique<WaylandBackend>(std::move(connection), std::move(cover), options);
 }
 
-bool lock_goes_with_client(const std::string& display) {
-    std::string error;
-    std::unique_ptr<Connection> c = Connection::open(display, error);
-    return c && !c->session_lock && c->layer_shell && c->input_inhibit;
-}
+bool lock_goes_with_client(const std::string& display) { return Connection::offers_overlay_lock_alone(display); }
 
 }  // namespace platform::wayland
