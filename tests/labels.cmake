@@ -32,7 +32,7 @@ set(ZEMBRAST_TEST_LABELS
   # The program run with a script.
   "headless: SaverScenario ConfigScenario RunSettings SecondInstance ConfigDialog HelpViewer HostileFiles
              HostileScripts Signals InstanceLock PictureScenario PasswordScenario FailedSave RunFiles Route
-             KilledSave"
+             KilledSave HeldSurface"
   "xvfb: ServerScreen X11Saver X11SaverAtDepth16 X11SaverWithoutSharedMemory Lock EveryKey LockAttack Attacks
          Snatches Sieges TwoScreens UnderACompositor UnderACompositorStartedLater UnderADimmingCompositor HostScenario LentWindow XscreensaverScenario IdleRecipe"
   "xorg: TwoMonitors EitherPrimary MonitorsChange"
