@@ -46,11 +46,16 @@ public:
     // The lock's own check, and when it is due next (none: no check).
     virtual void check() {}
     virtual std::optional<Millis> check_due() const { return std::nullopt; }
+    // In how many ms the display wants its events taken again (a key's
+    // repeat), where it does.
+    virtual std::optional<Millis> wakes_in() const { return std::nullopt; }
 
     // What the drawing draws in, as a Held or Layout tells it.
     virtual void describe(Message& m) const = 0;
     // The drawing's picture gone (it crashed): black over all of it.
     virtual void clear() = 0;
+    // The pointer over the lock: told before the lock is held too (where
+    // the lock keeps it for then).
     virtual void show_cursor(bool visible) = 0;
     virtual void warp_cursor(Point) {}
     // The holder's own prompt, drawn anew.

@@ -88,6 +88,7 @@ int Holder::run() {
         take_events();
 
         std::optional<Millis> due = earliest(next_check_, earliest(hung_at(), layout_retry_));
+        if (auto in = lock_->wakes_in()) due = earliest(due, now() + *in);
         if (blind_) due = earliest(due, blind_->wakes_at());
         int timeout = -1;
         if (due) timeout = *due > now() ? static_cast<int>(std::min<Millis>(*due - now(), INT_MAX)) : 0;
@@ -213,7 +214,7 @@ void Holder::take(Message& m, Fd passed) {
         case Kind::Open: open_lock(); break;
         case Kind::Shown: tell_shown(); break;
         case Kind::Cursor:
-            if (opened_ && !blind_) lock_->show_cursor(m.value != 0);
+            if (!blind_) lock_->show_cursor(m.value != 0);
             break;
         case Kind::Warp:
             if (opened_ && !blind_) lock_->warp_cursor(m.input.pos);

@@ -88,8 +88,12 @@ public:
         else connection_->dispatch();
         adopt_seats();
         for (const BoundSeat& s : seats_) s.seat->repeat();
-        cover_->update();
-        if (opened_) cover_outputs();
+        // No surface before the lock is taken: the overlays follow the
+        // outputs from then on.
+        if (opened_) {
+            cover_->update();
+            cover_outputs();
+        }
         for (const BoundSeat& s : seats_)
             while (auto e = s.seat->next()) {
                 if (e->surface) {
@@ -102,7 +106,13 @@ public:
         if (opened_) watch_keyboard();
     }
     void flush() override { connection_->dispatch(); }
-    std::optional<Millis> check_due() const override { return std::nullopt; }
+    std::optional<Millis> wakes_in() const override {
+        std::optional<Millis> due;
+        for (const BoundSeat& s : seats_)
+            if (auto r = s.seat->next_repeat()) due = std::min(due.value_or(*r), *r);
+        if (!due) return std::nullopt;
+        return std::max<Millis>(0, *due - monotonic_ms());
+    }
 
     void describe(Message& m) const override {
         wayland::Layout l = cover_->layout();

@@ -65,13 +65,18 @@ public:
     }
 
     void describe(Message& m) const override {
+        if (!mode_) return;
         m.window = mode_->window();
         m.layout = mode_->layout();
     }
     // Its background is black.
     void clear() override { xcb_clear_area(connection_->c(), 0, mode_->window(), 0, 0, 0, 0); }
-    void show_cursor(bool visible) override { mode_->show_cursor(visible); }
-    void warp_cursor(Point pos) override { mode_->warp_cursor(pos); }
+    void show_cursor(bool visible) override {
+        if (mode_) mode_->show_cursor(visible);
+    }
+    void warp_cursor(Point pos) override {
+        if (mode_) mode_->warp_cursor(pos);
+    }
 
     void draw(BlindPrompt& prompt, Millis now) override {
         xcb_connection_t* c = connection_->c();
