@@ -727,6 +727,50 @@ TEST_F(WaylandScenario, OnSwayADrawingThatFailsAgainAndAgainLeavesThePasswordToT
     EXPECT_EQ(read_file(terminal), "");
 }
 
+// A drawing that passes its holder a memory file it may cut short (not
+// sealed against shrinking), and cuts it short under the compositor once
+// it is shown: sway would end the holder's connection at its next read of
+// it, and the lock with it.  The holder takes no such file: the drawing is
+// ended as one that said what it cannot say, started again, and after
+// three the holder takes the password itself; the desktop never shows.
+TEST_F(WaylandScenario, OnSwayADrawingThatPassesAMemoryFileItMayCutShortIsEndedAndTheLockHolds) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    if (!find_program("foot")) GTEST_SKIP() << "foot is not installed: the test of a drawing's memory skips";
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    fs::path terminal = StartTerminal("terminal");
+    Protect();
+    ProcessOptions o;
+    o.err_file = (tmp_ / "holder.err").string();
+    std::string holder = (fs::path(zembrast_binary()).parent_path() / "zembrast-holder").string();
+    Child locker(compositor_->as_user({BAD_DRAWING, holder, (windows_ / "control.ini").string()},
+                                      {{"ZEMBRAST_WINDIR", windows_.string()}}),
+                 ProcessOptions{o});
+    bool prompt = false;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+         !prompt && std::chrono::steady_clock::now() < until;) {
+        ASSERT_TRUE(locker.running()) << read_file(o.err_file);
+        Image shot = compositor_->shot("HEADLESS-1");
+        ASSERT_FALSE(shows_terminal(shot)) << "the desktop shows: " << read_file(o.err_file);
+        prompt = read_file(o.err_file).find("3 times in a minute") != std::string::npos;
+    }
+    ASSERT_TRUE(prompt) << read_file(o.err_file);
+    EXPECT_NE(read_file(o.err_file).find("the saver's drawing said what it cannot say; it is ended\n"), std::string::npos)
+        << read_file(o.err_file);
+    // Nothing of the drawing's is shown: black but for the holder's field.
+    EXPECT_TRUE(eventually([&] {
+        Image shot = compositor_->shot("HEADLESS-1");
+        return !shot.pixels.empty() && std::all_of(shot.pixels.begin(), shot.pixels.end(), [](std::uint32_t p) {
+                   return p == 0 || p == 0xC0C0C0;
+               }) && shows_something(shot);
+    })) << "no field on a black screen";
+    compositor_->run({*find_program("swaymsg"), "[app_id=terminal] focus"});
+    compositor_->type("secret");
+    compositor_->press("Return");
+    EXPECT_EQ(locker.wait_for(kExit), 0) << read_file(o.err_file);
+    EXPECT_EQ(read_file(terminal), "");
+}
+
 // swayidle's timeouts fire while the saver runs: it holds no idle inhibitor.
 TEST_F(WaylandScenario, OnSwayTheSystemGoesOnIdlingWhileTheSaverRuns) {
     Start(Compositor::Kind::Sway);
