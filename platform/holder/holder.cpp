@@ -203,13 +203,13 @@ void Holder::hear_drawer() {
             drawer_.stop();
             return;
         }
-        take(r.message, std::move(r.passed));
+        bool taken = take(r.message, std::move(r.passed));
         wipe(r.message);
-        if (!drawer_.running()) return;
+        if (!taken) return;  // ended: nothing more of it is heard
     }
 }
 
-void Holder::take(Message& m, Fd passed) {
+bool Holder::take(Message& m, Fd passed) {
     switch (m.kind) {
         case Kind::Open: open_lock(); break;
         case Kind::Shown: tell_shown(); break;
@@ -233,6 +233,7 @@ void Holder::take(Message& m, Fd passed) {
             if (!asked_ || !opened_ || !lock_->take(m, std::move(passed))) {
                 say("the saver's drawing said what it cannot say; it is ended");
                 drawer_.stop();
+                return false;
             }
             break;
         case Kind::Guessed:
@@ -242,6 +243,7 @@ void Holder::take(Message& m, Fd passed) {
         case Kind::Ending: ending_ = true; break;
         default: break;  // the holder's own words, said back: nothing
     }
+    return true;
 }
 
 // The lock is taken when the saver first shows, as a saver alone takes it;

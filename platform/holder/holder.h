@@ -56,7 +56,8 @@ private:
     void take_events(bool read = false);
     void pass_on(const InputEvent& e);
     void hear_drawer();
-    void take(Message& m, Fd passed);
+    // false: the drawing said what it cannot say, and is ended.
+    bool take(Message& m, Fd passed);
     void tell_news();
     void draw_prompt();
     void open_lock();

@@ -746,6 +746,7 @@ TEST_F(WaylandScenario, OnSwayADrawingThatPassesAMemoryFileItMayCutShortIsEndedA
     Child locker(compositor_->as_user({BAD_DRAWING, holder, (windows_ / "control.ini").string()},
                                       {{"ZEMBRAST_WINDIR", windows_.string()}}),
                  ProcessOptions{o});
+    ASSERT_TRUE(eventually([&] { return !locker.running() || !shows_terminal(compositor_->shot("HEADLESS-1")); }));
     bool prompt = false;
     for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
          !prompt && std::chrono::steady_clock::now() < until;) {
