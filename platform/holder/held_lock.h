@@ -45,7 +45,7 @@ public:
     virtual void flush() = 0;
     // The lock's own check, and when it is due next (none: no check).
     virtual void check() {}
-    virtual std::optional<Millis> check_due() const { return std::nullopt; }
+    virtual std::optional<Millis> check_interval() const { return std::nullopt; }
     // In how many ms the display wants its events taken again (a key's
     // repeat), where it does.
     virtual std::optional<Millis> wakes_in() const { return std::nullopt; }

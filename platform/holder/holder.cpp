@@ -365,7 +365,7 @@ int Holder::end_by_signal() {
 }
 
 void Holder::schedule_check() {
-    if (auto interval = opened_ ? lock_->check_due() : std::nullopt) next_check_ = now() + *interval;
+    if (auto interval = opened_ ? lock_->check_interval() : std::nullopt) next_check_ = now() + *interval;
     else next_check_.reset();
 }
 

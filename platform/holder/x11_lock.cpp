@@ -59,7 +59,7 @@ public:
     void check() override {
         if (mode_) mode_->check();
     }
-    std::optional<Millis> check_due() const override {
+    std::optional<Millis> check_interval() const override {
         if (auto interval = mode_ ? mode_->check_interval() : std::nullopt) return static_cast<Millis>(*interval);
         return std::nullopt;
     }
