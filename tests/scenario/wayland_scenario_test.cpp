@@ -52,6 +52,24 @@ bool shows_terminal(const Image& image) {
     return false;
 }
 
+// The process that draws a protected saver on sway 1.7: the child of the
+// saver's own process, which holds the lock (-1 while there is none); one
+// started in the place of `before`, once there is one.
+int Drawing(const Child& saver) {
+    std::string pid = std::to_string(saver.pid());
+    std::istringstream children(read_file("/proc/" + pid + "/task/" + pid + "/children"));
+    int child = -1;
+    return children >> child ? child : -1;
+}
+int DrawingAfter(const Child& saver, int before) {
+    int now = -1;
+    eventually([&] {
+        now = Drawing(saver);
+        return now > 0 && now != before;
+    });
+    return now != before ? now : -1;
+}
+
 // Crashes the program by a fault of its own: its next instruction is at
 // address 0 (gdb sets it and lets go), so the kernel raises SIGSEGV, as for
 // any bad pointer, and the program takes the signal's default action.
@@ -195,32 +213,65 @@ TEST_F(WaylandScenario, OnSwayTheBlackOutputsCostAPixelEach) {
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }
 
+// An output plugged in while the saver runs is covered, black; so it is
+// under a protected saver's lock, whose overlays its holder keeps.
 TEST_F(WaylandScenario, OnSwayAnOutputAddedWhileTheSaverRunsIsCoveredToo) {
-    Start(Compositor::Kind::Sway);
-    if (IsSkipped()) return;
-    auto saver = StartSaver();
-    compositor_->add_output();
-    EXPECT_TRUE(eventually([&] { return all_black(compositor_->shot("HEADLESS-2")); }));
-    saver->kill(SIGTERM);
-    EXPECT_EQ(saver->wait_for(kExit), 0);
+    for (bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "protected" : "unprotected");
+        compositor_.reset();
+        Start(Compositor::Kind::Sway);
+        if (IsSkipped()) return;
+        if (locked) Protect();
+        auto saver = StartSaver();
+        compositor_->add_output();
+        EXPECT_TRUE(eventually([&] { return all_black(compositor_->shot("HEADLESS-2")); }));
+        EXPECT_TRUE(shows_something(compositor_->shot("HEADLESS-1")));
+        saver->kill(SIGTERM);
+        EXPECT_EQ(saver->wait_for(kExit), 0);
+    }
 }
 
 // An output turned a quarter while the saver runs (sway's transform 90):
-// the second output's overlay is black at the turned size, all of it.
+// the second output's overlay is black at the turned size, all of it; the
+// first one turned, the picture is drawn anew at its turned size.  The same
+// under a protected saver's lock, whose holder tells the drawing the new
+// size.
 TEST_F(WaylandScenario, OnSwayAnOutputTurnedWhileTheSaverRunsIsCoveredAtItsTurnedSize) {
-    Start(Compositor::Kind::Sway);
-    if (IsSkipped()) return;
-    compositor_->add_output();
-    auto saver = StartSaver();
-    Image before = compositor_->shot("HEADLESS-2");
-    ASSERT_TRUE(all_black(before));
-    compositor_->run({*find_program("swaymsg"), "output HEADLESS-2 transform 90"});
-    EXPECT_TRUE(eventually([&] {
-        Image turned = compositor_->shot("HEADLESS-2");
-        return turned.width == before.height && turned.height == before.width && all_black(turned);
-    })) << "the turned output is not covered whole";
-    compositor_->type("q");
-    EXPECT_EQ(saver->wait_for(kExit), 0);
+    for (bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "protected" : "unprotected");
+        compositor_.reset();
+        Start(Compositor::Kind::Sway);
+        if (IsSkipped()) return;
+        if (locked) Protect();
+        compositor_->add_output();
+        auto saver = StartSaver();
+        Image before = compositor_->shot("HEADLESS-2");
+        ASSERT_TRUE(all_black(before));
+        compositor_->run({*find_program("swaymsg"), "output HEADLESS-2 transform 90"});
+        EXPECT_TRUE(eventually([&] {
+            Image turned = compositor_->shot("HEADLESS-2");
+            return turned.width == before.height && turned.height == before.width && all_black(turned);
+        })) << "the turned output is not covered whole";
+        Image first = compositor_->shot("HEADLESS-1");
+        compositor_->run({*find_program("swaymsg"), "output HEADLESS-1 transform 90"});
+        EXPECT_TRUE(eventually([&] {
+            Image turned = compositor_->shot("HEADLESS-1");
+            return turned.width == first.height && turned.height == first.width && shows_something(turned) &&
+                   !shows_terminal(turned);
+        })) << "the turned first output does not show the saver";
+        // A protected saver's drawing is told the first output's new size by
+        // its holder, and draws in buffers of it (a mapping's size is whole pages).
+        if (locked) {
+            compositor_->run({*find_program("swaymsg"), "output HEADLESS-1 mode 800x600"});
+            long bytes = (800L * 600 * 4 + 4095) / 4096 * 4096;
+            EXPECT_TRUE(eventually([&] {
+                std::vector<long> sizes = shared_picture_sizes(Drawing(*saver));
+                return std::count(sizes.begin(), sizes.end(), bytes) == 2;
+            })) << "the drawing's buffers are not of the output's new size";
+        }
+        saver->kill(SIGTERM);
+        EXPECT_EQ(saver->wait_for(kExit), 0);
+    }
 }
 
 // An output that goes away takes its overlay with it; the saver runs on,
@@ -328,31 +379,38 @@ TEST_F(WaylandScenario, OnSwayAltAndALetterOfAVirtualKeyboardIsTheMnemonic) {
 }
 
 // At the output's scale of 2, each of the platform's pixels is two by two:
-// its screen is half the output's.
+// its screen is half the output's -- a protected saver's too, which its
+// holder tells the size before it draws.
 TEST_F(WaylandScenario, OnSwayTheOutputsScaleIsThePlatformsScale) {
-    Start(Compositor::Kind::Sway);
-    if (IsSkipped()) return;
-    compositor_->run({*find_program("swaymsg"), "output HEADLESS-1 scale 2"});
-    fs::path trace = tmp_ / "home" / "trace.txt";
-    std::map<std::string, std::string> env = {{"ZEMBRAST_TRACE", trace.string()}, {"ZEMBRAST_WINDIR", windows_.string()}};
-    Child saver(compositor_->as_user({zembrast_binary(), "/s"}, env), ProcessOptions{});
-    // The picture whole, in whole pixels of two by two, where the motion
-    // puts it on a screen of 640 x 360 (once it has come in from the left).
-    std::vector<Place> inside;
-    for (Place p : default_motion(640, 360))
-        if (p.x >= 0 && p.y >= 0 && p.x + kPictureSize <= 640 && p.y + kPictureSize <= 360) inside.push_back(p);
-    Image shot;
-    EXPECT_TRUE(eventually([&] {
-        shot = compositor_->shot("HEADLESS-1");
-        std::optional<Image> half = halved(shot);
-        return half && half->width == 640 && find_picture(*half, inside).has_value();
-    })) << "no picture of the output (" << shot.width << " x " << shot.height
-        << ") shows the picture whole at twice its size where the platform drew it";
-    saver.kill(SIGTERM);
-    EXPECT_EQ(saver.wait_for(kExit), 0);
-    std::string t = read_file(trace);
-    EXPECT_NE(t.find("GetSystemMetrics 0 -> 640\n"), std::string::npos) << t.substr(0, 400);
-    EXPECT_NE(t.find("GetSystemMetrics 1 -> 360\n"), std::string::npos);
+    for (bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "protected" : "unprotected");
+        compositor_.reset();
+        Start(Compositor::Kind::Sway);
+        if (IsSkipped()) return;
+        if (locked) Protect();
+        compositor_->run({*find_program("swaymsg"), "output HEADLESS-1 scale 2"});
+        fs::path trace = tmp_ / "home" / (locked ? "locked-trace.txt" : "trace.txt");
+        std::map<std::string, std::string> env = {{"ZEMBRAST_TRACE", trace.string()},
+                                                  {"ZEMBRAST_WINDIR", windows_.string()}};
+        Child saver(compositor_->as_user({zembrast_binary(), "/s"}, env), ProcessOptions{});
+        // The picture whole, in whole pixels of two by two, where the motion
+        // puts it on a screen of 640 x 360 (once it has come in from the left).
+        std::vector<Place> inside;
+        for (Place p : default_motion(640, 360))
+            if (p.x >= 0 && p.y >= 0 && p.x + kPictureSize <= 640 && p.y + kPictureSize <= 360) inside.push_back(p);
+        Image shot;
+        EXPECT_TRUE(eventually([&] {
+            shot = compositor_->shot("HEADLESS-1");
+            std::optional<Image> half = halved(shot);
+            return half && half->width == 640 && find_picture(*half, inside).has_value();
+        })) << "no picture of the output (" << shot.width << " x " << shot.height
+            << ") shows the picture whole at twice its size where the platform drew it";
+        saver.kill(SIGTERM);
+        EXPECT_EQ(saver.wait_for(kExit), 0);
+        std::string t = read_file(trace);
+        EXPECT_NE(t.find("GetSystemMetrics 0 -> 640\n"), std::string::npos) << t.substr(0, 400);
+        EXPECT_NE(t.find("GetSystemMetrics 1 -> 360\n"), std::string::npos);
+    }
 }
 
 // A bar of sway's (swaybar, magenta, at the top, keeping its room from
@@ -571,24 +629,6 @@ TEST_F(WaylandScenario, OnSwayASignalEndsAProtectedSaverAndSaysTheScreenIsNoLong
     saver.kill(SIGTERM);
     EXPECT_EQ(saver.wait_for(kExit), 0);
     EXPECT_EQ(read_file(o.err_file), "zembrast: ended by a signal; the screen is no longer locked\n");
-}
-
-// The process that draws a protected saver on sway 1.7: the child of the
-// saver's own process, which holds the lock (-1 while there is none); one
-// started in the place of `before`, once there is one.
-int Drawing(const Child& saver) {
-    std::string pid = std::to_string(saver.pid());
-    std::istringstream children(read_file("/proc/" + pid + "/task/" + pid + "/children"));
-    int child = -1;
-    return children >> child ? child : -1;
-}
-int DrawingAfter(const Child& saver, int before) {
-    int now = -1;
-    eventually([&] {
-        now = Drawing(saver);
-        return now > 0 && now != before;
-    });
-    return now != before ? now : -1;
 }
 
 // What is left of a protected saver on sway 1.7 once the process that
