@@ -275,31 +275,39 @@ TEST_F(WaylandScenario, OnSwayAnOutputTurnedWhileTheSaverRunsIsCoveredAtItsTurne
 }
 
 // An output that goes away takes its overlay with it; the saver runs on,
-// on the first, and a key still ends it.  Headless sway 1.7 cannot unplug
-// one (it keeps a disabled output): the saver runs on a sway nested in the
+// on the first, and a key still ends it (a protected one's lock goes on
+// too, until a signal ends it).  Headless sway 1.7 cannot unplug one (it
+// keeps a disabled output): the saver runs on a sway nested in the
 // headless one, whose second output, a window of the host's, is closed.
 TEST_F(WaylandScenario, OnSwayAnOutputThatGoesAwayLeavesTheSaverRunningOnTheOthers) {
-    Start(Compositor::Kind::Sway);
-    if (IsSkipped()) return;
-    std::string why_not;
-    std::unique_ptr<Compositor> host = std::move(compositor_);
-    compositor_ = Compositor::start(Compositor::Kind::Sway, tmp_ / "nested", false, why_not, {}, "", host.get());
-    ASSERT_TRUE(compositor_) << why_not;
-    compositor_->keep_keyboard();
-    auto outputs = [&] { return compositor_->run({*find_program("swaymsg"), "-t", "get_outputs"}).out; };
-    ASSERT_NE(outputs().find("\"WL-2\""), std::string::npos) << "the nested sway has no second output";
-    Child saver(Saver(), ProcessOptions{});
-    EXPECT_TRUE(eventually([&] { return !saver.running() || shows_something(compositor_->shot("WL-1")); }));
-    EXPECT_TRUE(eventually([&] { return !saver.running() || all_black(compositor_->shot("WL-2")); }));
-    ASSERT_TRUE(saver.running());
-    host->run({*find_program("swaymsg"), "[title=\"wlroots - WL-2\"] kill"});
-    ASSERT_TRUE(eventually([&] { return outputs().find("\"WL-2\"") == std::string::npos; }))
-        << "the second output did not go: " << outputs();
-    EXPECT_FALSE(saver.wait_for(std::chrono::seconds(1)).has_value()) << "the saver ended with the output";
-    EXPECT_TRUE(shows_something(compositor_->shot("WL-1")));
-    compositor_->type("q");
-    EXPECT_EQ(saver.wait_for(kExit), 0);
-    compositor_.reset();  // before its host
+    for (bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "protected" : "unprotected");
+        compositor_.reset();
+        Start(Compositor::Kind::Sway);
+        if (IsSkipped()) return;
+        std::string why_not;
+        std::unique_ptr<Compositor> host = std::move(compositor_);
+        compositor_ = Compositor::start(Compositor::Kind::Sway, tmp_ / (locked ? "nested-locked" : "nested"), false,
+                                        why_not, {}, "", host.get());
+        ASSERT_TRUE(compositor_) << why_not;
+        compositor_->keep_keyboard();
+        if (locked) Protect();
+        auto outputs = [&] { return compositor_->run({*find_program("swaymsg"), "-t", "get_outputs"}).out; };
+        ASSERT_NE(outputs().find("\"WL-2\""), std::string::npos) << "the nested sway has no second output";
+        Child saver(Saver(), ProcessOptions{});
+        EXPECT_TRUE(eventually([&] { return !saver.running() || shows_something(compositor_->shot("WL-1")); }));
+        EXPECT_TRUE(eventually([&] { return !saver.running() || all_black(compositor_->shot("WL-2")); }));
+        ASSERT_TRUE(saver.running());
+        host->run({*find_program("swaymsg"), "[title=\"wlroots - WL-2\"] kill"});
+        ASSERT_TRUE(eventually([&] { return outputs().find("\"WL-2\"") == std::string::npos; }))
+            << "the second output did not go: " << outputs();
+        EXPECT_FALSE(saver.wait_for(std::chrono::seconds(1)).has_value()) << "the saver ended with the output";
+        EXPECT_TRUE(shows_something(compositor_->shot("WL-1")));
+        if (locked) saver.kill(SIGTERM);
+        else compositor_->type("q");
+        EXPECT_EQ(saver.wait_for(kExit), 0);
+        compositor_.reset();  // before its host
+    }
 }
 
 TEST_F(WaylandScenario, OnSwayTheSettingsOpenInAWindowOfTheDesktopsSize) {
