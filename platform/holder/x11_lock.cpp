@@ -34,12 +34,7 @@ public:
 
     bool open(std::string& why) override {
         mode_ = x11::lock(*connection_, scale_, why);
-        if (mode_ && mode_->open(why) && mode_->lock_held()) {
-            // The keyboard is read once the lock is held, off the way to
-            // the screen up: a key typed meanwhile waits in the server.
-            keyboard_.emplace(connection_->c(), locale_);
-            return true;
-        }
+        if (mode_ && mode_->open(why) && mode_->lock_held()) return true;
         if (mode_) why = mode_->why_unlocked();
         mode_.reset();
         connection_->flush();
@@ -49,6 +44,10 @@ public:
     void take_events(bool read, Millis now, const std::function<void(const InputEvent&)>& input) override {
         now_ = now;
         if (xcb_connection_has_error(connection_->c())) connection_->lost();
+        // The keyboard is read once the lock is held and the drawing told
+        // so, off the way to the screen up: a key typed meanwhile waits in
+        // the server for it.
+        if (mode_ && !keyboard_) keyboard_.emplace(connection_->c(), locale_);
         while (x11::Event e = connection_->next(read)) {
             read = false;
             translate(*e, input);
