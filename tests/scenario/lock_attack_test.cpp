@@ -99,12 +99,24 @@ public:
     bool PromptUp() { return TraceHas("EnableMenuItem", 1); }
 
     // The process that draws the lock: the saver's child (the saver holds the
-    // lock itself); -1 while there is none.
+    // lock itself) that is not its zygote; -1 while there is none.
     static int Drawing(const Child& saver) {
-        std::string pid = std::to_string(saver.pid());
-        std::istringstream children(read_file("/proc/" + pid + "/task/" + pid + "/children"));
-        int child = -1;
-        return children >> child ? child : -1;
+        for (int child : Children(saver.pid()))
+            if (read_file("/proc/" + std::to_string(child) + "/comm") != "zembrast-zygote\n") return child;
+        return -1;
+    }
+    // The one that forks the drawings after the first.
+    static int Zygote(const Child& saver) {
+        for (int child : Children(saver.pid()))
+            if (read_file("/proc/" + std::to_string(child) + "/comm") == "zembrast-zygote\n") return child;
+        return -1;
+    }
+    static std::vector<int> Children(int pid) {
+        std::string p = std::to_string(pid);
+        std::istringstream list(read_file("/proc/" + p + "/task/" + p + "/children"));
+        std::vector<int> all;
+        for (int child; list >> child;) all.push_back(child);
+        return all;
     }
     // Both the saver's processes: the lock's holder and its drawing.
     static std::vector<int> Processes(const Child& saver) {
