@@ -83,6 +83,7 @@ std::string hand_to_holder(Fd& told, Settings& settings, const std::string& prof
     pid_t zygote = ::fork();
     if (zygote < 0) return fail(-1, "a password-protected saver cannot start its lock's holder: " + in_words(errno));
     if (zygote == 0) {
+        // Killed with the holder too; it keeps nothing of the holder's.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != holder) ::_exit(2);
         told = Fd();
