@@ -28,11 +28,11 @@ set(ZEMBRAST_TEST_LABELS
          GdiObjects Keys Strings Script Wave Sound Settings WinMainTest CommandLine HelpFilter SpinArrow
          Dismiss DismissByMovement DismissByKey DismissByButton TwiddleBits Encrypt ConvertString Motion
          SilentBounce SaverWindow Assets ConfigInside Prompt Zrc Web Labels Recipes XscreensaverList
-         LockSignals"
+         LockSignals HeldSurface"
   # The program run with a script.
   "headless: SaverScenario ConfigScenario RunSettings SecondInstance ConfigDialog HelpViewer HostileFiles
              HostileScripts Signals InstanceLock PictureScenario PasswordScenario FailedSave RunFiles Route
-             KilledSave HeldSurface"
+             KilledSave"
   "xvfb: ServerScreen X11Saver X11SaverAtDepth16 X11SaverWithoutSharedMemory Lock EveryKey LockAttack Attacks
          Snatches Sieges TwoScreens UnderACompositor UnderACompositorStartedLater UnderADimmingCompositor HostScenario LentWindow XscreensaverScenario IdleRecipe"
   "xorg: TwoMonitors EitherPrimary MonitorsChange"

@@ -1,8 +1,7 @@
 #include "holder/drawer.h"
 
 #include "base/say.h"
-#include "holder/held_profile.h"
-#include "holder/wire.h"
+#include "startup/zygote.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,8 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 
-extern char** environ;
-
 namespace platform::holder {
 
 namespace {
@@ -26,54 +23,38 @@ int pidfd_open(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pi
 
 }  // namespace
 
+// The drawings the zygote forks come to the holder, as the first is: it
+// is the subreaper of the processes that descend from it.
+Drawer::Drawer(pid_t zygote, Fd zygote_socket) : zygote_(zygote), zygote_socket_(std::move(zygote_socket)) {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
 Drawer::~Drawer() {
     if (running()) kill();
 }
 
 bool Drawer::start(int guesses, Millis wait_left, std::string& error) {
+    if (zygote_ <= 0) {
+        error = "the process that starts its drawings is gone";
+        return false;
+    }
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
         error = "cannot start the saver's drawing: " + in_words(errno);
         return false;
     }
     Fd mine(ends[0]), theirs(ends[1]);
-    // Everything the child needs is made before the fork: after it, the
-    // child only moves descriptors and execs.
-    std::string socket_setting = std::string(kSocketVariable) + "=" + std::to_string(theirs.get());
-    std::string guesses_setting =
-        std::string(kGuessesVariable) + "=" + std::to_string(guesses) + ":" + std::to_string(wait_left);
-    std::string profile_setting = std::string(kProfileVariable) + "=" + std::to_string(profile_.get());
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string_view v(*e);
-        if (v.starts_with(kSocketVariable + std::string("=")) || v.starts_with(kGuessesVariable + std::string("=")) ||
-            v.starts_with(kProfileVariable + std::string("=")) || v.starts_with("ZEMBRAST_DETACH="))
-            continue;
-        env.emplace_back(v);
-    }
-    env.push_back(socket_setting);
-    env.push_back(profile_setting);
-    env.push_back(guesses_setting);
-    std::vector<char*> envp, argv;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    for (std::string& a : args_) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t parent = ::getpid();
-
-    pid_t pid = ::fork();
+    pid_t pid = startup::ask_for_drawing(zygote_socket_.get(), theirs.get(), guesses, wait_left, error);
     if (pid < 0) {
-        error = "cannot start the saver's drawing: " + in_words(errno);
+        forget_zygote();
         return false;
     }
-    if (pid == 0) {
-        // Killed with the holder: a drawing without its lock is nothing.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(127);
-        ::fcntl(theirs.get(), F_SETFD, 0);
-        ::fcntl(profile_.get(), F_SETFD, 0);
-        ::fexecve(program_.get(), argv.data(), envp.data());
-        ::_exit(127);
+    // The zygote's word is checked: a child of the holder's, not the zygote.
+    siginfo_t child{};
+    if (pid == zygote_ || ::waitid(P_PID, static_cast<id_t>(pid), &child, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        error = "the process that starts its drawings named none of the holder's";
+        forget_zygote();
+        return false;
     }
     pid_ = pid;
     pidfd_ = Fd(pidfd_open(pid));
@@ -84,6 +65,17 @@ bool Drawer::start(int guesses, Millis wait_left, std::string& error) {
         return false;
     }
     return true;
+}
+
+// A zygote that failed once is not asked again: it is ended, and the
+// holder takes the password itself from here on.
+void Drawer::forget_zygote() {
+    if (zygote_ <= 0) return;
+    ::kill(zygote_, SIGKILL);
+    while (::waitpid(zygote_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    zygote_ = -1;
+    zygote_socket_ = Fd();
 }
 
 bool Drawer::adopt(pid_t pid, Fd socket, std::string& error) {

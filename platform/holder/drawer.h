@@ -1,8 +1,9 @@
-// The process that draws the saver, as the holder starts and watches it: the
-// program itself again (the file it was started from, opened once, so that
-// a package upgraded meanwhile starts the same program), its end of the
-// socket pair in its environment, killed with the holder should the holder
-// die first.  Its end is told by a descriptor the holder sleeps on.
+// The process that draws the saver, as the holder starts and watches it: a
+// copy of the program forked before it became the holder, the first at
+// once, each after by the zygote (startup/zygote.h) -- never the program
+// started anew, which another process of the user's could reach before it
+// is private.  It is the holder's child, killed with the holder should the
+// holder die first.  Its end is told by a descriptor the holder sleeps on.
 #pragma once
 
 #include "base/fd.h"
@@ -10,33 +11,29 @@
 
 #include <sys/types.h>
 
-#include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace platform::holder {
 
 class Drawer {
 public:
-    // program: the program's file, open; profile: control.ini as the lock
-    // was taken with (holder/held_profile.h); args: its arguments (the
-    // first its name).
-    Drawer(Fd program, Fd profile, std::vector<std::string> args)
-        : program_(std::move(program)), profile_(std::move(profile)), args_(std::move(args)) {}
+    // zygote: the process that forks the drawings after the first, and the
+    // holder's end of their socket.
+    Drawer(pid_t zygote, Fd zygote_socket);
     ~Drawer();
     Drawer(Drawer&& other) noexcept
-        : program_(std::move(other.program_)),
-          profile_(std::move(other.profile_)),
-          args_(std::move(other.args_)),
+        : zygote_(std::exchange(other.zygote_, -1)),
+          zygote_socket_(std::move(other.zygote_socket_)),
           pid_(std::exchange(other.pid_, -1)),
           pidfd_(std::move(other.pidfd_)),
           socket_(std::move(other.socket_)) {}
     Drawer(const Drawer&) = delete;
     Drawer& operator=(const Drawer&) = delete;
 
-    // Starts it, told so many guesses and the wait still to come; false,
-    // with the reason, where no process can be made.
+    // Starts it again, told so many guesses and the wait still to come;
+    // false, with the reason, where no process can be made (the zygote is
+    // gone: none is, ever again).
     bool start(int guesses, Millis wait_left, std::string& error);
     // Takes on the drawing started already, this process's child, and its
     // socket; false with the reason where it cannot be watched.
@@ -59,9 +56,10 @@ public:
     void stop();
 
 private:
-    Fd program_;
-    Fd profile_;
-    std::vector<std::string> args_;
+    void forget_zygote();
+
+    pid_t zygote_;
+    Fd zygote_socket_;
     pid_t pid_ = -1;
     Fd pidfd_;
     Fd socket_;

@@ -1,7 +1,8 @@
 // control.ini as a protected saver read it at its start, handed to the
-// lock's holder and on to every drawing it starts: a sealed file in memory,
-// so that a drawing started again is the same run (the same flag, the same
-// stored password), whatever another program has put in control.ini since.
+// lock's holder: a sealed file in memory, so that the holder's own prompt
+// compares with the stored password the run began with, whatever another
+// program has put in control.ini since (every drawing, forked of that run,
+// has its text as it read it).
 #pragma once
 
 #include "base/fd.h"
@@ -10,9 +11,6 @@
 #include <string>
 
 namespace platform::holder {
-
-// The environment variable that names a drawing's descriptor of it.
-inline constexpr const char* kProfileVariable = "ZEMBRAST_HOLDER_PROFILE";
 
 // The text in a sealed memory file, open (not closed on exec); an invalid
 // Fd, with the reason, where none can be made.

@@ -1,13 +1,13 @@
 // zembrast-holder: the holder of a password-protected saver's lock on X11
 // and on sway's overlay lock (holder/holder.h), started by the program in
-// its place, with the same process: `zembrast-holder --program FD --profile
-// FD --drawing PID --socket FD [--told FD] [--wayland] -- ARGS...`: the
-// program's file, open; control.ini as the program read it
-// (holder/held_profile.h); the first drawing (forked of the program) and
-// the holder's end of their socket; ZEMBRAST_DETACH's end to tell; the
-// Wayland compositor's lock in place of X11's; and the command line later
-// drawings are started with.  The display and the rest of its settings are the environment's,
-// as the program reads them.
+// its place, with the same process: `zembrast-holder --profile FD --drawing
+// PID --socket FD --zygote PID --zygote-socket FD [--told FD] [--wayland]`:
+// control.ini as the program read it (holder/held_profile.h); the first
+// drawing (forked of the program) and the holder's end of their socket; the
+// zygote that forks the drawings after it (startup/zygote.h) and the
+// holder's end of theirs; ZEMBRAST_DETACH's end to tell; and the Wayland
+// compositor's lock in place of X11's.  The display and the rest of its
+// settings are the environment's, as the program reads them.
 #include "backends/backend.h"
 #include "backends/x11/connection.h"
 #include "backends/wayland/connection.h"
@@ -49,41 +49,37 @@ int run(int argc, char** argv) {
     ::signal(SIGCHLD, SIG_DFL);
     startup::hold_ending_signals();
     startup::ignore_stray_signals();
-    Fd program, kept, told, socket;
-    int drawing = -1;
+    Fd kept, told, socket, zygote_socket;
+    int drawing = -1, zygote = -1;
     bool wayland = false;
-    std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
-        if (a == "--") {
-            args.assign(argv + i + 1, argv + argc);
-            break;
-        }
         if (a == "--wayland") {
             wayland = true;
             continue;
         }
         std::optional<Fd> fd;
-        if (i + 1 < argc && (a == "--program" || a == "--profile" || a == "--told" || a == "--socket"))
+        if (i + 1 < argc && (a == "--profile" || a == "--told" || a == "--socket" || a == "--zygote-socket"))
             fd = descriptor(argv[i + 1]);
         int pid = -1;
-        if (i + 1 < argc && a == "--drawing") {
+        if (i + 1 < argc && (a == "--drawing" || a == "--zygote")) {
             const char* t = argv[i + 1];
             if (std::from_chars(t, t + std::strlen(t), pid).ptr != t + std::strlen(t)) pid = -1;
         }
-        if (fd && a == "--program") program = std::move(*fd), ++i;
-        else if (fd && a == "--profile") kept = std::move(*fd), ++i;
+        if (fd && a == "--profile") kept = std::move(*fd), ++i;
         else if (fd && a == "--told") told = std::move(*fd), ++i;
         else if (fd && a == "--socket") socket = std::move(*fd), ++i;
-        else if (pid > 0) drawing = pid, ++i;
+        else if (fd && a == "--zygote-socket") zygote_socket = std::move(*fd), ++i;
+        else if (pid > 0 && a == "--drawing") drawing = pid, ++i;
+        else if (pid > 0 && a == "--zygote") zygote = pid, ++i;
         else {
             say(std::string("zembrast-holder is started by zembrast, not by hand (") + argv[i] + " is none of its arguments)");
             return 2;
         }
     }
-    if (!program.valid() || !kept.valid() || drawing <= 0 || !socket.valid() || args.empty()) {
-        say("zembrast-holder is started by zembrast, not by hand: --program, --profile, --drawing, --socket and the "
-            "command line after -- are needed");
+    if (!kept.valid() || drawing <= 0 || !socket.valid() || zygote <= 0 || !zygote_socket.valid()) {
+        say("zembrast-holder is started by zembrast, not by hand: --profile, --drawing, --socket, --zygote and "
+            "--zygote-socket are needed");
         return 2;
     }
     startup::Settings settings;
@@ -104,7 +100,7 @@ int run(int argc, char** argv) {
     options.told = std::move(told);
     // The first drawing, forked of the process that became this one, is
     // starting meanwhile: it asks for the lock once it is up.
-    holder::Drawer drawer(std::move(program), std::move(kept), std::move(args));
+    holder::Drawer drawer(zygote, std::move(zygote_socket));
     if (!drawer.adopt(drawing, std::move(socket), error)) {
         say(error);
         return 2;

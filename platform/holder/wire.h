@@ -73,10 +73,6 @@ inline bool same_place(const Message& a, const Message& b) {
     return a.window == b.window && a.layout == b.layout && a.surface == b.surface;
 }
 
-// The environment a drawer is started with.
-inline constexpr const char* kSocketVariable = "ZEMBRAST_HOLDER_FD";       // its end of the socket pair
-inline constexpr const char* kGuessesVariable = "ZEMBRAST_HOLDER_GUESSES";  // "N:MS": guesses made, wait left
-
 // Sends the message without waiting: false when the other side is gone or
 // has not read what it was sent before (a drawer stopped, not reading:
 // what it would have been told is dropped, never queued for later).

@@ -4,6 +4,8 @@
 #include "holder/held_profile.h"
 #include "backends/wayland/wayland.h"
 #include "startup/make_backend.h"
+#include "startup/zygote.h"
+#include "trace/trace.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -45,16 +47,14 @@ bool held_by_holder(const Settings& settings, const RunKind& kind) {
 
 // The first drawing is this process, forked: it has read its settings and
 // loaded itself already, and goes on while the other becomes the holder.
-// Only drawings started again are the program started anew.
-std::string hand_to_holder(char** argv, Fd& told, Settings& settings, const std::string& profile, bool wayland) {
+// The zygote is this process forked too, after it, so that the first
+// drawing starts at once: each drawing after is forked of it.
+std::string hand_to_holder(Fd& told, Settings& settings, const std::string& profile, bool wayland) {
     std::string path = holder_path().string();
     if (::access(path.c_str(), X_OK) != 0)
         return "a password-protected saver does not run without its lock's holder, " + path + ": " + in_words(errno);
-    // The program's own file, open: the holder starts it again from this,
-    // the very program, even if a newer one is put in its place meanwhile.
-    Fd program(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
     int ends[2];
-    if (!program.valid() || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
         return "a password-protected saver cannot start its lock's holder: " + in_words(errno);
     Fd holders(ends[0]), drawings(ends[1]);
     std::string why;
@@ -71,46 +71,54 @@ std::string hand_to_holder(char** argv, Fd& told, Settings& settings, const std:
         settings.holder_socket = drawings.release();
         return "";
     }
-    for (int fd : {program.get(), kept.get(), holders.get(), told.valid() ? told.get() : -1})
+    drawings = Fd();
+    auto fail = [&](pid_t zygote, const std::string& why) {
+        for (pid_t child : {drawing, zygote}) {
+            if (child <= 0) continue;
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        return why;
+    };
+    int starter[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, starter) != 0)
+        return fail(-1, "a password-protected saver cannot start its lock's holder: " + in_words(errno));
+    Fd asks(starter[0]), serves(starter[1]);
+    pid_t zygote = ::fork();
+    if (zygote < 0) return fail(-1, "a password-protected saver cannot start its lock's holder: " + in_words(errno));
+    if (zygote == 0) {
+        // Killed with the holder too; it keeps nothing of the holder's.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != holder) ::_exit(2);
+        told = Fd();
+        holders = Fd();
+        kept = Fd();
+        asks = Fd();
+        DrawingStart start = serve_drawings(std::move(serves), holder);
+        // A drawing started again: it goes on with the trace the run began,
+        // after what the ones before it wrote.
+        settings.holder_socket = start.socket;
+        settings.guesses_before = start.guesses;
+        settings.wait_left = start.wait_left;
+        if (settings.trace && !trace::open(*settings.trace, why, true)) return why;
+        return "";
+    }
+    serves = Fd();
+    for (int fd : {kept.get(), holders.get(), asks.get(), told.valid() ? told.get() : -1})
         if (fd >= 0) ::fcntl(fd, F_SETFD, 0);
-    std::vector<std::string> args = {path,      "--program", std::to_string(program.get()),
-                                     "--profile", std::to_string(kept.get()), "--drawing",
-                                     std::to_string(drawing), "--socket", std::to_string(holders.get())};
+    std::vector<std::string> args = {path,      "--profile", std::to_string(kept.get()), "--drawing",
+                                     std::to_string(drawing), "--socket", std::to_string(holders.get()),
+                                     "--zygote", std::to_string(zygote), "--zygote-socket", std::to_string(asks.get())};
     if (told.valid()) args.insert(args.end(), {"--told", std::to_string(told.get())});
     if (wayland) args.push_back("--wayland");
-    args.push_back("--");
-    for (char** a = argv; *a; ++a) args.emplace_back(*a);
     std::vector<char*> holder_argv;
     for (std::string& a : args) holder_argv.push_back(a.data());
     holder_argv.push_back(nullptr);
     ::execv(path.c_str(), holder_argv.data());
     int error = errno;
-    ::kill(drawing, SIGKILL);
-    while (::waitpid(drawing, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    return "a password-protected saver does not run without its lock's holder, " + path + ": " + in_words(error);
-}
-
-bool check_holder_socket(int socket, std::string& error) {
-    int type = 0;
-    socklen_t size = sizeof type;
-    if (::getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_SEQPACKET) {
-        error = "ZEMBRAST_HOLDER_FD names " + std::to_string(socket) + ", which is no socket of a lock's holder";
-        return false;
-    }
-    ::fcntl(socket, F_SETFD, FD_CLOEXEC);
-    return true;
-}
-
-bool read_holder_profile(int fd, std::string& text, std::string& error) {
-    std::optional<std::string> kept = holder::read_profile(fd);
-    if (!kept) {
-        error = "ZEMBRAST_HOLDER_PROFILE names " + std::to_string(fd) + ", which is no control.ini of a lock's holder";
-        return false;
-    }
-    ::close(fd);
-    text = std::move(*kept);
-    return true;
+    return fail(zygote, "a password-protected saver does not run without its lock's holder, " + path + ": " +
+                            in_words(error));
 }
 
 // Ignored and let through: a signal held back stays pending, ignored or not.

@@ -1,8 +1,7 @@
-// A password-protected saver on an X display runs as two processes: the
-// holder of its lock (platform/holder), which this program becomes, and the
-// program itself again, started by the holder to draw.  Here: which runs
-// are held so, the handing over, and what the drawing process is told by
-// its holder at its start.
+// A password-protected saver on an X display runs as the holder of its lock
+// (platform/holder), which this program becomes, and the program itself,
+// forked, to draw (and, to fork the drawings after, its zygote).  Here: which runs are held so, the
+// handing over, and how the drawing process leaves its end to the holder.
 #pragma once
 
 #include "base/clock.h"
@@ -20,23 +19,16 @@ namespace platform::startup {
 // input inhibitor), that is not the holder's drawing already.
 bool held_by_holder(const Settings& settings, const RunKind& kind);
 
-// This process becomes the holder (exec), and a process forked of it goes
-// on as its first drawing: there it returns "", its settings' holder_socket
-// set and `told` (ZEMBRAST_DETACH's) left to the holder.  `profile`
-// (control.ini as this run read it) is the holder's and every drawing's.
-// The holder starts the program again with `argv` for each drawing after;
-// `wayland`: the lock is the Wayland compositor's, not X11's.
-// Returns in this process only where it cannot, with the reason.
-std::string hand_to_holder(char** argv, Fd& told, Settings& settings, const std::string& profile, bool wayland);
-
-// Whether the descriptor the settings name is a holder's socket; false
-// with the reason where it is not.
-bool check_holder_socket(int socket, std::string& error);
-
-// control.ini as the drawing process's holder keeps it, from the descriptor
-// the settings name; false with the reason where that is no copy of the
-// holder's.
-bool read_holder_profile(int fd, std::string& text, std::string& error);
+// This process becomes the holder (exec), and processes forked of it go on
+// as its drawings: the first at once, each after from the zygote
+// (startup/zygote.h), forked of it too.  In a drawing it returns "", its
+// settings' holder_socket set (and the guesses so far, for one started
+// again) and `told` (ZEMBRAST_DETACH's) left to the holder.  `profile`
+// (control.ini as this run read it) is the holder's, sealed; every drawing
+// has it as this process read it.  Returns in this process only where it
+// cannot, with the reason.  `wayland`: the lock is the Wayland
+// compositor's, not X11's.
+std::string hand_to_holder(Fd& told, Settings& settings, const std::string& profile, bool wayland);
 
 // The drawing's end is its holder's word: the signals that would end it
 // are the holder's, and are ignored here.

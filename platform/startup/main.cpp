@@ -84,18 +84,7 @@ int run(int argc, char** argv) {
         fail(error);
         return 2;
     }
-    std::optional<std::string> held_profile;
-#ifndef __EMSCRIPTEN__
-    if ((settings.holder_socket >= 0 && !platform::startup::check_holder_socket(settings.holder_socket, error)) ||
-        (settings.holder_profile >= 0 &&
-         !platform::startup::read_holder_profile(settings.holder_profile, held_profile.emplace(), error))) {
-        fail(error);
-        return 2;
-    }
-#endif
-    // A lock holder's drawing goes on with the trace the run began (the
-    // one before it, that ended, among it).
-    if (settings.trace && !platform::trace::open(*settings.trace, error, settings.holder_socket >= 0)) {
+    if (settings.trace && !platform::trace::open(*settings.trace, error)) {
         fail(error);
         return 2;
     }
@@ -109,7 +98,7 @@ int run(int argc, char** argv) {
     }
     std::string cmdline = *line;
     const platform::ModuleImage& image = platform::application_image();
-    std::optional<RunKind> kind = platform::startup::run_kind(image, cmdline, settings, window, error, held_profile);
+    std::optional<RunKind> kind = platform::startup::run_kind(image, cmdline, settings, window, error);
     if (!kind) {
         fail(error);
         return 2;
@@ -126,12 +115,12 @@ int run(int argc, char** argv) {
         }
         shown = [&told] { platform::startup::tell_shown(told); };
     }
-    // A protected saver on X holds its lock in a process of its own, which
-    // this one becomes; it starts the program again to draw, which is told
-    // what its holder keeps.
+    // A protected saver on X, or on sway's overlay lock, holds its lock in a
+    // process of its own, which this one becomes; the drawing goes on here,
+    // in a process forked of it.
     if (platform::startup::held_by_holder(settings, *kind)) {
-        std::string refused = platform::startup::hand_to_holder(
-            argv, told, settings, kind->profile_text, platform::startup::uses_wayland(settings, *kind));
+        std::string refused = platform::startup::hand_to_holder(told, settings, kind->profile_text,
+                                                                platform::startup::uses_wayland(settings, *kind));
         if (!refused.empty()) {
             fail(refused);
             return 2;

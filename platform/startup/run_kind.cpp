@@ -62,8 +62,7 @@ std::optional<std::string> module_command_line(const std::vector<std::string>& a
 }
 
 std::optional<RunKind> run_kind(const ModuleImage& image, const std::string& command_line, const Settings& settings,
-                                const std::optional<std::string>& window_argument, std::string& error,
-                                std::optional<std::string> held_profile) {
+                                const std::optional<std::string>& window_argument, std::string& error) {
     RunKind kind;
     kind.saver = is_saver_run(image, command_line);
     // Headless, a saver neither locks nor is lent a window: the script is
@@ -80,9 +79,7 @@ std::optional<RunKind> run_kind(const ModuleImage& image, const std::string& com
         }
     }
     kind.profile = settings.windows_dir / "control.ini";
-    std::optional<profile::Failure> failed;
-    if (held_profile) kind.profile_text = std::move(*held_profile);
-    else failed = profile::read_file(kind.profile, kind.profile_text);
+    std::optional<profile::Failure> failed = profile::read_file(kind.profile, kind.profile_text);
     // No control.ini is a saver of the defaults, unprotected; one that is
     // there but cannot be read may hold a password the user counts on.  The
     // lender locks a hosted run itself: it runs unprotected all the same.

@@ -55,10 +55,8 @@ std::optional<std::string> module_command_line(const std::vector<std::string>& a
 // None, with a one-line reason, for a setting of a saver run that is not
 // usable, and for a saver whose control.ini is there but cannot be read:
 // it cannot know whether it is protected.  window_argument: the window a host named on the command line,
-// which stands before XSCREENSAVER_WINDOW.  held_profile: control.ini as a
-// lock's holder keeps it, for its drawing, read in place of the file.
+// which stands before XSCREENSAVER_WINDOW.
 std::optional<RunKind> run_kind(const ModuleImage& image, const std::string& command_line, const Settings& settings,
-                                const std::optional<std::string>& window_argument, std::string& error,
-                                std::optional<std::string> held_profile = std::nullopt);
+                                const std::optional<std::string>& window_argument, std::string& error);
 
 }  // namespace platform::startup

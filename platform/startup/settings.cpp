@@ -43,47 +43,6 @@ std::filesystem::path temp_dir() {
     return "/tmp";
 }
 
-// What the holder of a lock tells the drawing it starts: its end of their
-// socket, control.ini as it keeps it, and "N:MS", the guesses made and the
-// wait still to come.
-bool read_holders(Settings& out, std::string& error) {
-    auto number = [](std::string_view text) -> std::optional<long> {
-        long n = 0;
-        auto [p, e] = std::from_chars(text.data(), text.data() + text.size(), n);
-        if (e != std::errc() || p != text.data() + text.size() || n < 0 || n > INT_MAX) return std::nullopt;
-        return n;
-    };
-    if (auto fd = env("ZEMBRAST_HOLDER_FD")) {
-        std::optional<long> n = number(*fd);
-        if (!n) {
-            error = "ZEMBRAST_HOLDER_FD is \"" + *fd + "\"; only the holder of a lock sets it, to a descriptor";
-            return false;
-        }
-        out.holder_socket = static_cast<int>(*n);
-    }
-    if (auto fd = env("ZEMBRAST_HOLDER_PROFILE")) {
-        std::optional<long> n = number(*fd);
-        if (!n) {
-            error = "ZEMBRAST_HOLDER_PROFILE is \"" + *fd + "\"; only the holder of a lock sets it, to a descriptor";
-            return false;
-        }
-        out.holder_profile = static_cast<int>(*n);
-    }
-    if (auto guesses = env("ZEMBRAST_HOLDER_GUESSES")) {
-        std::size_t colon = guesses->find(':');
-        std::optional<long> made = number(std::string_view(*guesses).substr(0, colon)),
-                            left = colon == std::string::npos ? std::nullopt
-                                                              : number(std::string_view(*guesses).substr(colon + 1));
-        if (!made || !left) {
-            error = "ZEMBRAST_HOLDER_GUESSES is \"" + *guesses + "\"; only the holder of a lock sets it, to N:MS";
-            return false;
-        }
-        out.guesses_before = static_cast<int>(*made);
-        out.wait_left = static_cast<Millis>(*left);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::optional<Size> parse_screen(const std::string& text) {
@@ -192,7 +151,7 @@ bool read_settings(Settings& out, std::string& error) {
             break;
         }
     out.desktop_scale = desktop_scale();
-    return read_holders(out, error);
+    return true;
 }
 
 }  // namespace platform::startup

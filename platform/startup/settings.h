@@ -23,9 +23,6 @@
 //                      keyboard follows
 //   XDG_RUNTIME_DIR    where running instances leave their lock; else
 //                      $TMPDIR (else /tmp)/zembrast-UID
-//   ZEMBRAST_HOLDER_FD, ZEMBRAST_HOLDER_GUESSES, ZEMBRAST_HOLDER_PROFILE
-//                      set by the holder of an X11 lock for the process it
-//                      starts to draw, no user's
 #pragma once
 
 #include "base/clock.h"
@@ -59,7 +56,6 @@ struct Settings {
     // (startup/holder_handoff.h), -1 for any other run; the guesses made
     // before it started, and the wait still to come.
     int holder_socket = -1;
-    int holder_profile = -1;  // control.ini as the holder keeps it (holder/held_profile.h)
     int guesses_before = 0;
     Millis wait_left = 0;
 };

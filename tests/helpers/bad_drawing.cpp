@@ -1,10 +1,11 @@
 // A drawing of a sway lock's holder that passes it a memory file it may cut
 // short, then cuts it short under the compositor.  Started as `bad_drawing
-// HOLDER CONTROL_INI`, it forks itself as the first drawing and becomes the
-// holder, as the program does; a drawing the holder starts again
-// (ZEMBRAST_HOLDER_FD in its environment) does the same as the first.
+// HOLDER CONTROL_INI`, it forks itself as the first drawing and as the
+// zygote of those after it, and becomes the holder, as the program does;
+// every drawing does the same.
 #include "holder/held_profile.h"
 #include "holder/wire.h"
+#include "startup/zygote.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -82,7 +83,6 @@ int draw(int socket) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const char* fd = std::getenv(holder::kSocketVariable)) return draw(std::atoi(fd));
     if (argc != 3) {
         std::fprintf(stderr, "bad_drawing HOLDER CONTROL_INI\n");
         return 1;
@@ -92,22 +92,37 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     std::string error;
     Fd profile = holder::seal_profile(text.str(), error);
-    int program = ::open("/proc/self/exe", O_RDONLY);
-    int ends[2];
-    if (!profile.valid() || program < 0 || ::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0) {
+    int ends[2], starter[2];
+    if (!profile.valid() || ::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0 ||
+        ::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, starter) != 0) {
         std::fprintf(stderr, "bad_drawing: %s\n", error.c_str());
         return 1;
     }
+    pid_t holder = ::getpid();
+    // The first drawing, then the zygote of those after it, as the program
+    // forks them.
     pid_t drawing = ::fork();
     if (drawing == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::close(ends[0]);
+        ::close(starter[0]);
+        ::close(starter[1]);
         return draw(ends[1]);
     }
     ::close(ends[1]);
-    std::vector<std::string> args = {argv[1], "--program", std::to_string(program), "--profile",
-                                     std::to_string(profile.get()), "--drawing", std::to_string(drawing),
-                                     "--socket", std::to_string(ends[0]), "--wayland", "--", argv[0]};
+    pid_t zygote = ::fork();
+    if (zygote == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::close(ends[0]);
+        ::close(starter[0]);
+        startup::DrawingStart start = startup::serve_drawings(Fd(starter[1]), holder);
+        return draw(start.socket);
+    }
+    ::close(starter[1]);
+    std::vector<std::string> args = {argv[1],   "--profile", std::to_string(profile.get()), "--drawing",
+                                     std::to_string(drawing), "--socket", std::to_string(ends[0]),
+                                     "--zygote", std::to_string(zygote), "--zygote-socket",
+                                     std::to_string(starter[0]), "--wayland"};
     std::vector<char*> holder_argv;
     for (std::string& a : args) holder_argv.push_back(a.data());
     holder_argv.push_back(nullptr);

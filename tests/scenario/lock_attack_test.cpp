@@ -9,12 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -99,12 +104,24 @@ public:
     bool PromptUp() { return TraceHas("EnableMenuItem", 1); }
 
     // The process that draws the lock: the saver's child (the saver holds the
-    // lock itself); -1 while there is none.
+    // lock itself) that is not its zygote; -1 while there is none.
     static int Drawing(const Child& saver) {
-        std::string pid = std::to_string(saver.pid());
-        std::istringstream children(read_file("/proc/" + pid + "/task/" + pid + "/children"));
-        int child = -1;
-        return children >> child ? child : -1;
+        for (int child : Children(saver.pid()))
+            if (read_file("/proc/" + std::to_string(child) + "/comm") != "zembrast-zygote\n") return child;
+        return -1;
+    }
+    // The one that forks the drawings after the first.
+    static int Zygote(const Child& saver) {
+        for (int child : Children(saver.pid()))
+            if (read_file("/proc/" + std::to_string(child) + "/comm") == "zembrast-zygote\n") return child;
+        return -1;
+    }
+    static std::vector<int> Children(int pid) {
+        std::string p = std::to_string(pid);
+        std::istringstream list(read_file("/proc/" + p + "/task/" + p + "/children"));
+        std::vector<int> all;
+        for (int child; list >> child;) all.push_back(child);
+        return all;
     }
     // Both the saver's processes: the lock's holder and its drawing.
     static std::vector<int> Processes(const Child& saver) {
@@ -868,6 +885,196 @@ TEST_F(LockAttack, NoOtherProcessOfTheUsersReadsTheSaversMemory) {
     saver.kill(SIGTERM);
     EXPECT_EQ(saver.wait_for(kExit), 0);
     if (!user->empty()) std::filesystem::remove_all("/tmp/zembrast-attack-" + std::to_string(::getpid()));
+}
+
+// What a program of the user's got of the lock's processes, trying to
+// attach to each (PTRACE_SEIZE) and to take its descriptors (pidfd_getfd)
+// from the moment it is there.
+struct Reach {
+    long probe_errno = -1;  // attaching to a process of the user's that keeps nothing private: 0, it could
+    long tries = 0;         // on any of them
+    long fresh_tries = 0;   // on those made after the kill: the drawing started again, and its way there
+    long reached = 0;       // tries that succeeded or failed for another reason than the permission
+    long last_errno = 0;    // of one of those
+    long attached = 0;      // among them, attached to
+    long taken = 0;         // and descriptors taken
+    long first_seen_us = -1;  // the new drawing seen, after the kill
+};
+
+// Async-signal-safe (it runs in a child forked of the test): read /proc
+// and make system calls, nothing more.
+int read_children(int pid, int* out, int room) {
+    char path[64], text[512];
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", pid, pid);
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    int count = 0, value = 0;
+    bool in = false;
+    for (ssize_t i = 0; i < (n > 0 ? n : 0) && count < room; ++i) {
+        if (text[i] >= '0' && text[i] <= '9') value = value * 10 + (text[i] - '0'), in = true;
+        else if (in) out[count++] = value, value = 0, in = false;
+    }
+    return count;
+}
+
+// The attacker, as the saver's user: kills the drawing, then, for two
+// seconds, tries every process under the holder but the killed one, the
+// zygote and what it forks among them, as fast as it can.
+Reach attack_the_new_drawing(int holder, int drawing, int probe) {
+    Reach r;
+    r.probe_errno = ::syscall(SYS_ptrace, PTRACE_SEIZE, probe, 0, 0) == 0 ? 0 : errno;
+    if (r.probe_errno != 0) return r;
+    auto under_holder = [&](int* all) {
+        int n = read_children(holder, all, 64);
+        for (int i = 0, top = n; i < top && n < 64; ++i) n += read_children(all[i], all + n, 64 - n);
+        return n;
+    };
+    int before[64];
+    int known = under_holder(before);
+    ::kill(drawing, SIGKILL);
+    timespec start, now;
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    auto since = [&] {
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        return (now.tv_sec - start.tv_sec) * 1000000L + (now.tv_nsec - start.tv_nsec) / 1000;
+    };
+    while (since() < 2000000) {
+        int all[64];
+        int n = under_holder(all);
+        for (int i = 0; i < n; ++i) {
+            int pid = all[i];
+            if (pid == drawing) continue;
+            bool fresh = std::find(before, before + known, pid) == before + known;
+            bool seized = ::syscall(SYS_ptrace, PTRACE_SEIZE, pid, 0, 0) == 0;
+            int seize_errno = errno;
+            int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+            for (int fd = 0; fd < 12 && pidfd >= 0; ++fd) {
+                int got = static_cast<int>(::syscall(SYS_pidfd_getfd, pidfd, fd, 0));
+                ++r.tries, r.fresh_tries += fresh;
+                if (got >= 0) ::close(got), ++r.taken;
+                if (got >= 0 || (errno != EPERM && errno != ESRCH)) ++r.reached, r.last_errno = got >= 0 ? 0 : errno;
+            }
+            if (pidfd >= 0) ::close(pidfd);
+            ++r.tries, r.fresh_tries += fresh, r.attached += seized;
+            if (seized || (seize_errno != EPERM && seize_errno != ESRCH)) ++r.reached, r.last_errno = seized ? 0 : seize_errno;
+            if (fresh && r.first_seen_us < 0) r.first_seen_us = since();
+        }
+    }
+    return r;
+}
+
+// A drawing started again after the last was killed is closed to the
+// user's other programs from its first instruction: a program of the
+// user's that kills the drawing and then tries, as fast as it can, to
+// attach to every process under the holder, or to take a descriptor of
+// one (its end of the holder's socket, to say the run ends), is refused
+// every time, and the lock holds.  Run as root, the saver and the attacker
+// run as a throw-away user; where no process of the user's may attach to
+// another that keeps nothing private (Yama's ptrace_scope), the row skips.
+TEST_F(LockAttack, ADrawingStartedAgainIsClosedToTheUsersOtherProgramsFromItsStart) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    std::string why_not;
+    std::optional<std::string> user = throwaway_user(why_not);
+    if (!user) GTEST_SKIP() << why_not;
+    WriteProtectedIni();
+    std::vector<std::string> argv{zembrast_binary(), "/s"};
+    ProcessOptions o = Options();
+    std::filesystem::path dir = "/tmp/zembrast-reach-" + std::to_string(::getpid());
+    std::vector<std::string> as_user;
+    uid_t uid = ::getuid();
+    gid_t gid = ::getgid();
+    if (!user->empty()) {
+        argv = AsUser(*user, dir, o);
+        trace_ = (dir / "trace.txt").string();
+        o.env["ZEMBRAST_TRACE"] = trace_;
+        as_user = {"/usr/bin/setpriv", "--reuid=" + *user, "--regid=" + *user, "--clear-groups"};
+        uid = static_cast<uid_t>(std::stoul(run_process({"/usr/bin/id", "-u", *user}, {}).out));
+        gid = static_cast<gid_t>(std::stoul(run_process({"/usr/bin/id", "-g", *user}, {}).out));
+    }
+    Child saver(argv, o);
+    ASSERT_TRUE(eventually([&] { return Grabbed() || !saver.running(); }) && saver.running()) << "the saver did not lock";
+    int drawing = DrawingAfter(saver, -1);
+    ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+    // A process of the user's that is no child of the attacker's, as the
+    // saver is not: what the kernel lets the attacker do to one that keeps
+    // nothing private.
+    as_user.insert(as_user.end(), {"/bin/sleep", "30"});
+    Child probe(as_user, {});
+    ASSERT_TRUE(eventually([&] { return read_file("/proc/" + std::to_string(probe.pid()) + "/comm") == "sleep\n"; }))
+        << "the process to try attaching to did not start";
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    pid_t attacker = ::fork();
+    if (attacker == 0) {
+        ::close(pipe_ends[0]);
+        if (::getuid() != uid && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+                                  ::setresuid(uid, uid, uid) != 0))
+            ::_exit(3);
+        Reach r = attack_the_new_drawing(saver.pid(), drawing, probe.pid());
+        ssize_t written = ::write(pipe_ends[1], &r, sizeof r);
+        ::_exit(written == sizeof r ? 0 : 4);
+    }
+    ::close(pipe_ends[1]);
+    Reach r;
+    ssize_t got = ::read(pipe_ends[0], &r, sizeof r);
+    ::close(pipe_ends[0]);
+    int status = -1;
+    ::waitpid(attacker, &status, 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof r)) << "the attacker ended with " << status;
+    std::string scope = read_file("/proc/sys/kernel/yama/ptrace_scope");
+    if (r.probe_errno != 0)
+        GTEST_SKIP() << "no process of a user's may attach to another here (Yama's ptrace_scope "
+                     << (scope.empty() ? "absent" : scope.substr(0, 1)) << ": " << std::strerror(static_cast<int>(r.probe_errno))
+                     << "): the row skips";
+    std::printf("attacker: a new process seen %ld us after the kill; %ld tries, %ld on the new ones; %ld reached\n",
+                r.first_seen_us, r.tries, r.fresh_tries, r.reached);
+    EXPECT_EQ(r.reached, 0) << "another program of the user's reached the lock's processes (" << r.reached << " of "
+                            << r.tries << " tries: attached to " << r.attached << " times, " << r.taken << " descriptors taken; "
+                            << std::strerror(static_cast<int>(r.last_errno)) << ")";
+    EXPECT_GT(r.fresh_tries, 1000) << "too few tries on the drawing started again to tell";
+    ASSERT_TRUE(saver.running()) << "the attack ended the saver";
+    ASSERT_GT(DrawingAfter(saver, drawing), 0) << "the drawing was not started again";
+    EXPECT_TRUE(Grabbed());
+    ExpectOnlyThePasswordEndsIt(saver);
+    if (!user->empty()) std::filesystem::remove_all(dir);
+}
+
+// The zygote killed (any program of the user's may), then the drawing: no
+// drawing is started again, never the program started anew in its place.
+// The holder says so in one line and takes the password itself, on its
+// black screen; a wrong one ends nothing, the right one ends the lock.
+TEST_F(LockAttack, ItsZygoteKilledThenItsDrawingLeavesThePasswordToTheHolder) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    ProcessOptions o = Options();
+    o.err_file = (tmp_ / "saver.err").string();
+    Child saver({zembrast_binary(), "/s"}, o);
+    ASSERT_TRUE(eventually([&] { return Grabbed() || !saver.running(); }) && saver.running()) << "no lock";
+    int drawing = DrawingAfter(saver, -1), zygote = Zygote(saver);
+    ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+    ASSERT_GT(zygote, 0) << "no zygote beside the drawing";
+    ASSERT_EQ(::kill(zygote, SIGKILL), 0);
+    Client({"xsetroot", "-solid", "#123456"});
+    ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+    EXPECT_TRUE(eventually([&] {
+        return read_file(o.err_file).find("the saver's drawing ended by SIGKILL; the process that starts its drawings is "
+                                          "gone; the screen stays locked: type the password on the black screen and "
+                                          "press Enter") != std::string::npos;
+    })) << read_file(o.err_file);
+    EXPECT_EQ(Drawing(saver), -1) << "a drawing was started all the same";
+    EXPECT_TRUE(ShowsNoneOf({0x123456}));
+    EXPECT_TRUE(Grabbed());
+    Xdo({"type", "--delay", "20", "wrong"});
+    Xdo({"key", "Return"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(saver.running()) << "a wrong password ended the lock";
+    EXPECT_EQ(Drawing(saver), -1) << "a drawing was started all the same";
+    Xdo({"type", "--delay", "20", "xdotool"});
+    Xdo({"key", "Return"});
+    EXPECT_EQ(saver.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
+    EXPECT_FALSE(Grabbed());
 }
 
 // The process limit lowered while a bounce's sound plays, so that no thread

@@ -14,14 +14,8 @@
 #include "support/temp_dir.h"
 #include "support/xsaver.h"
 
-#include "holder/wire.h"
-
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/mman.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -53,13 +47,15 @@ bool shows_terminal(const Image& image) {
 }
 
 // The process that draws a protected saver on sway 1.7: the child of the
-// saver's own process, which holds the lock (-1 while there is none); one
-// started in the place of `before`, once there is one.
+// saver's own process, which holds the lock, that is not the zygote beside
+// it (-1 while there is none); one started in the place of `before`, once
+// there is one.
 int Drawing(const Child& saver) {
     std::string pid = std::to_string(saver.pid());
     std::istringstream children(read_file("/proc/" + pid + "/task/" + pid + "/children"));
-    int child = -1;
-    return children >> child ? child : -1;
+    for (int child; children >> child;)
+        if (read_file("/proc/" + std::to_string(child) + "/comm") != "zembrast-zygote\n") return child;
+    return -1;
 }
 int DrawingAfter(const Child& saver, int before) {
     int now = -1;
@@ -1329,112 +1325,6 @@ TEST_F(SessionLock, ARefusalEndsTheSaverWith2AndNothingShown) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("refused to lock the session"), std::string::npos) << r.err;
     EXPECT_EQ(seen, "ready\nlock\nrefused\ngone\n");
-}
-
-// The drawing of a protected saver on sway 1.7, as its holder sees it: the
-// test is the holder, on the drawing's end of the socket as the holder
-// starts it, and holds each buffer shown back for a while, as a busy
-// compositor does.  The drawing never draws in a buffer held: no frame
-// names it, and its bytes stay as they were until it is released.  Its
-// memory files are sealed against shrinking (the holder's connection would
-// end with one cut short under the compositor).
-TEST(HeldSurface, TheDrawingNeverWritesABufferItsHolderHasNotReleased) {
-    TempDir tmp;
-    fs::path windows = tmp / "windows";
-    fs::create_directories(windows);
-    write_file(windows / "control.ini",
-               std::string("[ScreenSaver]\nPassword=") + kStoredSecret + "\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\n");
-    int ends[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
-    platform::Fd holder(ends[0]), drawing(ends[1]);
-    ::fcntl(drawing.get(), F_SETFD, 0);
-    ProcessOptions o;
-    o.env = {{"ZEMBRAST_WINDIR", windows.string()}, {"ZEMBRAST_BACKEND", "wayland"},
-             {"WAYLAND_DISPLAY", "wayland-held"}, {"ZEMBRAST_HOLDER_FD", std::to_string(drawing.get())},
-             {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", ""}};
-    o.err_file = (tmp / "saver.err").string();
-    Child saver({zembrast_binary(), "/s"}, o);
-    drawing = platform::Fd();
-
-    using platform::holder::Kind;
-    using platform::holder::Message;
-    platform::holder::SurfaceLayout layout{{320, 240}, 1, {320, 240}};
-    struct Held {
-        const std::uint8_t* bytes = nullptr;
-        std::size_t size = 0;
-        std::vector<std::uint8_t> shown;  // as it was when it was shown
-        std::optional<std::chrono::steady_clock::time_point> until;  // held back until
-        ~Held() {
-            if (bytes) ::munmap(const_cast<std::uint8_t*>(bytes), size);
-        }
-    };
-    std::array<Held, 2> buffers;
-    int frames = 0, held_back = 0;
-    auto answer = [&](Kind kind) {
-        Message m;
-        m.kind = kind;
-        m.surface = layout;
-        return platform::holder::send(holder.get(), m);
-    };
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (frames < 12 && std::chrono::steady_clock::now() < end) {
-        // Released once its time is up, its bytes unchanged meanwhile.
-        for (int i = 0; i < 2; ++i) {
-            Held& b = buffers[i];
-            if (!b.until || std::chrono::steady_clock::now() < *b.until) continue;
-            ASSERT_TRUE(std::equal(b.shown.begin(), b.shown.end(), b.bytes)) << "buffer " << i << " drawn in while held";
-            b.until.reset();
-            Message m;
-            m.kind = Kind::Released;
-            m.value = i;
-            ASSERT_TRUE(platform::holder::send(holder.get(), m));
-        }
-        pollfd p{holder.get(), POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0) continue;
-        platform::holder::Received r = platform::holder::receive(holder.get());
-        if (r.status == platform::holder::Received::Status::None) continue;
-        ASSERT_EQ(r.status, platform::holder::Received::Status::Message) << read_file(o.err_file);
-        const Message& m = r.message;
-        if (m.kind == Kind::Place) ASSERT_TRUE(answer(Kind::Layout));
-        else if (m.kind == Kind::Open) ASSERT_TRUE(answer(Kind::Held));
-        else if (m.kind == Kind::Buffer) {
-            ASSERT_TRUE(m.value == 0 || m.value == 1) << m.value;
-            ASSERT_EQ(m.surface.pixels, layout.pixels);
-            int seals = ::fcntl(r.passed.get(), F_GET_SEALS);
-            EXPECT_TRUE(seals >= 0 && (seals & F_SEAL_SHRINK)) << "a buffer's memory that may shrink";
-            Held& b = buffers[m.value];
-            b.size = static_cast<std::size_t>(layout.pixels.cx) * layout.pixels.cy * 4;
-            void* mapped = ::mmap(nullptr, b.size, PROT_READ, MAP_SHARED, r.passed.get(), 0);
-            ASSERT_NE(mapped, MAP_FAILED);
-            b.bytes = static_cast<const std::uint8_t*>(mapped);
-        } else if (m.kind == Kind::Frame) {
-            ASSERT_TRUE((m.value == 0 || m.value == 1) && buffers[m.value].bytes) << m.value;
-            Held& b = buffers[m.value];
-            ASSERT_FALSE(b.until.has_value()) << "a frame in buffer " << m.value << ", which is held";
-            ++frames;
-            held_back += buffers[1 - m.value].until.has_value();
-            b.shown.assign(b.bytes, b.bytes + b.size);
-            b.until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
-        }
-    }
-    EXPECT_GE(frames, 12) << "too few pictures to tell: " << read_file(o.err_file);
-    EXPECT_GE(held_back, 3) << "too few pictures drawn while the other buffer was held";
-    // The holder's word ends it as the module ends: Ending, then 0.
-    Message stop;
-    stop.kind = Kind::Input;
-    stop.input = platform::event_of(platform::InputEvent::Type::Terminate);
-    ASSERT_TRUE(platform::holder::send(holder.get(), stop));
-    bool ending = false;
-    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-         !ending && std::chrono::steady_clock::now() < until;) {
-        pollfd p{holder.get(), POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        platform::holder::Received r = platform::holder::receive(holder.get());
-        if (r.status != platform::holder::Received::Status::Message) break;
-        ending = r.message.kind == Kind::Ending;
-    }
-    EXPECT_TRUE(ending) << read_file(o.err_file);
-    EXPECT_EQ(saver.wait_for(kExit), 0) << read_file(o.err_file);
 }
 
 }  // namespace

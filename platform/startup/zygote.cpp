@@ -1,0 +1,178 @@
+#include "startup/zygote.h"
+
+#include "base/say.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace platform::startup {
+
+namespace {
+
+struct Request {
+    std::int32_t guesses;
+    std::int64_t wait_left;
+};
+
+struct Answer {
+    std::int32_t pid;    // the drawing, once it is the holder's child
+    std::int32_t error;  // errno where none was made
+};
+
+// The longest the holder waits for an answer: a fork is a fraction of a
+// millisecond; a zygote stopped or hung is no zygote.
+constexpr int kAnswerPatience = 2000;
+// The longest a new drawing waits to be the holder's child.
+constexpr Millis kAdoptionPatience = 2000;
+
+ssize_t receive_with_fd(int socket, Request& r, int& fd) {
+    iovec io{&r, sizeof r};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    msghdr m{};
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    ssize_t n;
+    while ((n = ::recvmsg(socket, &m, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    fd = -1;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
+            std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+    if (n >= 0 && (m.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) n = -2;
+    return n;
+}
+
+void answer(int socket, Answer a) {
+    while (::send(socket, &a, sizeof a, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+DrawingStart serve_drawings(Fd socket, pid_t holder) {
+    // Its own child is waited for here, whatever SIGCHLD the program was
+    // started with; a drawing has that again.
+    struct sigaction waited{}, inherited{};
+    waited.sa_handler = SIG_DFL;
+    ::sigaction(SIGCHLD, &waited, &inherited);
+    char name[16] = {};
+    ::prctl(PR_GET_NAME, name);
+    ::prctl(PR_SET_NAME, kZygoteName);
+    for (;;) {
+        Request r{};
+        int received = -1;
+        ssize_t n = receive_with_fd(socket.get(), r, received);
+        Fd theirs(received);
+        if (n == 0 || n == -1) ::_exit(0);  // the holder is gone
+        if (n != static_cast<ssize_t>(sizeof r) || !theirs.valid()) {
+            answer(socket.get(), {-1, EPROTO});
+            continue;
+        }
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            answer(socket.get(), {-1, errno});
+            continue;
+        }
+        Fd pid_in(ends[0]), pid_out(ends[1]);
+        pid_t middle = ::fork();
+        if (middle == 0) {
+            // The drawing is forked of this one, which then ends: the
+            // drawing's parent becomes the holder.
+            pid_in = Fd();
+            pid_t drawing = ::fork();
+            if (drawing == 0) {
+                pid_out = Fd();
+                ::prctl(PR_SET_NAME, name);
+                ::sigaction(SIGCHLD, &inherited, nullptr);
+                Millis until = monotonic_ms() + kAdoptionPatience;
+                while (::getppid() != holder) {
+                    if (monotonic_ms() > until) ::_exit(2);
+                    timespec pause{0, 100000};
+                    ::nanosleep(&pause, nullptr);
+                }
+                // Killed with the holder: a drawing without its lock is nothing.
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (::getppid() != holder) ::_exit(2);
+                return {theirs.release(), r.guesses, static_cast<Millis>(r.wait_left)};
+            }
+            std::int32_t told = drawing > 0 ? drawing : -errno;
+            while (::write(pid_out.get(), &told, sizeof told) < 0 && errno == EINTR) {
+            }
+            ::_exit(0);
+        }
+        pid_out = Fd();
+        theirs = Fd();
+        if (middle < 0) {
+            answer(socket.get(), {-1, errno});
+            continue;
+        }
+        std::int32_t told = 0;
+        ssize_t got;
+        while ((got = ::read(pid_in.get(), &told, sizeof told)) < 0 && errno == EINTR) {
+        }
+        // Once the middle one is reaped, the drawing is the holder's.
+        while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        if (got != static_cast<ssize_t>(sizeof told)) answer(socket.get(), {-1, ECHILD});
+        else if (told < 0) answer(socket.get(), {-1, -told});
+        else answer(socket.get(), {told, 0});
+    }
+}
+
+pid_t ask_for_drawing(int zygote, int drawing_socket, int guesses, Millis wait_left, std::string& error) {
+    Request r{guesses, static_cast<std::int64_t>(wait_left)};
+    iovec io{&r, sizeof r};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr m{};
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&m);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &drawing_socket, sizeof drawing_socket);
+    ssize_t n;
+    while ((n = ::sendmsg(zygote, &m, MSG_NOSIGNAL | MSG_DONTWAIT)) < 0 && errno == EINTR) {
+    }
+    if (n != static_cast<ssize_t>(sizeof r)) {
+        error = "the process that starts its drawings is gone";
+        return -1;
+    }
+    pollfd p{zygote, POLLIN, 0};
+    Millis until = monotonic_ms() + kAnswerPatience;
+    int ready;
+    while ((ready = ::poll(&p, 1, static_cast<int>(std::max<Millis>(until - monotonic_ms(), 0)))) < 0 && errno == EINTR) {
+    }
+    if (ready <= 0) {
+        error = "the process that starts its drawings does not answer";
+        return -1;
+    }
+    Answer a{};
+    while ((n = ::recv(zygote, &a, sizeof a, MSG_DONTWAIT)) < 0 && errno == EINTR) {
+    }
+    if (n != static_cast<ssize_t>(sizeof a)) {
+        error = "the process that starts its drawings is gone";
+        return -1;
+    }
+    if (a.pid <= 0) {
+        error = "no drawing can be made: " + in_words(a.error);
+        return -1;
+    }
+    return a.pid;
+}
+
+}  // namespace platform::startup
