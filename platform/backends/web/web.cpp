@@ -93,6 +93,7 @@ public:
         }
         if (!dirty.empty()) zembrast_page_presented();
     }
+
     void warp_cursor(Point) override {}
     void show_cursor(bool visible) override { zembrast_page_cursor(visible ? 1 : 0); }
     void show_keyboard(Typing typing) override { zembrast_page_keyboard(static_cast<int>(typing)); }
