@@ -16,7 +16,10 @@
 // each reading).  The page's figures over the bare page's, the median of
 // each round's ratio.  And the page's sizes, raw and gzipped.
 //
-//   PAGE (build-web/page), NATIVE (build/zembrast), CHROMIUM (chromium on PATH)
+// With BEFORE set to another build's page (one of main's, say), that page
+// takes its turn in each round too, and the page is given over it as well.
+//
+//   PAGE (build-web/page), BEFORE (none), NATIVE (build/zembrast), CHROMIUM (chromium on PATH)
 // Needs the page built (web/build.sh) and tests/web's node modules (npm ci).
 'use strict';
 const child = require('child_process');
@@ -31,6 +34,7 @@ const {serve} = require(path.join(root, 'web/serve'));
 const seconds = Number(process.argv[2] || 10), rounds = Number(process.argv[3] || 3);
 const [width, height] = (process.argv[4] || '1280x720').split('x').map(Number);
 const page = path.resolve(process.env.PAGE || path.join(root, 'build-web/page'));
+const before = process.env.BEFORE ? path.resolve(process.env.BEFORE) : null;
 const native = process.env.NATIVE || path.join(root, 'build/zembrast');
 const chromium = process.env.CHROMIUM ||
   (process.env.PATH || '').split(':').map(d => path.join(d, 'chromium')).find(f => fs.existsSync(f));
@@ -138,16 +142,20 @@ async function nativeRound(display) {
   const browser = await puppeteer.launch({executablePath: chromium, headless: true, args,
                                           userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'zembrast-chromium-'))});
   const url = `http://127.0.0.1:${server.address().port}/`;
-  const pages = [], bares = [], natives = [];
+  const beforeServer = before ? await serve(before, 0) : null;
+  const beforeUrl = before ? `http://127.0.0.1:${beforeServer.address().port}/` : null;
+  const pages = [], befores = [], bares = [], natives = [];
   try {
     for (let r = 0; r < rounds; ++r) {
       pages.push(await pageRound(browser, url + '?start=saver'));
+      if (before) befores.push(await pageRound(browser, beforeUrl + '?start=saver'));
       bares.push(await pageRound(browser, url + 'bare.html'));
       natives.push(await nativeRound(display));
     }
   } finally {
     await browser.close();
     server.close();
+    if (beforeServer) beforeServer.close();
     xvfb.kill();
   }
   const m = key => median(pages.map(p => p[key]));
@@ -160,6 +168,16 @@ async function nativeRound(display) {
   console.log(`  all of Chromium, the bare   ${median(bares.map(b => b.all)).toFixed(2)} ms/s`);
   const ratio = key => median(pages.map((p, i) => p[key] / bares[i][key])).toFixed(2);
   console.log(`  the page / the bare page, medians of the rounds: main thread ${ratio('main')}x, all of Chromium ${ratio('all')}x`);
+  if (before) {
+    const over = key => median(pages.map((p, i) => p[key] / befores[i][key])).toFixed(2);
+    const b = key => median(befores.map(p => p[key])).toFixed(2);
+    console.log(`  the page before (${path.relative(root, before) || before}): main thread ${b('main')} ms/s, ` +
+                `all of Chromium ${b('all')} ms/s, ${b('fps')} frames a second`);
+    console.log(`  the before page / the bare page: main thread ` +
+                `${median(befores.map((p, i) => p.main / bares[i].main)).toFixed(2)}x, all of Chromium ` +
+                `${median(befores.map((p, i) => p.all / bares[i].all)).toFixed(2)}x`);
+    console.log(`  the page / the page before: main thread ${over('main')}x, all of Chromium ${over('all')}x`);
+  }
   console.log(`  time between frames         ${m('period').toFixed(1)} ms`);
   console.log(`  native saver (X11, Xvfb) CPU ${median(natives.map(n => n.cpu)).toFixed(2)} ms/s, peak RSS ${median(natives.map(n => n.peak)).toFixed(1)} MB`);
   for (const f of ['zembrast.wasm', 'zembrast.js']) {

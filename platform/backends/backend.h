@@ -10,6 +10,7 @@
 //   present          nothing (snapshots read the screen) the changed rectangles put from shared memory, or a flush
 //   lend_screen      none                                that shared memory, at scale 1
 //   keep_screen      none                                the saver's window on the server (its fills and copies)
+//   lend_picture     none                                none
 //   cursor_position  none: the screen's centre           the pointer at the start
 //   warp_cursor      nothing (the platform owns it)      the X server's pointer, moved
 //   show_cursor      nothing                             the window's (and the grab's) cursor
@@ -19,8 +20,9 @@
 //
 // The Wayland backend (backends/wayland) implements them on the
 // compositor's own protocols: its clock the system's monotonic one, its
-// wait a poll of the compositor's socket, its present a copy into shared
-// memory, its pointer the compositor's (which it cannot warp), its sound
+// wait a poll of the compositor's socket, its present a commit of the
+// shared-memory buffer it lends the platform for each picture (lend_picture,
+// at scale 1; a copy into one, else), its pointer the compositor's (which it cannot warp), its sound
 // SDL's audio, its end_run the unlocking of the session.
 //
 // The web backend (backends/web) implements them on a page: its clock the
@@ -106,6 +108,7 @@ struct RunStopped {
 struct ScreenMemory {
     std::uint32_t* pixels;
     int stride;
+    bool black = false;  // nothing but black in it, never written
 };
 
 // A bitmap as GDI holds it, for a host that keeps copies of bitmaps:
@@ -176,6 +179,15 @@ public:
     // it back with a ScreenResized event, before the memory goes: from then
     // on GDI draws in memory of its own again, until lent anew.
     virtual std::optional<ScreenMemory> lend_screen() { return std::nullopt; }
+    // Lends GDI the memory of its next picture, where the host shows one
+    // picture while the next is drawn (a compositor's buffers): asked before
+    // GDI first draws in or reads the screen after a present, memory that
+    // holds the screen as presented (`screen`, its pixels still in the
+    // memory lent before, or GDI's own).  It is GDI's until the next
+    // present, the host's again from then on.  None where the host has none
+    // to lend now: GDI draws in memory of its own then, into which it has
+    // copied the screen if that was a picture lent.
+    virtual std::optional<ScreenMemory> lend_picture(const Screen&) { return std::nullopt; }
     // Keeps the screen for GDI, black now, where the host can and it is
     // worth it (asked before a present while the screen is still all
     // black); valid until taken back by GDI or by a ScreenResized event.

@@ -46,7 +46,8 @@ void Gdi::resize_screen(Size screen) { own_screen(screen); }
 void Gdi::own_screen(Size size) {
     screen_.kept_ = nullptr;
     screen_.surface_ = std::make_unique<Surface>(size.cx, size.cy);
-    screen_.lent_ = false;
+    screen_.lent_ = screen_.picture_ = false;
+    picture_due_ = false;
 }
 
 void Gdi::present() {
@@ -74,6 +75,38 @@ void Gdi::present() {
         screen_.surface_->clear_dirty();
         screen_.lent_ = true;
     }
+    // The picture presented is the host's now: the next is drawn in memory
+    // it lends for it, asked for when the drawing starts (by then a host
+    // that shows one picture while the next is drawn has let an older go).
+    picture_due_ = !screen_.lent_ || screen_.picture_;
+}
+
+void Gdi::next_picture() {
+    picture_due_ = false;
+    Surface& now = *screen_.surface_;
+    std::optional<ScreenMemory> m = session().backend().lend_picture(screen_);
+    std::unique_ptr<Surface> next;
+    if (m) {
+        next = std::make_unique<Surface>(now.width(), now.height(), m->pixels, m->stride, m->black);
+    } else if (screen_.picture_) {
+        // None to lend: the picture presented into memory of the platform's
+        // own (its black is there already).
+        next = std::make_unique<Surface>(now.width(), now.height());
+        const Surface& from = now;
+        for (int y = 0; y < from.height(); ++y) {
+            const Pixel* in = from.row(y);
+            int first = 0, last = from.width();
+            while (first < last && !in[first]) ++first;
+            while (last > first && !in[last - 1]) --last;
+            if (first < last) std::copy(in + first, in + last, next->row(y) + first);
+        }
+    } else {
+        return;
+    }
+    next->clear_dirty();
+    for (const Rect& r : now.dirty().rects()) next->mark_dirty(r);
+    screen_.surface_ = std::move(next);
+    screen_.lent_ = screen_.picture_ = m.has_value();
 }
 
 HGDIOBJ Gdi::stock_object(int index) const {
@@ -217,7 +250,7 @@ void Gdi::fill(DeviceContext& d, const Rect& logical, Pixel p) {
     Rect target = logical.offset(d.origin.x, d.origin.y);
     for (const Rect& c : d.clip.rects()) {
         if (!screen_.kept_) {
-            screen_.surface_->fill(target.intersect(c), p);
+            pixels().fill(target.intersect(c), p);
             continue;
         }
         Rect piece = target.intersect(c).intersect(screen_.surface_->bounds());
@@ -274,12 +307,13 @@ bool Gdi::copy(DeviceContext& dst, const Rect& logical, DeviceContext& src, Poin
             kept_dirty_ = kept_dirty_.unite(piece);
             continue;
         }
+        Surface& screen = pixels();
         for (int y = piece.top; y < piece.bottom; ++y) {
             int ly = y - dst.origin.y;
             const Pixel* in = row_of(ly) + (piece.left - dst.origin.x - dx);
-            std::copy(in, in + piece.width(), screen_.surface_->row(y) + piece.left);
+            std::copy(in, in + piece.width(), screen.row(y) + piece.left);
         }
-        screen_.surface_->mark_dirty(piece);
+        screen.mark_dirty(piece);
     }
     return true;
 }
@@ -370,6 +404,7 @@ Surface& Gdi::pixels() {
         kept_dirty_ = {};
         screen_.surface_->mark_dirty(screen_.surface_->bounds());
     }
+    if (picture_due_) next_picture();
     return *screen_.surface_;
 }
 

@@ -107,15 +107,20 @@ public:
 private:
     HGDIOBJ add_object(std::unique_ptr<Object> o);
     void changed(Object& bitmap) { bitmap.stamp = ++stamps_; }
-    // The screen's pixels, to read or to set one by one: taken back from
-    // the host that keeps them, the first time.
+    // The screen's pixels, to draw in or read: taken back from the host
+    // that keeps them, the first time; after a present, in the memory the
+    // host lends for the next picture.
     Surface& pixels();
+    // The memory of the next picture: the host's picture lent, or the
+    // platform's own.
+    void next_picture();
 
     // A screen of the size, in memory of the platform's own.
     void own_screen(Size size);
 
     Screen screen_;    // handed to the backend at each present; never moves
     Rect kept_dirty_;             // around what it was asked to draw since the last present
+    bool picture_due_ = false;    // presented: the next drawing asks for a picture to draw in
     std::uint64_t stamps_ = 0;
     std::unordered_map<WORD, std::unique_ptr<Object>> objects_;
     // Every DC made; those released wait in spare_dcs_ to be made again, as

@@ -26,7 +26,8 @@ public:
 
     enum class Holder {
         Own,   // memory of the platform's own
-        Lent,  // the host's memory (Backend::lend_screen), until a ScreenResized takes it back
+        Lent,  // the host's memory (Backend::lend_screen), until a ScreenResized takes it back;
+               // or its picture (Backend::lend_picture), until the next present
         Kept,  // the host keeps the pixels itself (Backend::keep_screen): here the size alone
     };
     Holder holder() const { return kept_ ? Holder::Kept : lent_ ? Holder::Lent : Holder::Own; }
@@ -41,6 +42,7 @@ private:
     friend class gdi::Gdi;
     std::unique_ptr<Surface> surface_;
     bool lent_ = false;           // the pixels are the host's memory
+    bool picture_ = false;        // lent a picture at a time
     KeptScreen* kept_ = nullptr;  // the host's, while it keeps the screen
 };
 

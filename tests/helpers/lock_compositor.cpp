@@ -19,6 +19,7 @@
 //   dropped OUTPUT                    the client let its lock surface go
 //   unlocked                          unlock_and_destroy
 //   held back N                       --hold-buffers: the releases held back, before `gone`
+//   kept N                            --keep-damaged: the pictures taken by their damage, before `gone`
 //   still locked                      the client went without unlocking: the session stays locked
 //   error TEXT                        a request out of order (the client is
 //                                     then told of a protocol error, as
@@ -30,7 +31,7 @@
 //                   [--protocol-error]
 //                   [--add-output-when-locked WxH] [--remove-output-when-locked N]
 //                   [--type KEYS] [--layout LAYOUT[(VARIANT)]] [--frame-delay MS] [--hold-buffers MS]
-//                   [--reconfigure-when-locked WxH] [--scale N] [--type-on-usr1]
+//                   [--reconfigure-when-locked WxH] [--scale N] [--type-on-usr1] [--keep-damaged]
 //
 // Every output is of scale N (1 unless told): a lock surface's size is its
 // output's over N, and a buffer of scale N is N times that.
@@ -40,6 +41,11 @@
 // A buffer is let go as soon as it is committed, or, with --hold-buffers,
 // held while shown and MS milliseconds after another replaces it, each
 // checked for a write between its commit and its release.
+// With --keep-damaged it keeps each surface's picture itself and takes from
+// each buffer committed only what the commit damaged, as sway's renderer
+// does with shared memory: a buffer that differs from that picture where it
+// was not damaged shows one thing here and another on a compositor that
+// reads it whole (an error).
 // KEYS are typed once the session is locked and every output shows its
 // surface (with --frame-delay, once drawn): letters and digits, "'" (the
 // apostrophe's key), and "\\" for Enter; with --type-on-usr1, only once
@@ -108,6 +114,15 @@ struct Surface {
     int scale = 1, pending_scale = 1;
     LockSurface* lock = nullptr;
     Held* current = nullptr;         // --hold-buffers: the one shown
+    // --keep-damaged: the damage since the last commit (in the surface's
+    // pixels, or the buffer's), and the picture kept.
+    struct Damage {
+        int x, y, w, h;
+        bool buffer;
+    };
+    std::vector<Damage> damage;
+    std::vector<std::uint32_t> kept;
+    int kept_width = 0, kept_height = 0;
 };
 
 struct State {
@@ -138,6 +153,8 @@ struct State {
     int scale = 1;                       // the outputs'
     bool type_on_usr1 = false;           // the keys wait for SIGUSR1
     bool usr1 = false;                   // it has come
+    bool keep_damaged = false;           // each picture taken from the buffer by its damage
+    int kept = 0;                        // pictures so taken
 };
 
 State state;
@@ -397,7 +414,46 @@ void surface_attach(wl_client*, wl_resource* r, wl_resource* buffer, std::int32_
     s.attached = true;
     if (buffer) s.constructed = true;
 }
-void surface_damage(wl_client*, wl_resource*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void surface_damage(wl_client*, wl_resource* r, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+    static_cast<Surface*>(wl_resource_get_user_data(r))->damage.push_back({x, y, w, h, false});
+}
+void surface_damage_buffer(wl_client*, wl_resource* r, std::int32_t x, std::int32_t y, std::int32_t w,
+                           std::int32_t h) {
+    static_cast<Surface*>(wl_resource_get_user_data(r))->damage.push_back({x, y, w, h, true});
+}
+// --keep-damaged: the buffer committed, where damaged, into the picture
+// kept; where not, it must be the picture already.
+void keep_damaged(Surface& s, wl_resource* buffer, const std::vector<Surface::Damage>& damage) {
+    wl_shm_buffer* shm = wl_shm_buffer_get(buffer);
+    if (!shm) return;
+    int w = wl_shm_buffer_get_width(shm), h = wl_shm_buffer_get_height(shm);
+    int stride = wl_shm_buffer_get_stride(shm) / 4;
+    std::vector<bool> damaged(static_cast<std::size_t>(w) * h, s.kept_width != w || s.kept_height != h);
+    for (const Surface::Damage& d : damage) {
+        long k = d.buffer ? 1 : s.scale;
+        long x0 = std::clamp<long>(d.x * k, 0, w), y0 = std::clamp<long>(d.y * k, 0, h);
+        long x1 = std::clamp<long>((static_cast<long>(d.x) + d.w) * k, 0, w);
+        long y1 = std::clamp<long>((static_cast<long>(d.y) + d.h) * k, 0, h);
+        for (long y = y0; y < y1; ++y)
+            for (long x = x0; x < x1; ++x) damaged[static_cast<std::size_t>(y) * w + x] = true;
+    }
+    s.kept.resize(static_cast<std::size_t>(w) * h);
+    s.kept_width = w;
+    s.kept_height = h;
+    wl_shm_buffer_begin_access(shm);
+    const auto* p = static_cast<const std::uint32_t*>(wl_shm_buffer_get_data(shm));
+    bool differs = false;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::size_t i = static_cast<std::size_t>(y) * w + x;
+            std::uint32_t now = p[static_cast<std::size_t>(y) * stride + x] & 0xFFFFFF;
+            if (!damaged[i] && now != s.kept[i]) differs = true;
+            s.kept[i] = now;
+        }
+    wl_shm_buffer_end_access(shm);
+    ++state.kept;
+    if (differs) say("error a buffer differs from the picture where its commit did not damage it");
+}
 void frame_gone(wl_resource* r) { std::erase(state.frames, r); }
 void surface_frame(wl_client* client, wl_resource*, std::uint32_t id) {
     wl_resource* cb = wl_resource_create(client, &wl_callback_interface, 1, id);
@@ -427,6 +483,8 @@ void surface_region(wl_client*, wl_resource*, wl_resource*) {}
 void surface_commit(wl_client*, wl_resource* r) {
     Surface& s = *static_cast<Surface*>(wl_resource_get_user_data(r));
     wl_resource* buffer = s.attached ? s.buffer : nullptr;  // the new one, if any
+    std::vector<Surface::Damage> damage = std::move(s.damage);
+    s.damage.clear();
     if (s.attached) s.has_buffer = buffer != nullptr;
     if (s.has_buffer) s.constructed = true;
     s.attached = false;
@@ -453,6 +511,7 @@ void surface_commit(wl_client*, wl_resource* r) {
                      "a buffer of " + std::to_string(w) + "x" + std::to_string(h) + " at scale " +
                          std::to_string(s.scale) + " for a lock surface of " + std::to_string(l.width) + "x" +
                          std::to_string(l.height));
+    if (state.keep_damaged) keep_damaged(s, buffer, damage);
     if (state.hold) hold(s, buffer);
     else wl_buffer_send_release(buffer);
     if (l.resizing && l.width == l.output->width / state.scale && l.height == l.output->height / state.scale) {
@@ -510,7 +569,7 @@ const struct wl_surface_interface kSurface = {.destroy = surface_destroy,
                                               .commit = surface_commit,
                                               .set_buffer_transform = surface_transform,
                                               .set_buffer_scale = surface_scale,
-                                              .damage_buffer = surface_damage,
+                                              .damage_buffer = surface_damage_buffer,
                                               .offset = surface_offset};
 
 void surface_gone(wl_resource* r) {
@@ -656,6 +715,7 @@ void client_gone(wl_listener* listener, void*) {
     delete w;
     if (client != state.client) return;
     if (state.hold) say("held back " + std::to_string(state.held_back));
+    if (state.keep_damaged) say("kept " + std::to_string(state.kept));
     // As ext-session-lock-v1 has it: a locker that dies leaves the session
     // locked (for good, here: the program ends).
     if (state.locked) say("still locked");
@@ -695,6 +755,7 @@ int main(int argc, char** argv) {
         else if (a == "--layout" && i + 1 < argc) layout = argv[++i];
         else if (a == "--frame-delay" && i + 1 < argc) state.frame_delay = std::atoi(argv[++i]);
         else if (a == "--hold-buffers" && i + 1 < argc) state.hold = std::atoi(argv[++i]);
+        else if (a == "--keep-damaged") state.keep_damaged = true;
         else if (a == "--reconfigure-when-locked" && i + 1 < argc) state.reconfigure = argv[++i];
         else if (a == "--scale" && i + 1 < argc) state.scale = std::max(1, std::atoi(argv[++i]));
         else if (a == "--type-on-usr1") state.type_on_usr1 = true;

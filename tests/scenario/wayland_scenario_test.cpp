@@ -148,6 +148,74 @@ TEST_F(WaylandScenario, OnSwayTheSaverCoversEveryOutputAndAKeyEndsIt) {
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }
 
+// The platform draws each picture in a buffer sway has let go, which lacks
+// what changed since it was last shown, two pictures before: shot after
+// shot, the output shows the picture whole, black all around -- no piece of
+// an older one left behind, none missing.  The picture moves 40 pixels a
+// step, more than its black margin, so that the one two steps before lies
+// beyond what the step itself draws.  At scale 1, where the platform draws
+// in the buffer itself, and at 2, where its screen is copied into one.
+TEST_F(WaylandScenario, OnSwayShotAfterShotShowsThePictureWholeOnBlack) {
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    fs::path ini = windows_ / "control.ini";
+    write_file(ini, "[ScreenSaver.ZEMBRAST]\nxVelocity=40\nSound=0\n");
+    compositor_->give(ini);
+    for (int scale : {1, 2}) {
+        compositor_->run({*find_program("swaymsg"), "output HEADLESS-1 scale " + std::to_string(scale)});
+        auto shows_picture = [&](int shot_number) {
+            Image shot = compositor_->shot("HEADLESS-1");
+            std::optional<Image> seen = scale == 1 ? std::optional<Image>(shot) : halved(shot);
+            if (seen && seen->width > 0 && find_picture(*seen)) return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << "scale " << scale << ", shot " << shot_number
+                                                 << ": not the picture whole on black";
+        };
+        auto saver = std::make_unique<Child>(Saver(), ProcessOptions{});
+        ASSERT_TRUE(eventually([&] { return shows_picture(0); })) << "scale " << scale << ": the picture never came";
+        for (int i = 1; i <= 25; ++i) EXPECT_TRUE(shows_picture(i));
+        saver->kill(SIGTERM);
+        EXPECT_EQ(saver->wait_for(kExit), 0);
+    }
+}
+
+// The password's prompt, typed in and put away: what is drawn once -- the
+// prompt, each letter in its field, the black where it was -- goes into
+// one buffer, and into the other, which lacked it, before the next picture
+// is drawn there: every shot shows the prompt whole while it is up, and
+// none of it once it has gone.
+TEST_F(WaylandScenario, OnSwayThePromptIsWholeWhileUpAndGoneOnceAway) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    Protect();
+    auto saver = StartSaver();
+    compositor_->type("a");
+    // The prompt's face, the grey of buttons and dialogs.
+    auto face = [](const Image& shot) { return std::count(shot.pixels.begin(), shot.pixels.end(), 0xC0C0C0u); };
+    long first = 0;
+    ASSERT_TRUE(eventually([&] { return (first = face(compositor_->shot("HEADLESS-1"))) > 2000; })) << "no prompt came";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Image before = compositor_->shot("HEADLESS-1");
+    first = face(before);
+    for (int i = 1; i <= 4; ++i) {
+        compositor_->type("b");
+        Image now;
+        EXPECT_TRUE(eventually([&] { return (now = compositor_->shot("HEADLESS-1")).pixels != before.pixels; }))
+            << "letter " << i << " not seen";
+        EXPECT_GE(face(now), first * 9 / 10) << "letter " << i << ": the prompt's face is " << face(now)
+                                             << " pixels, was " << first;
+        before = now;
+    }
+    compositor_->press("Escape");
+    EXPECT_TRUE(eventually([&] { return face(compositor_->shot("HEADLESS-1")) == 0; })) << "the prompt stayed";
+    for (int i = 1; i <= 20; ++i) {
+        long left = face(compositor_->shot("HEADLESS-1"));
+        EXPECT_EQ(left, 0) << "shot " << i << " after the prompt went: " << left << " pixels of its face";
+    }
+    EXPECT_TRUE(saver->running());
+    saver->kill(SIGKILL);
+}
+
 // The saver's picture memory shared with the compositor: the size of each
 // mapping of it, as the saver's own address space lists them.
 std::vector<long> shared_picture_sizes(int pid) {
@@ -703,11 +771,13 @@ TEST_F(WaylandScenario, OnSwayALockWhoseDrawingIsKilledCrashesOrStopsStaysLocked
         int next = -1;
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (std::chrono::steady_clock::now() < until && !seen) {
+            // The new drawing first, then the picture: one taken before the
+            // old drawing's was cleared is not the new one's.
+            next = Drawing(saver);
             Image shot = compositor_->shot("HEADLESS-1");
             ASSERT_FALSE(shows_terminal(shot)) << "the desktop shows";
             compositor_->run({*find_program("swaymsg"), "[app_id=terminal] focus"});
             compositor_->type("leak");
-            next = Drawing(saver);
             seen = next > 0 && next != drawing && shows_something(shot);
         }
         ASSERT_TRUE(seen) << "the drawing was not started again: " << read_file(o.err_file);
@@ -1214,18 +1284,25 @@ TEST_F(SessionLock, TheLockFollowsAReconfigureAndAnOutputsScale) {
 // (as one still reading it does), and the one it shows all the while (as
 // sway's pixman renderer does): the saver, at scale 1 as at scale 2, never
 // writes a buffer before it is let go -- it waits, and what it drew
-// meanwhile goes with the next picture.
+// meanwhile goes with the next picture.  And each buffer holds the whole
+// picture, not only what its commit damaged: the compositor keeps its own
+// and takes only the damage (as sway does), so a buffer that lacks what
+// changed since it was last shown differs from it.  Held 30 ms, the other
+// buffer is let go before the next picture (drawn in it, what changed
+// since copied in); held 100 ms, it is not.
 TEST_F(SessionLock, TheSaverNeverWritesABufferTheCompositorStillHolds) {
-    for (const char* scale : {"1", "2"}) {
-        std::string seen;
-        ProcessResult r = Run({"--output", "640x480", "--hold-buffers", "100", "--type", "a"}, seen, true,
-                              {{"ZEMBRAST_SCALE", scale}});
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(seen.find("error"), std::string::npos) << "scale " << scale << ": " << seen;
-        std::size_t at = seen.find("held back ");
-        ASSERT_NE(at, std::string::npos) << seen;
-        EXPECT_GE(std::atoi(seen.c_str() + at + 10), 3) << "scale " << scale << ": too few pictures to tell: " << seen;
-    }
+    for (const char* hold : {"30", "100"})
+        for (const char* scale : {"1", "2"}) {
+            std::string seen;
+            ProcessResult r = Run({"--output", "640x480", "--hold-buffers", hold, "--keep-damaged", "--type", "a"},
+                                  seen, true, {{"ZEMBRAST_SCALE", scale}});
+            std::string row = std::string("held ") + hold + " ms, scale " + scale + ": ";
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(seen.find("error"), std::string::npos) << row << seen;
+            std::size_t at = seen.find("held back ");
+            ASSERT_NE(at, std::string::npos) << seen;
+            EXPECT_GE(std::atoi(seen.c_str() + at + 10), 3) << row << "too few pictures to tell: " << seen;
+        }
 }
 
 // A lock the compositor ends as soon as it has locked: the reason in

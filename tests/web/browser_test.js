@@ -376,7 +376,16 @@ test.describe('the page on a phone in Chromium', {skip}, () => {
     // The gravity field, tapped after its "3": its text ends with the
     // caret there; Backspace of the touch keyboard, and a word composed.
     await tapCanvas(page, 196, 153);
+    await sleep(600);  // no double click
+    // Tapped again, the field that has the keyboard brings it back (put
+    // away, it comes back only for the typing element focused anew).
+    await page.evaluate(() => {
+      window.typingFocused = 0;
+      document.getElementById('typing').addEventListener('focus', () => { window.typingFocused++; });
+    });
+    await tapCanvas(page, 196, 153);
     await sleep(100);
+    assert.ok(await page.evaluate(() => window.typingFocused) > 0, 'the typing element focused anew for a tap');
     await page.keyboard.press('Backspace');
     await keyboardComposes(page, '12');
     await sleep(100);

@@ -27,7 +27,11 @@ std::unique_ptr<Buffer> Buffer::make(wl_shm* shm, Size size, std::string& error,
     }
     // The compositor may trust its size: it cannot shrink under it.
     ::fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_SEAL);
-    void* p = ::mmap(nullptr, b->bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
+    // Its pages made at once, in one call: the picture comes to touch every
+    // one of them (a row is less than two pages, and the picture crosses
+    // every row), and one fault at a time, as it reaches them, costs many
+    // times more.
+    void* p = ::mmap(nullptr, b->bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd.get(), 0);
     if (p == MAP_FAILED) {
         error = std::string("no shared memory for the screen: ") + std::strerror(errno);
         return nullptr;

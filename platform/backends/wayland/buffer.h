@@ -1,6 +1,8 @@
 // A picture in memory shared with the compositor (wl_shm): 32-bit pixels
 // 0x00RRGGBB, as the platform draws them (or with alpha, for the pointer's).  The compositor reads it from the
 // commit that shows it until it says it has let it go; meanwhile it is busy.
+// New, it is black (its pages zeros, and none of them the saver's until
+// written).
 #pragma once
 
 #include "base/geometry.h"
@@ -24,6 +26,7 @@ public:
 
     Size size() const { return size_; }
     std::uint32_t* row(int y) { return pixels_ + static_cast<std::size_t>(y) * size_.cx; }
+    const std::uint32_t* row(int y) const { return pixels_ + static_cast<std::size_t>(y) * size_.cx; }
     wl_buffer* buffer() const { return buffer_; }
     bool busy() const { return busy_; }
     // Hands it to the surface for its next commit.

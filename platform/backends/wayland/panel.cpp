@@ -3,6 +3,7 @@
 #include "viewporter-client.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace platform::wayland {
@@ -28,16 +29,91 @@ void Panel::configure(Size given, Size wanted, int buffer_scale) {
     // Every buffer is of the old size: all of the next picture is new.
     for (Slot& s : slots_) s.whole = true;
     whole_pending_ = true;
+    lent_ = -1;
+}
+
+namespace {
+
+// Past a few pieces, one box: a region a picture moving over the screen
+// adds to at every step stays short.
+void add_bounded(Region& region, const Rect& r) {
+    region.add(r);
+    if (region.rects().size() > 32) {
+        Rect b = region.bounds();
+        region.clear();
+        region.add(b);
+    }
+}
+
+void fill(Buffer& b, const Rect& r, std::uint32_t colour) {
+    for (int y = r.top; y < r.bottom; ++y) std::fill(b.row(y) + r.left, b.row(y) + r.right, colour);
+}
+
+// The part r of one buffer into another of its size.
+void copy(const Buffer& from, Buffer& to, const Rect& r0) {
+    Rect r = r0.intersect({0, 0, to.size().cx, to.size().cy});
+    for (int y = r.top; y < r.bottom; ++y) std::copy_n(from.row(y) + r.left, r.width(), to.row(y) + r.left);
+}
+
+// The part r of the screen into the buffer, each pixel a square of
+// `scale`.  Onto black (sparse), only what is not black is written: the
+// pages of a new buffer that stay black stay no one's.  The box around
+// what is not black, when asked.
+Rect put(const PixelView& screen, Buffer& b, const Rect& r0, int scale, bool sparse, bool box = false) {
+    Rect r = r0.intersect(screen.bounds()).intersect({0, 0, b.size().cx / scale, b.size().cy / scale});
+    Rect seen;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const std::uint32_t* src = screen.row(y) + r.left;
+        std::uint32_t* dst = b.row(y * scale) + r.left * scale;
+        int first = -1, last = -1;
+        if (sparse || box)
+            for (int x = 0; x < r.width(); ++x)
+                if (src[x]) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+        if (box && first >= 0) seen = seen.unite({r.left + first, y, r.left + last + 1, y + 1});
+        int from = 0, to = r.width();
+        if (sparse) {
+            if (first < 0) continue;
+            from = first;
+            to = last + 1;
+        }
+        if (scale == 1) std::copy(src + from, src + to, dst + from);
+        else
+            for (int x = from; x < to; ++x) std::fill_n(dst + x * scale, scale, src[x]);
+        for (int k = 1; k < scale; ++k)
+            std::copy(dst + from * scale, dst + to * scale, b.row(y * scale + k) + (r.left + from) * scale);
+    }
+    return seen;
+}
+
+}  // namespace
+
+void Panel::changed(const Rect& r, const Slot* in) {
+    for (Slot& s : slots_)
+        if (&s != in) add_bounded(s.stale, r);
+    add_bounded(painted_, r);
+}
+
+void Panel::make_buffer(Slot& slot) {
+    std::string error;
+    slot.buffer.reset();  // the old one's memory goes first (if no one draws in it)
+    slot.buffer = Buffer::make(connection_.shm, pixels(), error);
+    if (!slot.buffer) throw RunStopped{2, "zembrast: " + error};
+    slot.whole = true;
+    slot.fresh = true;
+    slot.stale.clear();
 }
 
 void Panel::present(const PixelView& screen, const Region& dirty, int scale, bool whole) {
     black_ = false;
+    lent_ = -1;  // the platform draws in memory of its own
     Region d = dirty;
     d.intersect(screen.bounds());
     for (const Rect& r : d.rects()) {
-        Rect p{r.left * scale, r.top * scale, r.right * scale, r.bottom * scale};
-        damage_.add(p);
-        for (Slot& s : slots_) s.stale.add(r);
+        damage_.add({r.left * scale, r.top * scale, r.right * scale, r.bottom * scale});
+        changed(r, nullptr);
     }
     if (whole) {
         whole_pending_ = true;
@@ -49,6 +125,8 @@ void Panel::present(const PixelView& screen, const Region& dirty, int scale, boo
 void Panel::present_black() {
     black_ = true;
     whole_pending_ = true;
+    lent_ = -1;
+    painted_.clear();
     for (Slot& s : slots_) s.whole = true;
     if (!connection_.viewporter) {
         commit(nullptr, 1);
@@ -63,8 +141,10 @@ void Panel::present_black() {
         std::string error;
         pixel_ = Buffer::make(connection_.shm, {4, 4}, error);
         if (!pixel_) throw RunStopped{2, "zembrast: " + error};
-        for (int y = 0; y < 4; ++y) std::fill_n(pixel_->row(y), 4, 0u);
     }
+    // Black buffers of the panel's size, shown before, go.
+    for (Slot& s : slots_)
+        if (s.buffer && !s.buffer->busy()) s.buffer.reset();
     if (!viewport_) viewport_ = wp_viewporter_get_viewport(connection_.viewporter, surface_);
     wp_viewport_set_source(viewport_, wl_fixed_from_int(1), wl_fixed_from_int(1), wl_fixed_from_int(2),
                            wl_fixed_from_int(2));
@@ -96,42 +176,37 @@ bool Panel::commit(const PixelView* screen, int scale) {
     Size px = pixels();
     Slot* slot = nullptr;
     for (Slot& s : slots_)
-        if (!s.buffer || !s.buffer->busy()) {
+        if ((!s.buffer || !s.buffer->busy()) && &s - slots_.data() != lent_) {
             slot = &s;
             break;
         }
     if (!slot) return false;
-    if (!slot->buffer || slot->buffer->size().cx != px.cx || slot->buffer->size().cy != px.cy) {
-        std::string error;
-        slot->buffer = Buffer::make(connection_.shm, px, error);
-        slot->whole = true;
-        if (!slot->buffer) throw RunStopped{2, "zembrast: " + error};
-    }
+    if (!slot->buffer || slot->buffer->size() != px) make_buffer(*slot);
     Buffer& b = *slot->buffer;
-    auto fill = [&](const Rect& r, std::uint32_t colour) {
-        for (int y = r.top; y < r.bottom; ++y) std::fill(b.row(y) + r.left, b.row(y) + r.right, colour);
-    };
-    auto copy = [&](const Rect& r0) {
-        Rect r = r0.intersect(screen->bounds());
-        r = r.intersect({0, 0, px.cx / scale, px.cy / scale});
-        for (int y = r.top; y < r.bottom; ++y) {
-            const std::uint32_t* src = screen->row(y) + r.left;
-            std::uint32_t* dst = b.row(y * scale) + r.left * scale;
-            if (scale == 1) std::copy_n(src, r.width(), dst);
-            else
-                for (int x = 0; x < r.width(); ++x) std::fill_n(dst + x * scale, scale, src[x]);
-            for (int k = 1; k < scale; ++k) std::copy_n(dst, r.width() * scale, b.row(y * scale + k) + r.left * scale);
-        }
-    };
+    bool drawn = screen && !black_;
     bool whole = slot->whole || whole_pending_;
     if (whole) {
-        fill({0, 0, px.cx, px.cy}, 0);
-        if (screen && !black_) copy(screen->bounds());
-    } else if (screen && !black_) {
-        for (const Rect& r : slot->stale.rects()) copy(r);
+        if (!slot->fresh) fill(b, {0, 0, px.cx, px.cy}, 0);
+        slot->fresh = true;
+        painted_.clear();
+        if (drawn) {
+            Rect seen = put(*screen, b, screen->bounds(), scale, true, true);
+            if (!seen.empty()) {
+                painted_.add(seen);
+                slot->fresh = false;
+            }
+        }
+    } else if (drawn) {
+        for (const Rect& r : slot->stale.rects()) put(*screen, b, r, scale, false);
+        slot->fresh = slot->fresh && slot->stale.empty();
     }
     slot->stale.clear();
     slot->whole = false;
+    attach(*slot, whole);
+    return true;
+}
+
+void Panel::attach(Slot& slot, bool whole) {
     if (viewport_) {
         // The black square's stretch goes with this commit.
         wp_viewport_destroy(viewport_);
@@ -139,23 +214,26 @@ bool Panel::commit(const PixelView* screen, int scale) {
         whole = true;
     }
     wl_surface_set_buffer_scale(surface_, buffer_scale_);
-    b.attach(surface_);
+    slot.buffer->attach(surface_);
     if (whole || wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) < 4) {
         wl_surface_damage(surface_, 0, 0, size_.cx, size_.cy);
     } else {
         for (const Rect& r : damage_.rects()) wl_surface_damage_buffer(surface_, r.left, r.top, r.width(), r.height());
     }
-    last_ = static_cast<int>(slot - slots_.data());
+    last_ = static_cast<int>(&slot - slots_.data());
     showing_other_ = false;
     finish_commit();
-    return true;
 }
 
 void Panel::show(wl_buffer* buffer, const Region& damage) {
     if (!configured_ || closed_) return;
     black_ = false;
-    // The panel's own buffers lack all of what is shown now.
+    lent_ = -1;
+    // The panel's own buffers lack all of what is shown now, which may be
+    // other than black anywhere.
     for (Slot& s : slots_) s.whole = true;
+    painted_.clear();
+    painted_.add({0, 0, pixels().cx, pixels().cy});
     bool whole = !showing_other_ || viewport_ || damage.empty() ||
                  wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) < 4;
     if (viewport_) {
@@ -172,6 +250,71 @@ void Panel::show(wl_buffer* buffer, const Region& damage) {
     last_ = -1;
     showing_other_ = true;
     finish_commit();
+}
+
+std::shared_ptr<Buffer> Panel::lend(bool screen_black, bool& black) {
+    black = false;
+    lent_ = -1;
+    // The compositor lets the buffer shown before go as it takes the one
+    // shown now: soon after the commit, before the next picture is due.
+    // One slower than that is not waited for long.
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    Slot* slot = nullptr;
+    for (;;) {
+        if (!configured_ || closed_ || black_ || held_back() || last_ < 0) return nullptr;
+        Slot& shown = slots_[last_];
+        if (!shown.buffer || shown.buffer->size() != pixels() || shown.whole) return nullptr;
+        // The one shown, let go already, holds the picture as it is.
+        if (!shown.buffer->busy()) slot = &shown;
+        for (Slot& s : slots_)
+            if (!slot && (!s.buffer || !s.buffer->busy())) slot = &s;
+        if (slot) break;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return nullptr;
+        connection_.wait(static_cast<int>(left.count()), -1);
+    }
+    const Buffer& shown = *slots_[last_].buffer;
+    if (slot->buffer.get() != &shown) {
+        if (!slot->buffer || slot->buffer->size() != shown.size()) make_buffer(*slot);
+        Buffer& b = *slot->buffer;
+        if (screen_black && slot->fresh) {
+            // Black on black: nothing to copy.
+        } else if (slot->whole && slot->fresh) {
+            for (const Rect& r : painted_.rects()) copy(shown, b, r);
+        } else if (slot->whole) {
+            copy(shown, b, {0, 0, b.size().cx, b.size().cy});
+        } else {
+            for (const Rect& r : slot->stale.rects()) copy(shown, b, r);
+        }
+    }
+    black = screen_black && slot->fresh;
+    slot->stale.clear();
+    slot->whole = false;
+    slot->fresh = false;  // the platform draws in it
+    lent_ = static_cast<int>(slot - slots_.data());
+    return slot->buffer;
+}
+
+bool Panel::present_lent(const Buffer& lent, const Region& dirty, bool whole) {
+    if (!configured_ || closed_ || lent_ < 0 || slots_[lent_].buffer.get() != &lent || lent.size() != pixels())
+        return false;
+    Slot& slot = slots_[lent_];
+    lent_ = -1;
+    black_ = false;
+    Region d = dirty;
+    d.intersect({0, 0, lent.size().cx, lent.size().cy});
+    for (const Rect& r : d.rects()) {
+        damage_.add(r);
+        changed(r, &slot);
+    }
+    if (whole) {
+        for (Slot& s : slots_)
+            if (&s != &slot) s.whole = true;
+        painted_.clear();
+        painted_.add({0, 0, lent.size().cx, lent.size().cy});
+    }
+    attach(slot, whole);
+    return true;
 }
 
 void Panel::on_first_frame(void* self, wl_callback* callback, std::uint32_t) {

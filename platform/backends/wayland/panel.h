@@ -67,6 +67,18 @@ public:
     // Shows black: a few pixels stretched over it where the compositor
     // scales buffers (wp_viewporter), a buffer of its size where it does not.
     void present_black();
+    // At a scale of 1, where the buffer's pixels are the platform's: the
+    // buffer the platform draws its next picture in, no screen of its own
+    // beside it.  One the compositor has let go (waited for a moment
+    // where both are held), holding the picture shown: what changed since
+    // it was shown last is copied in from the one shown, a small area a
+    // frame.  Null where there is none to lend: both held still, nothing
+    // whole shown yet, or a picture held back.  `black`: the platform's
+    // screen is black all over; set where the buffer is too, untouched.
+    std::shared_ptr<Buffer> lend(bool screen_black, bool& black);
+    // Shows the buffer lent, `dirty` what the platform drew in it (whole:
+    // all of it); false where it is none of this panel's.
+    bool present_lent(const Buffer& lent, const Region& dirty, bool whole);
     // Whether it has shown anything yet.
     bool shown() const { return shown_; }
     // Whether the compositor has drawn the first of it on the output.
@@ -86,12 +98,19 @@ protected:
 
 private:
     struct Slot {
-        std::unique_ptr<Buffer> buffer;
-        Region stale;  // what it lacks of the screen
-        bool whole = true;
+        std::shared_ptr<Buffer> buffer;  // shared while lent: the platform may draw in it after the panel has gone
+        Region stale;  // what it lacks of the picture shown last, in its pixels
+        bool whole = true;  // it lacks all of it
+        bool fresh = true;  // black, never written: its pages are no one's yet
     };
     bool commit(const PixelView* screen, int scale);
+    // Hands the slot's buffer to the compositor, `damage_` of it changed.
+    void attach(Slot& slot, bool whole);
     void finish_commit();
+    // What changed is stale in every other slot, and may not be black.
+    void changed(const Rect& r, const Slot* in);
+    // A buffer of the panel's size in the slot.
+    void make_buffer(Slot& slot);
 
     bool configured_ = false;
     bool closed_ = false;
@@ -99,6 +118,9 @@ private:
     int buffer_scale_ = 1;
     std::array<Slot, 2> slots_;
     Region damage_;  // since the last commit, in buffer pixels
+    // Where the picture shown may not be black (in buffer pixels): all a
+    // new buffer lacks of it.
+    Region painted_;
     bool whole_pending_ = false;
     bool black_ = false;
     bool shown_ = false;
@@ -106,6 +128,7 @@ private:
     wl_callback* first_frame_ = nullptr;  // until the first buffer is drawn
     static void on_first_frame(void* self, wl_callback* callback, std::uint32_t);
     int last_ = -1;  // the slot committed last
+    int lent_ = -1;  // the slot the platform draws in
     bool showing_other_ = false;  // the last commit showed another's buffer
     std::unique_ptr<Buffer> pixel_;   // black, for the viewport to stretch (its middle)
     wp_viewport* viewport_ = nullptr;  // while it stretches that pixel

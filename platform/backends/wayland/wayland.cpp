@@ -31,6 +31,7 @@ public:
 
     ~WaylandBackend() override {
         seats_.clear();
+        lent_.reset();
         cover_.reset();
     }
 
@@ -40,18 +41,38 @@ public:
     void present(const Screen& screen, const Region& dirty) override {
         open();
         screen_ = &screen;
+        // The platform drew in the buffer lent, or has gone back to memory
+        // of its own (the buffer may go then).
+        bool on_lent = lent_ && screen.pixels().row(0) == lent_->row(0);
+        if (!on_lent) lent_.reset();
         Layout l = cover_->layout();
         for (Panel* p : cover_->panels()) {
             if (!p->configured()) continue;
             if (p == cover_->primary()) {
-                if (full_redraw_ || !dirty.empty() || p->held_back())
-                    p->present(view_of(screen.pixels()), dirty, l.scale, full_redraw_);
+                bool drawn = full_redraw_ || !dirty.empty();
+                if (on_lent && drawn && p->present_lent(*lent_, dirty, full_redraw_)) continue;
+                if (drawn || p->held_back()) p->present(view_of(screen.pixels()), dirty, l.scale, full_redraw_);
             } else if (!p->shown() || p->held_back()) {
                 p->present_black();
             }
         }
         full_redraw_ = false;
         shown_when_drawn();
+    }
+
+    // At a scale of 1 the platform draws each picture in the buffer that
+    // shows it: no screen of its own, and a copy a frame of only what
+    // changed since that buffer was shown.
+    std::optional<ScreenMemory> lend_picture(const Screen& screen) override {
+        Panel* p = cover_->primary();
+        if (!opened() || !p || !p->configured() || cover_->layout().scale != 1 || screen.size() != p->pixels() ||
+            screen.size() != screen_size_)
+            return std::nullopt;
+        bool black = false;
+        std::shared_ptr<Buffer> b = p->lend(screen.pixels().all_black(), black);
+        if (!b) return std::nullopt;
+        lent_ = std::move(b);
+        return ScreenMemory{lent_->row(0), lent_->size().cx, black};
     }
 
     void warp_cursor(Point) override {}  // a Wayland client cannot move the pointer
@@ -215,6 +236,7 @@ private:
     bool focused_ = false, seen_focus_ = false;
     Size screen_size_{640, 480};
     const Screen* screen_ = nullptr;  // GDI's, once presented; none while a new size waits for it
+    std::shared_ptr<Buffer> lent_;     // the buffer the platform draws in, till it has gone back to its own
 };
 
 }  // namespace

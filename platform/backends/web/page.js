@@ -16,6 +16,8 @@ mergeInto(LibraryManager.library, {
   $ZembrastPage: {
     canvas: null,
     context: null,
+    image: null,      // the ImageData over the module's staging area
+    imageAt: 0,       // where in the module's memory that area is
     fullscreen: false,
     events: [],
     wake: null,       // the waiting module's wake-up, while it waits
@@ -26,11 +28,13 @@ mergeInto(LibraryManager.library, {
     want: 0,          // what the field with the focus takes (Typing: 0 nothing, 1 text, 2 a password)
     sent: '',         // the typing element's text as the module has had it (while composed)
     tapped: false,    // a click on the canvas while the typing element had the focus
+    unsettled: true,  // an event or the field's kind came since the focus was settled
     moving: false,    // the page moves the focus between its own two elements
 
     push: function(fields, code, key) {
       var P = ZembrastPage;
       P.events.push({fields: fields, code: code || '', key: key || ''});
+      P.unsettled = true;
       if (P.wake) {
         var wake = P.wake;
         P.wake = null;
@@ -74,7 +78,11 @@ mergeInto(LibraryManager.library, {
     // on the typing element, of the field's kind, or on the canvas; left
     // alone where the page's own controls have it.
     settle: function() {
-      var P = ZembrastPage, t = P.typing, active = document.activeElement;
+      var P = ZembrastPage;
+      // Only what the page told, or the module asked, moves the focus.
+      if (!P.unsettled) return;
+      P.unsettled = false;
+      var t = P.typing, active = document.activeElement;
       var tapped = P.tapped;
       P.tapped = false;
       if (!t || !P.ours(active)) return;
@@ -111,10 +119,20 @@ mergeInto(LibraryManager.library, {
     dir: '/windows',
     kept: {},   // name -> the mtime and size last kept
     db: null,
+    touched: true,  // a file may have changed since the last look
     start: function() {
       if (typeof document === 'undefined') return;
       addOnPreRun(function() {
         var F = ZembrastFiles;
+        // Every change to a file passes one of these: between them the
+        // directory is not looked at again at each wait.
+        ['write', 'truncate', 'ftruncate', 'rename', 'unlink', 'mknod', 'utime', 'msync'].forEach(function(name) {
+          var change = FS[name];
+          FS[name] = function() {
+            F.touched = true;
+            return change.apply(FS, arguments);
+          };
+        });
         ENV['ZEMBRAST_WINDIR'] = F.dir;
         FS.mkdirTree(F.dir);
         if (typeof indexedDB === 'undefined') {
@@ -156,7 +174,8 @@ mergeInto(LibraryManager.library, {
     // tab, or the next run, reads each either as it was or as it is now.
     keep: function() {
       var F = ZembrastFiles;
-      if (!F.db) return;
+      if (!F.db || !F.touched) return;
+      F.touched = false;
       var names;
       try {
         names = FS.readdir(F.dir);
@@ -179,6 +198,7 @@ mergeInto(LibraryManager.library, {
       try {
         t = F.db.transaction('files', 'readwrite');
       } catch (e) {
+        F.touched = true;
         F.failed(String(e));
         return;
       }
@@ -341,10 +361,19 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // A rectangle at the top left of the module's staging area (stride x
+  // rows pixels), put at x, y.  The view of the area is made again only
+  // when the area has moved or grown, or the memory grew (which detaches
+  // the views of it): no allocation a frame.
   zembrast_page_put__deps: ['$ZembrastPage'],
-  zembrast_page_put: function(rgba, x, y, width, height) {
-    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    ZembrastPage.context.putImageData(new ImageData(pixels, width, height), x, y);
+  zembrast_page_put: function(rgba, stride, rows, x, y, width, height) {
+    var P = ZembrastPage, image = P.image;
+    if (!image || P.imageAt !== rgba || image.width !== stride || image.height !== rows ||
+        image.data.buffer !== HEAPU8.buffer) {
+      image = P.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, stride * rows * 4), stride, rows);
+      P.imageAt = rgba;
+    }
+    P.context.putImageData(image, x, y, 0, 0, width, height);
   },
 
   // A frame shown: the page may count them.
@@ -360,6 +389,7 @@ mergeInto(LibraryManager.library, {
   zembrast_page_keyboard__deps: ['$ZembrastPage'],
   zembrast_page_keyboard: function(typing) {
     ZembrastPage.want = typing;
+    ZembrastPage.unsettled = true;
   },
 
   zembrast_page_play__deps: ['$ZembrastPage'],
@@ -400,6 +430,7 @@ mergeInto(LibraryManager.library, {
       P.typing.type = 'text';
     }
     P.want = 0;
+    P.image = null;
     if (P.sound) P.sound.stop();
     P.sound = null;
   },

@@ -8,6 +8,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -17,7 +18,7 @@ int zembrast_page_open(int fullscreen, int width, int height);
 void zembrast_page_size(int* width, int* height);
 int zembrast_page_next(int* fields, char* code, int code_size, char* key, int key_size);
 void zembrast_page_wait(int ms);
-void zembrast_page_put(const std::uint8_t* rgba, int x, int y, int width, int height);
+void zembrast_page_put(const std::uint32_t* rgba, int stride, int rows, int x, int y, int width, int height);
 void zembrast_page_presented();
 void zembrast_page_cursor(int visible);
 void zembrast_page_keyboard(int typing);
@@ -72,24 +73,23 @@ public:
     Size screen_size() const override { return screen_; }
     bool types_characters() const override { return true; }
 
+    // What changed goes to the canvas as few rectangles as cover it without
+    // putting much that did not: the emblem's old and new places (a band
+    // above, one across, one below) are one.  Each is one putImageData.
     void present(const Screen& screen, const Region& dirty) override {
         const Surface& pixels = screen.pixels();
+        Rect box;
+        long long changed = 0;
         for (const Rect& r : dirty.rects()) {
             Rect part = r.intersect(pixels.bounds());
-            if (part.empty()) continue;
-            rgba_.resize(static_cast<std::size_t>(part.width()) * part.height() * 4);
-            std::uint8_t* out = rgba_.data();
-            for (int y = part.top; y < part.bottom; ++y) {
-                const Pixel* row = pixels.row(y);
-                for (int x = part.left; x < part.right; ++x) {
-                    Pixel p = row[x];
-                    *out++ = static_cast<std::uint8_t>(p >> 16);
-                    *out++ = static_cast<std::uint8_t>(p >> 8);
-                    *out++ = static_cast<std::uint8_t>(p);
-                    *out++ = 0xFF;
-                }
-            }
-            zembrast_page_put(rgba_.data(), part.left, part.top, part.width(), part.height());
+            box = box.unite(part);
+            changed += static_cast<long long>(part.width()) * part.height();
+        }
+        if (!box.empty() && static_cast<long long>(box.width()) * box.height() <= 2 * changed) {
+            put(pixels, box);
+        } else {
+            for (const Rect& r : dirty.rects())
+                if (Rect part = r.intersect(pixels.bounds()); !part.empty()) put(pixels, part);
         }
         if (!dirty.empty()) zembrast_page_presented();
     }
@@ -163,9 +163,31 @@ private:
         return true;
     }
 
+    // One rectangle of the screen as the canvas takes it (bytes R, G, B,
+    // A), written at the top left of the staging area: the page keeps its
+    // view of the area while the area stays where it is.
+    void put(const Surface& pixels, const Rect& part) {
+        int width = part.width(), height = part.height();
+        if (width > staging_.cx || height > staging_.cy) {
+            staging_ = {std::max(width, staging_.cx), std::max(height, staging_.cy)};
+            rgba_.resize(static_cast<std::size_t>(staging_.cx) * staging_.cy);
+        }
+        for (int y = 0; y < height; ++y) {
+            const Pixel* in = pixels.row(part.top + y) + part.left;
+            std::uint32_t* out = rgba_.data() + static_cast<std::size_t>(y) * staging_.cx;
+            // 0x..RRGGBB to the bytes R, G, B, 0xFF (memory is little-endian).
+            for (int x = 0; x < width; ++x) {
+                Pixel p = in[x];
+                out[x] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+            }
+        }
+        zembrast_page_put(rgba_.data(), staging_.cx, staging_.cy, part.left, part.top, width, height);
+    }
+
     DisplayMode mode_;
     Size screen_;
-    std::vector<std::uint8_t> rgba_;  // a changed rectangle on its way to the canvas
+    Size staging_;                     // the staging area's size, in pixels
+    std::vector<std::uint32_t> rgba_;  // the staging area: changed pixels on their way to the canvas
 };
 
 }  // namespace
