@@ -174,6 +174,17 @@ protected:
 
     static std::string index(const std::string& line) { return line.substr(0, line.find('\t')); }
 
+    // The libraries of the server's client this process has loaded: none
+    // while the sound goes on the server's own protocol.
+    static std::string client_libraries() {
+        std::istringstream in(read_file("/proc/self/maps"));
+        std::string found;
+        for (std::string line; std::getline(in, line);)
+            if (line.find("libpulse") != std::string::npos && found.find(line.substr(line.rfind('/') + 1)) == std::string::npos)
+                found += line.substr(line.rfind('/') + 1) + " ";
+        return found;
+    }
+
     std::unique_ptr<SoundServer> server_;
     Environment env_;
     platform::audio::SoundOutput* sound_ = nullptr;
@@ -195,6 +206,7 @@ TEST_F(SoundOnAServer, TheBounceIsHeardPlaysOutAndLeavesNothingRunning) {
         // is the benchmark's to say.
         EXPECT_LT(heard.count(), 1000) << "bounce " << bounce_no << " started late";
         EXPECT_NE(server_->playing_in_full().find("application.name = \"Zembrast\""), std::string::npos);
+        EXPECT_EQ(client_libraries(), "") << "bounce " << bounce_no << ": the sound took the server's client library";
         sound.rest_when_done();
         ASSERT_TRUE(eventually_playing(0, lines)) << "bounce " << bounce_no << ": still plays: " << lines[0];
         sound.rest_when_done();
