@@ -54,8 +54,12 @@ bool PulseConnection::open(const std::string& path) {
     if (fd_ < 0) return fail("no socket: " + in_words(errno));
     // A local socket connects at once or not at all (a listener whose queue
     // is full says EAGAIN: that server is no server now).
-    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
-        return fail("cannot connect: " + in_words(errno));
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        int e = errno;
+        if (e == ENOENT) return fail("no socket there");
+        if (e == ECONNREFUSED) return fail("no server listens on its socket");
+        return fail("cannot connect: " + in_words(e));
+    }
     credentials_sent_ = false;
     return true;
 }
