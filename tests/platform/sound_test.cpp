@@ -249,11 +249,10 @@ TEST_F(SoundOnAServer, AServerStartedAgainPlaysTheNextBounce) {
     ASSERT_TRUE(eventually_playing(1, lines)) << "the server plays no sound";
     std::string why_not;
     ASSERT_TRUE(server_->restart(why_not)) << why_not;
-    // The bounce that finds the connection lost may be lost with it (and
-    // says so); the next is heard, its sample uploaded again.
-    if (!sound.play(image)) {
-        EXPECT_TRUE(sound.play(image)) << "no bounce heard after the server came back";
-    }
+    // The bounce finds the connection lost, connects again and is heard,
+    // its sample uploaded again.
+    EXPECT_TRUE(sound.play(image)) << "no bounce heard after the server came back";
     EXPECT_TRUE(eventually_playing(1, lines)) << "the server came back, but plays no bounce";
     EXPECT_NE(server_->playing_in_full().find("application.name = \"Zembrast\""), std::string::npos);
+    EXPECT_EQ(client_libraries(), "") << "the sound went to the server's client library";
 }
