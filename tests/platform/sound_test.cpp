@@ -135,9 +135,14 @@ TEST_F(Sound, TheDisplaysSoundPlaysFromTheCallersMemoryUntilStopped) {
 // the first sound -- no thread of the sound's, none woken.
 class SoundOnAServer : public ::testing::Test {
 protected:
+    virtual SoundServer::Kind kind() const { return SoundServer::Kind::pulseaudio; }
+    void bounce_is_heard_plays_out_and_leaves_nothing_running();
+    void a_bounce_cuts_off_the_one_that_plays_and_stop_ends_it();
+    void a_server_started_again_plays_the_next_bounce();
+
     void SetUp() override {
         std::string why_not;
-        server_ = SoundServer::start(why_not);
+        server_ = SoundServer::start(why_not, kind());
         if (!server_) GTEST_SKIP() << why_not;
         for (const auto& [name, value] : server_->env()) env_.set(name.c_str(), value);
         env_.set("SDL_AUDIODRIVER", "");
@@ -190,7 +195,7 @@ protected:
     platform::audio::SoundOutput* sound_ = nullptr;
 };
 
-TEST_F(SoundOnAServer, TheBounceIsHeardPlaysOutAndLeavesNothingRunning) {
+void SoundOnAServer::bounce_is_heard_plays_out_and_leaves_nothing_running() {
     std::string bounce = read_file(std::filesystem::path(SOURCE_DIR) / "saver/resources/bounce.wav");
     std::span<const BYTE> image(reinterpret_cast<const BYTE*>(bounce.data()), bounce.size());
     platform::audio::SoundOutput sound;
@@ -223,7 +228,7 @@ TEST_F(SoundOnAServer, TheBounceIsHeardPlaysOutAndLeavesNothingRunning) {
     }
 }
 
-TEST_F(SoundOnAServer, ABounceCutsOffTheOneThatPlaysAndStopEndsIt) {
+void SoundOnAServer::a_bounce_cuts_off_the_one_that_plays_and_stop_ends_it() {
     std::string bounce = read_file(std::filesystem::path(SOURCE_DIR) / "saver/resources/bounce.wav");
     std::span<const BYTE> image(reinterpret_cast<const BYTE*>(bounce.data()), bounce.size());
     platform::audio::SoundOutput sound;
@@ -239,7 +244,7 @@ TEST_F(SoundOnAServer, ABounceCutsOffTheOneThatPlaysAndStopEndsIt) {
     EXPECT_TRUE(eventually_playing(0, lines)) << "still plays after the stop: " << lines[0];
 }
 
-TEST_F(SoundOnAServer, AServerStartedAgainPlaysTheNextBounce) {
+void SoundOnAServer::a_server_started_again_plays_the_next_bounce() {
     std::string bounce = read_file(std::filesystem::path(SOURCE_DIR) / "saver/resources/bounce.wav");
     std::span<const BYTE> image(reinterpret_cast<const BYTE*>(bounce.data()), bounce.size());
     platform::audio::SoundOutput sound;
@@ -256,3 +261,20 @@ TEST_F(SoundOnAServer, AServerStartedAgainPlaysTheNextBounce) {
     EXPECT_NE(server_->playing_in_full().find("application.name = \"Zembrast\""), std::string::npos);
     EXPECT_EQ(client_libraries(), "") << "the sound went to the server's client library";
 }
+
+// The same on PipeWire's pulse server.
+class SoundOnPipeWire : public SoundOnAServer {
+protected:
+    SoundServer::Kind kind() const override { return SoundServer::Kind::pipewire; }
+};
+
+TEST_F(SoundOnAServer, TheBounceIsHeardPlaysOutAndLeavesNothingRunning) {
+    bounce_is_heard_plays_out_and_leaves_nothing_running();
+}
+TEST_F(SoundOnAServer, ABounceCutsOffTheOneThatPlaysAndStopEndsIt) { a_bounce_cuts_off_the_one_that_plays_and_stop_ends_it(); }
+TEST_F(SoundOnAServer, AServerStartedAgainPlaysTheNextBounce) { a_server_started_again_plays_the_next_bounce(); }
+TEST_F(SoundOnPipeWire, TheBounceIsHeardPlaysOutAndLeavesNothingRunning) {
+    bounce_is_heard_plays_out_and_leaves_nothing_running();
+}
+TEST_F(SoundOnPipeWire, ABounceCutsOffTheOneThatPlaysAndStopEndsIt) { a_bounce_cuts_off_the_one_that_plays_and_stop_ends_it(); }
+TEST_F(SoundOnPipeWire, AServerStartedAgainPlaysTheNextBounce) { a_server_started_again_plays_the_next_bounce(); }

@@ -71,6 +71,9 @@ bool PulseSound::connected() {
 }
 
 void PulseSound::disconnect() {
+    // Never connected: the library is not loaded for nothing (at the end
+    // of a run whose sounds went another way).
+    if (!loop_ && !context_) return;
     const PulseLibrary* pa = pulse_library();
     if (!pa) return;
     if (starting_) pa->operation_unref(starting_);
