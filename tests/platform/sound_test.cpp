@@ -229,7 +229,8 @@ void SoundOnAServer::bounce_is_heard_plays_out_and_leaves_nothing_running() {
 }
 
 void SoundOnAServer::a_bounce_cuts_off_the_one_that_plays_and_stop_ends_it() {
-    std::string bounce = read_file(std::filesystem::path(SOURCE_DIR) / "saver/resources/bounce.wav");
+    // Ten seconds of sound: only cutting it off ends it within the wait.
+    std::string bounce = wave(1, 1, 8, 22050, 220500);
     std::span<const BYTE> image(reinterpret_cast<const BYTE*>(bounce.data()), bounce.size());
     platform::audio::SoundOutput sound;
     sound_ = &sound;
