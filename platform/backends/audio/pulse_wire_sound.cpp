@@ -139,7 +139,7 @@ bool PulseWireSound::connected() {
         rest_when_done();
         if (connection_.take()) return true;
         // Gone: the sample went with its cache.  Once connected again, on.
-        trace::write_line("> sound server " + server_ + " " + connection_.why() + ": connecting again");
+        trace::write_line("> sound server " + server_ + ": " + connection_.why() + "; connecting again");
         give_up(connection_.why());
         unavailable_ = false;
     }
