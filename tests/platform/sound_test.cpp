@@ -142,6 +142,7 @@ protected:
 
     void SetUp() override {
         std::string why_not;
+        libraries_before_ = client_libraries();
         server_ = SoundServer::start(why_not, kind());
         if (!server_) GTEST_SKIP() << why_not;
         for (const auto& [name, value] : server_->env()) env_.set(name.c_str(), value);
@@ -179,8 +180,10 @@ protected:
 
     static std::string index(const std::string& line) { return line.substr(0, line.find('\t')); }
 
-    // The libraries of the server's client this process has loaded: none
-    // while the sound goes on the server's own protocol.
+    // The libraries of the server's client this process has mapped: none
+    // more than before the first sound while the sound goes on the
+    // server's own protocol (a build that links SDL into the tests has them
+    // from the start).
     static std::string client_libraries() {
         std::istringstream in(read_file("/proc/self/maps"));
         std::string found;
@@ -191,6 +194,7 @@ protected:
     }
 
     std::unique_ptr<SoundServer> server_;
+    std::string libraries_before_;
     Environment env_;
     platform::audio::SoundOutput* sound_ = nullptr;
 };
@@ -211,7 +215,7 @@ void SoundOnAServer::bounce_is_heard_plays_out_and_leaves_nothing_running() {
         // is the benchmark's to say.
         EXPECT_LT(heard.count(), 1000) << "bounce " << bounce_no << " started late";
         EXPECT_NE(server_->playing_in_full().find("application.name = \"Zembrast\""), std::string::npos);
-        EXPECT_EQ(client_libraries(), "") << "bounce " << bounce_no << ": the sound took the server's client library";
+        EXPECT_EQ(client_libraries(), libraries_before_) << "bounce " << bounce_no << ": the sound took the server's client library";
         sound.rest_when_done();
         ASSERT_TRUE(eventually_playing(0, lines)) << "bounce " << bounce_no << ": still plays: " << lines[0];
         sound.rest_when_done();
@@ -260,7 +264,7 @@ void SoundOnAServer::a_server_started_again_plays_the_next_bounce() {
     EXPECT_TRUE(sound.play(image)) << "no bounce heard after the server came back";
     EXPECT_TRUE(eventually_playing(1, lines)) << "the server came back, but plays no bounce";
     EXPECT_NE(server_->playing_in_full().find("application.name = \"Zembrast\""), std::string::npos);
-    EXPECT_EQ(client_libraries(), "") << "the sound went to the server's client library";
+    EXPECT_EQ(client_libraries(), libraries_before_) << "the sound went to the server's client library";
 }
 
 // The same on PipeWire's pulse server.
