@@ -3,7 +3,7 @@
 # sound costs the running saver, on a PulseAudio server of its own (a null
 # sink, which plays in real time) and one Xvfb, in turns, round after round,
 # each for SECONDS (10) of steady running after WARMUP seconds (5: past the
-# first bounce, which loads the sound's libraries and connects); ROUNDS
+# first bounce, which connects and uploads the sample); ROUNDS
 # (5) of them at WxH (1920x1080):
 #   server     the saver with its defaults: the server plays the bounce from
 #              its cache of samples
