@@ -1,8 +1,11 @@
 // How long the bounce sound takes to start from rest.  On a sound server
 // (PulseAudio's, or PipeWire's pulse server; PULSE_SERVER names one, else
-// the session's): the request sent on the platform's thread, and the time
-// until the server's reply says the sound plays (the reply that stop()
-// waits for).  Through SDL's audio: SDL's audio brought up, the device
+// the session's), spoken to in its protocol by the output itself ("wire")
+// and, beside it, through libpulse (the way down where that finds no
+// server): the request sent on the platform's thread, and the time until
+// the server's reply says the sound plays (the reply that stop() waits
+// for); and the first bounce of a run, the connection made and the sample
+// uploaded.  Through SDL's audio: SDL's audio brought up, the device
 // opened for the sound's format and started -- what a device closed between
 // sounds adds before the first sample can play -- and how long the
 // platform's thread spends letting it go again (the closing itself is done
@@ -10,6 +13,7 @@
 // dummy driver when it is not set).
 #include "backends/audio/audio.h"
 #include "backends/audio/pulse_sound.h"
+#include "backends/audio/pulse_wire_sound.h"
 #include "mmsystem/wave.h"
 
 #include <benchmark/benchmark.h>
@@ -31,10 +35,11 @@ std::vector<BYTE> bounce() {
     return {bytes.begin(), bytes.end()};
 }
 
+template <typename Output>
 void BM_ServerSoundStart(benchmark::State& state, bool until_it_plays) {
     std::vector<BYTE> image = bounce();
     std::optional<platform::mmsystem::Wave> wave = platform::mmsystem::parse_wave(image);
-    platform::audio::PulseSound sound;
+    Output sound;
     if (!wave || !sound.play(*wave)) {  // connected, and the sample in the server's cache
         state.SkipWithError("no sound server");
         return;
@@ -87,8 +92,34 @@ void BM_SoundBackToRest(benchmark::State& state) {
     }
 }
 
-BENCHMARK_CAPTURE(BM_ServerSoundStart, sent, false)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK_CAPTURE(BM_ServerSoundStart, playing, true)->Unit(benchmark::kMillisecond)->Iterations(50);
+// The first bounce of a run: connected, the sample uploaded, the play sent.
+void BM_ServerFirstBounce(benchmark::State& state) {
+    std::vector<BYTE> image = bounce();
+    std::optional<platform::mmsystem::Wave> wave = platform::mmsystem::parse_wave(image);
+    for (auto _ : state) {
+        platform::audio::PulseWireSound sound;
+        if (!wave || !sound.play(*wave)) {
+            state.SkipWithError("no sound server");
+            return;
+        }
+        state.PauseTiming();
+        sound.stop();
+        state.ResumeTiming();
+    }
+}
+
+void BM_WireSoundStart(benchmark::State& state, bool until_it_plays) {
+    BM_ServerSoundStart<platform::audio::PulseWireSound>(state, until_it_plays);
+}
+void BM_LibpulseSoundStart(benchmark::State& state, bool until_it_plays) {
+    BM_ServerSoundStart<platform::audio::PulseSound>(state, until_it_plays);
+}
+
+BENCHMARK_CAPTURE(BM_WireSoundStart, sent, false)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK_CAPTURE(BM_WireSoundStart, playing, true)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK_CAPTURE(BM_LibpulseSoundStart, sent, false)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK_CAPTURE(BM_LibpulseSoundStart, playing, true)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_ServerFirstBounce)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SoundStartFromRest)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_SoundBackToRest)->Unit(benchmark::kMillisecond)->Iterations(50);
 

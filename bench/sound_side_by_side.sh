@@ -3,7 +3,7 @@
 # sound costs the running saver, on a PulseAudio server of its own (a null
 # sink, which plays in real time) and one Xvfb, in turns, round after round,
 # each for SECONDS (10) of steady running after WARMUP seconds (5: past the
-# first bounce, which loads the sound's libraries and connects); ROUNDS
+# first bounce, which connects and uploads the sample); ROUNDS
 # (5) of them at WxH (1920x1080):
 #   server     the saver with its defaults: the server plays the bounce from
 #              its cache of samples
@@ -13,6 +13,8 @@
 #   sdl_dummy  SDL's dummy driver, which plays to no server
 #   silent     the saver with Sound=0
 #   limit_loop the least an X11 program can do to show the same
+# BEFORE=path/to/another/zembrast runs that build too, with its defaults, as
+# "before", to compare two builds' sound in the same run.
 # Each program is its whole process tree (the pid started and its
 # descendants, see bench/common.sh).  For each, the medians over the rounds
 # of: its CPU time a wall second (every thread of every process,
@@ -65,6 +67,7 @@ measure() {  # name command...
 }
 
 for round in $(seq "$rounds"); do
+    [ -n "${BEFORE:-}" ] && measure before "$BEFORE" /s
     measure server "$saver" /s
     measure sdl env SDL_AUDIODRIVER=pulseaudio "$saver" /s
     measure sdl_dummy env SDL_AUDIODRIVER=dummy "$saver" /s
@@ -75,7 +78,9 @@ done
 
 echo "$size, $rounds rounds of $seconds s, medians:"
 printf '%-10s %9s %14s %10s %12s %8s %10s %9s\n' program "CPU ms/s" "pulseaudio ms/s" "Xvfb ms/s" "switches/s" threads processes "RSS MB"
-for name in server sdl sdl_dummy silent limit_loop; do
+names="server sdl sdl_dummy silent limit_loop"
+[ -n "${BEFORE:-}" ] && names="before $names"
+for name in $names; do
     median() { grep "^$name " "$work/samples" | awk -v c="$1" '{ print $c }' | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
     printf '%-10s %9.2f %14.2f %10.2f %12.1f %8d %10d %9.1f\n' "$name" "$(median 2)" "$(median 3)" "$(median 4)" "$(median 5)" "$(median 6)" "$(median 7)" "$(median 8)"
 done

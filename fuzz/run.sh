@@ -29,7 +29,7 @@ while [ $# -gt 0 ]; do
         *) names+=("$1"); shift ;;
     esac
 done
-[ ${#names[@]} -gt 0 ] || names=(inifile profile rc script dlgtemplate run help)
+[ ${#names[@]} -gt 0 ] || names=(inifile profile rc script dlgtemplate run help pulse)
 
 root=$PWD
 status=0

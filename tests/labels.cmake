@@ -12,6 +12,8 @@
 #                    session lock (tests/helpers/lock_compositor)
 #   pulseaudio       the sound on a PulseAudio server of the test's own
 #                    (a null sink)
+#   pipewire         the sound on PipeWire's pulse server of the test's own
+#                    (pipewire, wireplumber, a session bus; a null sink)
 #   chromium         the web build's page in Chromium
 #   package          the Debian package made (cpack, dpkg), installed (or
 #                    unpacked), run and removed
@@ -28,7 +30,7 @@ set(ZEMBRAST_TEST_LABELS
          GdiObjects Keys Strings Script Wave Sound Settings WinMainTest CommandLine HelpFilter SpinArrow
          Dismiss DismissByMovement DismissByKey DismissByButton TwiddleBits Encrypt ConvertString Motion
          SilentBounce SaverWindow Assets ConfigInside Prompt Zrc Web Labels Recipes XscreensaverList
-         LockSignals HeldSurface"
+         LockSignals HeldSurface PulseWire"
   # The program run with a script.
   "headless: SaverScenario ConfigScenario RunSettings SecondInstance ConfigDialog HelpViewer HostileFiles
              HostileScripts Signals InstanceLock PictureScenario PasswordScenario FailedSave RunFiles Route
@@ -40,6 +42,7 @@ set(ZEMBRAST_TEST_LABELS
   "weston: WaylandScenario.OnWeston"
   "lock_compositor: SessionLock"
   "pulseaudio: SoundOnAServer"
+  "pipewire: SoundOnPipeWire"
   "xvfb,pulseaudio: X11Saver.OnASoundServer"
   "chromium: Web.ThePageInChromium"
   "package: Package"

@@ -29,7 +29,7 @@ ensure_packages() {
 # What building and running the program needs.
 BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpulse-dev libx11-dev libx11-xcb-dev libxrandr-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-shape0-dev libxcb-xkb-dev libxkbcommon-x11-dev libwayland-dev wayland-protocols libxkbcommon-dev libpng-dev libfreetype-dev fonts-liberation2 fonts-dejavu-core)
 # And what the tests and benchmarks need besides.
-TEST_PACKAGES=(googletest pulseaudio pulseaudio-utils libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick procps
+TEST_PACKAGES=(googletest pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick procps
                xscreensaver xautolock xss-lock dpkg-dev groff-base i3lock xsecurelock
                xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-xkb-utils xkb-data
                sway weston xwayland wtype grim foot swayidle desktop-file-utils lintian picom

@@ -135,9 +135,15 @@ TEST_F(Sound, TheDisplaysSoundPlaysFromTheCallersMemoryUntilStopped) {
 // the first sound -- no thread of the sound's, none woken.
 class SoundOnAServer : public ::testing::Test {
 protected:
+    virtual SoundServer::Kind kind() const { return SoundServer::Kind::pulseaudio; }
+    void bounce_is_heard_plays_out_and_leaves_nothing_running();
+    void a_bounce_cuts_off_the_one_that_plays_and_stop_ends_it();
+    void a_server_started_again_plays_the_next_bounce();
+
     void SetUp() override {
         std::string why_not;
-        server_ = SoundServer::start(why_not);
+        libraries_before_ = client_libraries();
+        server_ = SoundServer::start(why_not, kind());
         if (!server_) GTEST_SKIP() << why_not;
         for (const auto& [name, value] : server_->env()) env_.set(name.c_str(), value);
         env_.set("SDL_AUDIODRIVER", "");
@@ -174,12 +180,26 @@ protected:
 
     static std::string index(const std::string& line) { return line.substr(0, line.find('\t')); }
 
+    // The libraries of the server's client this process has mapped: none
+    // more than before the first sound while the sound goes on the
+    // server's own protocol (a build that links SDL into the tests has them
+    // from the start).
+    static std::string client_libraries() {
+        std::istringstream in(read_file("/proc/self/maps"));
+        std::string found;
+        for (std::string line; std::getline(in, line);)
+            if (line.find("libpulse") != std::string::npos && found.find(line.substr(line.rfind('/') + 1)) == std::string::npos)
+                found += line.substr(line.rfind('/') + 1) + " ";
+        return found;
+    }
+
     std::unique_ptr<SoundServer> server_;
+    std::string libraries_before_;
     Environment env_;
     platform::audio::SoundOutput* sound_ = nullptr;
 };
 
-TEST_F(SoundOnAServer, TheBounceIsHeardPlaysOutAndLeavesNothingRunning) {
+void SoundOnAServer::bounce_is_heard_plays_out_and_leaves_nothing_running() {
     std::string bounce = read_file(std::filesystem::path(SOURCE_DIR) / "saver/resources/bounce.wav");
     std::span<const BYTE> image(reinterpret_cast<const BYTE*>(bounce.data()), bounce.size());
     platform::audio::SoundOutput sound;
@@ -195,6 +215,7 @@ TEST_F(SoundOnAServer, TheBounceIsHeardPlaysOutAndLeavesNothingRunning) {
         // is the benchmark's to say.
         EXPECT_LT(heard.count(), 1000) << "bounce " << bounce_no << " started late";
         EXPECT_NE(server_->playing_in_full().find("application.name = \"Zembrast\""), std::string::npos);
+        EXPECT_EQ(client_libraries(), libraries_before_) << "bounce " << bounce_no << ": the sound took the server's client library";
         sound.rest_when_done();
         ASSERT_TRUE(eventually_playing(0, lines)) << "bounce " << bounce_no << ": still plays: " << lines[0];
         sound.rest_when_done();
@@ -211,8 +232,9 @@ TEST_F(SoundOnAServer, TheBounceIsHeardPlaysOutAndLeavesNothingRunning) {
     }
 }
 
-TEST_F(SoundOnAServer, ABounceCutsOffTheOneThatPlaysAndStopEndsIt) {
-    std::string bounce = read_file(std::filesystem::path(SOURCE_DIR) / "saver/resources/bounce.wav");
+void SoundOnAServer::a_bounce_cuts_off_the_one_that_plays_and_stop_ends_it() {
+    // Ten seconds of sound: only cutting it off ends it within the wait.
+    std::string bounce = wave(1, 1, 8, 22050, 220500);
     std::span<const BYTE> image(reinterpret_cast<const BYTE*>(bounce.data()), bounce.size());
     platform::audio::SoundOutput sound;
     sound_ = &sound;
@@ -227,7 +249,7 @@ TEST_F(SoundOnAServer, ABounceCutsOffTheOneThatPlaysAndStopEndsIt) {
     EXPECT_TRUE(eventually_playing(0, lines)) << "still plays after the stop: " << lines[0];
 }
 
-TEST_F(SoundOnAServer, AServerStartedAgainPlaysTheNextBounce) {
+void SoundOnAServer::a_server_started_again_plays_the_next_bounce() {
     std::string bounce = read_file(std::filesystem::path(SOURCE_DIR) / "saver/resources/bounce.wav");
     std::span<const BYTE> image(reinterpret_cast<const BYTE*>(bounce.data()), bounce.size());
     platform::audio::SoundOutput sound;
@@ -237,11 +259,27 @@ TEST_F(SoundOnAServer, AServerStartedAgainPlaysTheNextBounce) {
     ASSERT_TRUE(eventually_playing(1, lines)) << "the server plays no sound";
     std::string why_not;
     ASSERT_TRUE(server_->restart(why_not)) << why_not;
-    // The bounce that finds the connection lost may be lost with it (and
-    // says so); the next is heard, its sample uploaded again.
-    if (!sound.play(image)) {
-        EXPECT_TRUE(sound.play(image)) << "no bounce heard after the server came back";
-    }
+    // The bounce finds the connection lost, connects again and is heard,
+    // its sample uploaded again.
+    EXPECT_TRUE(sound.play(image)) << "no bounce heard after the server came back";
     EXPECT_TRUE(eventually_playing(1, lines)) << "the server came back, but plays no bounce";
     EXPECT_NE(server_->playing_in_full().find("application.name = \"Zembrast\""), std::string::npos);
+    EXPECT_EQ(client_libraries(), libraries_before_) << "the sound went to the server's client library";
 }
+
+// The same on PipeWire's pulse server.
+class SoundOnPipeWire : public SoundOnAServer {
+protected:
+    SoundServer::Kind kind() const override { return SoundServer::Kind::pipewire; }
+};
+
+TEST_F(SoundOnAServer, TheBounceIsHeardPlaysOutAndLeavesNothingRunning) {
+    bounce_is_heard_plays_out_and_leaves_nothing_running();
+}
+TEST_F(SoundOnAServer, ABounceCutsOffTheOneThatPlaysAndStopEndsIt) { a_bounce_cuts_off_the_one_that_plays_and_stop_ends_it(); }
+TEST_F(SoundOnAServer, AServerStartedAgainPlaysTheNextBounce) { a_server_started_again_plays_the_next_bounce(); }
+TEST_F(SoundOnPipeWire, TheBounceIsHeardPlaysOutAndLeavesNothingRunning) {
+    bounce_is_heard_plays_out_and_leaves_nothing_running();
+}
+TEST_F(SoundOnPipeWire, ABounceCutsOffTheOneThatPlaysAndStopEndsIt) { a_bounce_cuts_off_the_one_that_plays_and_stop_ends_it(); }
+TEST_F(SoundOnPipeWire, AServerStartedAgainPlaysTheNextBounce) { a_server_started_again_plays_the_next_bounce(); }

@@ -95,6 +95,9 @@ TEST_F(X11Saver, OnASoundServerTheBounceIsHeardAndNothingOfItRunsBetween) {
         EXPECT_TRUE(eventually([&] { return TraceHas("sndPlaySound", bounce); })) << "no bounce " << bounce;
         EXPECT_TRUE(eventually(playing)) << "bounce " << bounce << " is not heard";
         EXPECT_NE(sound->playing_in_full().find("application.name = \"Zembrast\""), std::string::npos);
+        // On the server's own protocol: no client library of the server's.
+        EXPECT_EQ(read_file("/proc/" + std::to_string(saver->pid()) + "/maps").find("libpulse"), std::string::npos)
+            << "bounce " << bounce << " loaded libpulse";
         EXPECT_TRUE(eventually([&] { return !playing(); })) << "bounce " << bounce << " plays on";
         std::map<std::string, std::string> rest = threads();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

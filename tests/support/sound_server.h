@@ -1,6 +1,8 @@
-// A PulseAudio server of the test's own: one null sink (the sound goes
-// nowhere, but the server plays it in real time), reached through a socket
-// in the test's folder, never the desktop's server.
+// A sound server of the test's own: one null sink (the sound goes nowhere,
+// but the server plays it in real time), reached through a socket in the
+// test's folder, never the desktop's server.  PulseAudio, or PipeWire with
+// its pulse server (pipewire-pulse; its session manager, WirePlumber, on a
+// session bus of its own, links the sounds to the sink).
 #pragma once
 
 #include "support/process.h"
@@ -15,9 +17,10 @@ namespace testsupport {
 
 class SoundServer {
 public:
-    // None, with the reason, when pulseaudio or pactl is not installed or
+    enum class Kind { pulseaudio, pipewire };
+    // None, with the reason, when the server or pactl is not installed or
     // the server does not come up.
-    static std::unique_ptr<SoundServer> start(std::string& why_not);
+    static std::unique_ptr<SoundServer> start(std::string& why_not, Kind kind = Kind::pulseaudio);
     ~SoundServer();
     // Ends the server and starts it again, as a desktop's may be: its
     // clients' connections are lost, its cache of samples with them.
@@ -35,13 +38,18 @@ public:
 private:
     SoundServer() = default;
     bool run(std::string& why_not);
+    bool run_pipewire(std::string& why_not);
+    bool answers(std::string& why_not);
     void stop();
     ProcessResult pactl(const std::vector<std::string>& args);
 
     TempDir dir_;
+    Kind kind_ = Kind::pulseaudio;
     std::string pulseaudio_;
     std::string pactl_;
-    std::unique_ptr<Child> server_;
+    std::unique_ptr<Child> server_;  // the pulse server
+    // PipeWire's own, which a restart of the pulse server leaves running.
+    std::vector<std::unique_ptr<Child>> beneath_;
 };
 
 }  // namespace testsupport

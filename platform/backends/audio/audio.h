@@ -1,12 +1,18 @@
 // The display backends' sound: one WAVE image at a time.  A sound server
 // (PulseAudio, or PipeWire's pulse server) plays it from its own cache of
-// samples, so between sounds nothing of ours runs; where none answers, or
-// SDL's driver is named (SDL_AUDIODRIVER), SDL's audio plays it, its device
-// open only while a sound plays.  Each is loaded the first time a sound is
-// to play; a run that plays none loads neither.
+// samples, so between sounds nothing of ours runs.  The server is spoken to
+// in its own protocol on its unix socket, with no library loaded; where that
+// finds no server or the server refuses it, libpulse is loaded to look for
+// one as it does (a server over the network, client.conf's, the one the X
+// display names); where none answers that either, or SDL's driver is named
+// (SDL_AUDIODRIVER), SDL's audio plays it, its device open only while a
+// sound plays.  Each step down is said once in the trace ("> sound ...").
+// The libraries are loaded the first time they are to play; a run that
+// plays no sound loads none.
 #pragma once
 
 #include "backends/audio/pulse_sound.h"
+#include "backends/audio/pulse_wire_sound.h"
 #include "backends/audio/sdl_sound.h"
 #include "backends/core/sound.h"
 
@@ -25,7 +31,9 @@ public:
     bool rest_when_done() override;
 
 private:
-    bool server_;  // a server is asked first
+    enum class Path { wire, library, sdl };
+    Path path_;  // the first asked
+    PulseWireSound wire_;
     PulseSound pulse_;
     SdlSound sdl_;
 };

@@ -1,6 +1,7 @@
 #include "backends/audio/pulse_sound.h"
 
 #include "backends/audio/pulse_library.h"
+#include "backends/audio/pulse_wire_sound.h"
 
 #include <time.h>
 
@@ -18,24 +19,6 @@ long long monotonic_ms() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-// The name of a sound in the server's cache comes from what it is: the
-// same sound of another run (or the same run connected again) is the same
-// sample, and the cache holds it once.
-std::string sample_name(const mmsystem::Wave& wave) {
-    std::uint64_t h = 14695981039346656037ull;
-    auto mix = [&](std::uint64_t v) {
-        h ^= v;
-        h *= 1099511628211ull;
-    };
-    mix(wave.channels);
-    mix(wave.samples_per_second);
-    mix(wave.bits_per_sample);
-    for (BYTE b : wave.samples) mix(b);
-    char name[40];
-    std::snprintf(name, sizeof name, "zembrast-%016llx", static_cast<unsigned long long>(h));
-    return name;
 }
 
 }  // namespace
@@ -88,6 +71,9 @@ bool PulseSound::connected() {
 }
 
 void PulseSound::disconnect() {
+    // Never connected: the library is not loaded for nothing (at the end
+    // of a run whose sounds went another way).
+    if (!loop_ && !context_) return;
     const PulseLibrary* pa = pulse_library();
     if (!pa) return;
     if (starting_) pa->operation_unref(starting_);
