@@ -67,6 +67,9 @@ private:
     void tell_shown();
     // The drawing ended: the run's status, or none where it goes on.
     std::optional<int> drawer_ended();
+    // The zygote asked for the next drawing answered, or did not in time.
+    void drawer_started();
+    void drawer_not_started(const std::string& why);
     void take_password_itself(const std::string& why);
     int end_by_signal();
     void schedule_check();
@@ -76,7 +79,7 @@ private:
     bool watch_drawer();
 
     // What woke the holder, as its epoll set tells it.
-    enum : std::uint32_t { kServer, kSignals, kDrawerSocket, kDrawerEnded };
+    enum : std::uint32_t { kServer, kSignals, kDrawerSocket, kDrawerEnded, kZygote, kWakers };
 
     std::unique_ptr<x11::Connection> connection_;
     Drawer drawer_;
@@ -102,6 +105,7 @@ private:
     int guesses_ = 0;
     Millis held_until_ = 0;
     std::deque<Millis> failures_;
+    std::string ended_how_;  // of the drawing the next is asked for in place of
     std::vector<InputEvent> keys_;  // of one X event, wiped once passed on
 };
 

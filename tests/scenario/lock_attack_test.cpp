@@ -1077,6 +1077,41 @@ TEST_F(LockAttack, ItsZygoteKilledThenItsDrawingLeavesThePasswordToTheHolder) {
     EXPECT_FALSE(Grabbed());
 }
 
+// The zygote stopped (any program of the user's may stop it), then the
+// drawing killed: while the holder waits for an answer that does not come,
+// it goes on defending the lock -- its window unmapped meanwhile is mapped
+// again before the holder gives the zygote up -- and then it takes the
+// password itself.
+TEST_F(LockAttack, ItsZygoteStoppedStallsNotTheLock) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    ProcessOptions o = Options();
+    o.err_file = (tmp_ / "saver.err").string();
+    Child saver({zembrast_binary(), "/s"}, o);
+    ASSERT_TRUE(eventually([&] { return Grabbed() || !saver.running(); }) && saver.running()) << "no lock";
+    int drawing = DrawingAfter(saver, -1), zygote = Zygote(saver);
+    ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+    ASSERT_GT(zygote, 0) << "no zygote beside the drawing";
+    Client({"xsetroot", "-solid", "#123456"});
+    ASSERT_EQ(::kill(zygote, SIGSTOP), 0);
+    ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+    // Reaped: the holder has asked the zygote for the next one.
+    ASSERT_TRUE(eventually([&] { return Drawing(saver) == -1; })) << "the killed drawing was not reaped";
+    Client({"xdotool", "windowunmap", LockWindow()});
+    EXPECT_TRUE(ShowsNoneOf({0x123456}));
+    const std::string gave_up = "the process that starts its drawings does not answer";
+    EXPECT_EQ(read_file(o.err_file).find(gave_up), std::string::npos)
+        << "the lock was put back only once the holder gave the zygote up: it did nothing while it waited";
+    EXPECT_TRUE(eventually([&] { return read_file(o.err_file).find(gave_up) != std::string::npos; }))
+        << read_file(o.err_file);
+    EXPECT_TRUE(eventually([&] { return Zygote(saver) == -1; })) << "the stopped zygote was left";
+    EXPECT_EQ(Drawing(saver), -1) << "a drawing was started all the same";
+    EXPECT_TRUE(Grabbed());
+    Xdo({"type", "--delay", "20", "xdotool"});
+    Xdo({"key", "Return"});
+    EXPECT_EQ(saver.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
+}
+
 // The process limit lowered while a bounce's sound plays, so that no thread
 // can start: the device is closed all the same (by the one thread), the
 // sounds after it are not played, and the lock holds.  Root is held to no
