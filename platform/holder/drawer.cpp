@@ -44,7 +44,23 @@ bool Drawer::start(int guesses, Millis wait_left, std::string& error) {
         return false;
     }
     Fd mine(ends[0]), theirs(ends[1]);
-    pid_t pid = startup::ask_for_drawing(zygote_socket_.get(), theirs.get(), guesses, wait_left, error);
+    if (!startup::ask_for_drawing(zygote_socket_.get(), theirs.get(), guesses, wait_left, error)) {
+        forget_zygote();
+        return false;
+    }
+    asked_for_ = std::move(mine);
+    asked_at_ = monotonic_ms();
+    return true;
+}
+
+std::optional<Millis> Drawer::answer_due() const {
+    if (!starting()) return std::nullopt;
+    return asked_at_ + startup::kAnswerPatience;
+}
+
+bool Drawer::take_answer(std::string& error) {
+    Fd mine = std::move(asked_for_);
+    pid_t pid = startup::drawing_answered(zygote_socket_.get(), error);
     if (pid < 0) {
         forget_zygote();
         return false;
@@ -76,6 +92,7 @@ void Drawer::forget_zygote() {
     }
     zygote_ = -1;
     zygote_socket_ = Fd();
+    asked_for_ = Fd();
 }
 
 bool Drawer::adopt(pid_t pid, Fd socket, std::string& error) {

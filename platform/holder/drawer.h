@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -25,16 +26,31 @@ public:
     Drawer(Drawer&& other) noexcept
         : zygote_(std::exchange(other.zygote_, -1)),
           zygote_socket_(std::move(other.zygote_socket_)),
+          asked_for_(std::move(other.asked_for_)),
+          asked_at_(other.asked_at_),
           pid_(std::exchange(other.pid_, -1)),
           pidfd_(std::move(other.pidfd_)),
           socket_(std::move(other.socket_)) {}
     Drawer(const Drawer&) = delete;
     Drawer& operator=(const Drawer&) = delete;
 
-    // Starts it again, told so many guesses and the wait still to come;
-    // false, with the reason, where no process can be made (the zygote is
-    // gone: none is, ever again).
+    // Starts it again, told so many guesses and the wait still to come:
+    // asks the zygote, whose answer take_answer() reads once
+    // zygote_socket() is readable, and no later than answer_due().  False,
+    // with the reason, where none can be asked for (the zygote is gone:
+    // none is, ever again).
     bool start(int guesses, Millis wait_left, std::string& error);
+    bool starting() const { return asked_for_.valid(); }
+    // The zygote's socket, to sleep on (-1 once it is forgotten).
+    int zygote_socket() const { return zygote_socket_.get(); }
+    // When the zygote that was asked is given up (monotonic_ms()).
+    std::optional<Millis> answer_due() const;
+    // The zygote's answer: the drawing started, or false with the reason
+    // (and the zygote forgotten).
+    bool take_answer(std::string& error);
+    // The zygote is ended and never asked again: it failed, did not answer
+    // in time, or spoke unasked (it is gone).
+    void forget_zygote();
     // Takes on the drawing started already, this process's child, and its
     // socket; false with the reason where it cannot be watched.
     bool adopt(pid_t pid, Fd socket, std::string& error);
@@ -56,10 +72,10 @@ public:
     void stop();
 
 private:
-    void forget_zygote();
-
     pid_t zygote_;
     Fd zygote_socket_;
+    Fd asked_for_;  // the holder's end of the socket of the drawing asked for
+    Millis asked_at_ = 0;
     pid_t pid_ = -1;
     Fd pidfd_;
     Fd socket_;

@@ -38,7 +38,7 @@ Holder::Holder(std::unique_ptr<HeldLock> lock, Drawer drawer, HolderOptions opti
       start_(monotonic_ms()) {
     sleep_ = Fd(::epoll_create1(EPOLL_CLOEXEC));
     if (!sleep_.valid() || !wake_on(lock_->fd(), kServer) ||
-        !wake_on(signals_.fd(), kSignals) || !watch_drawer())
+        !wake_on(signals_.fd(), kSignals) || !watch_drawer() || !wake_on(drawer_.zygote_socket(), kZygote))
         throw RunStopped{2, "zembrast: the lock's holder cannot wait on its descriptors: " + in_words(errno)};
 }
 
@@ -90,10 +90,15 @@ int Holder::run() {
         std::optional<Millis> due = earliest(next_check_, earliest(hung_at(), layout_retry_));
         if (auto in = lock_->wakes_in()) due = earliest(due, now() + *in);
         if (blind_) due = earliest(due, blind_->wakes_at());
+        if (auto answer = drawer_.answer_due()) due = earliest(due, *answer - start_);
         int timeout = -1;
         if (due) timeout = *due > now() ? static_cast<int>(std::min<Millis>(*due - now(), INT_MAX)) : 0;
-        epoll_event woken[4];
-        int n = ::epoll_wait(sleep_.get(), woken, 4, timeout);
+        epoll_event woken[kWakers];
+        int n = ::epoll_wait(sleep_.get(), woken, kWakers, timeout);
+        if (auto answer = drawer_.answer_due(); answer && monotonic_ms() >= *answer) {
+            drawer_.forget_zygote();
+            drawer_not_started("the process that starts its drawings does not answer");
+        }
         if (n <= 0) {
             // The wait after a wrong guess over: the field bright again (and
             // drawn only then, not at every look at the lock).
@@ -101,13 +106,14 @@ int Holder::run() {
                 if (auto wake = blind_->wakes_at(); wake && now() >= *wake) draw_prompt();
             continue;
         }
-        bool ready[4] = {};
+        bool ready[kWakers] = {};
         for (int i = 0; i < n; ++i) ready[woken[i].data.u32] = true;
         if (ready[kSignals] && signals_.caught()) return end_by_signal();
         if (right_) break;
         if (ready[kDrawerSocket]) hear_drawer();
         if (ready[kDrawerEnded])
             if (auto status = drawer_ended()) return *status;
+        if (ready[kZygote]) drawer_started();
         if (ready[kServer]) take_events(true);
         if (right_) break;
     }
@@ -322,15 +328,32 @@ std::optional<int> Holder::drawer_ended() {
     }
     std::string error;
     told_bytes_ = read_bytes_ = 0;  // a socket of its own
-    bool started = drawer_.start(guesses_, held_until_ > t ? held_until_ - t : 0, error);
+    ended_how_ = how;
+    if (!drawer_.start(guesses_, held_until_ > t ? held_until_ - t : 0, error)) drawer_not_started(error);
+    return std::nullopt;
+}
+
+void Holder::drawer_started() {
+    // Unasked, the zygote speaks only by going: it is forgotten, its
+    // socket out of the set.
+    if (!drawer_.starting()) {
+        drawer_.forget_zygote();
+        return;
+    }
+    std::string error;
+    bool started = drawer_.take_answer(error);
     if (started && !watch_drawer()) {
         error = "cannot watch the saver's drawing: " + in_words(errno);
         drawer_.kill();
         started = false;
     }
-    if (started) say("the saver's drawing ended " + how + "; the screen stays locked, and the saver starts again");
-    else take_password_itself("the saver's drawing ended " + how + "; " + error);
-    return std::nullopt;
+    if (started)
+        say("the saver's drawing ended " + ended_how_ + "; the screen stays locked, and the saver starts again");
+    else drawer_not_started(error);
+}
+
+void Holder::drawer_not_started(const std::string& why) {
+    take_password_itself("the saver's drawing ended " + ended_how_ + "; " + why);
 }
 
 // The drawing is not started again: the holder's own prompt, on the black

@@ -65,6 +65,9 @@ private:
     void tell_shown();
     // The drawing ended: the run's status, or none where it goes on.
     std::optional<int> drawer_ended();
+    // The zygote asked for the next drawing answered, or did not in time.
+    void drawer_started();
+    void drawer_not_started(const std::string& why);
     void take_password_itself(const std::string& why);
     int end_by_signal();
     void schedule_check();
@@ -74,7 +77,7 @@ private:
     bool watch_drawer();
 
     // What woke the holder, as its epoll set tells it.
-    enum : std::uint32_t { kServer, kSignals, kDrawerSocket, kDrawerEnded };
+    enum : std::uint32_t { kServer, kSignals, kDrawerSocket, kDrawerEnded, kZygote, kWakers };
 
     std::unique_ptr<HeldLock> lock_;
     Drawer drawer_;
@@ -98,6 +101,7 @@ private:
     int guesses_ = 0;
     Millis held_until_ = 0;
     std::deque<Millis> failures_;
+    std::string ended_how_;  // of the drawing the next is asked for in place of
 };
 
 }  // namespace platform::holder

@@ -3,7 +3,6 @@
 #include "base/say.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -29,9 +28,6 @@ struct Answer {
     std::int32_t error;  // errno where none was made
 };
 
-// The longest the holder waits for an answer: a fork is a fraction of a
-// millisecond; a zygote stopped or hung is no zygote.
-constexpr int kAnswerPatience = 2000;
 // The longest a new drawing waits to be the holder's child.
 constexpr Millis kAdoptionPatience = 2000;
 
@@ -131,7 +127,7 @@ DrawingStart serve_drawings(Fd socket, pid_t holder) {
     }
 }
 
-pid_t ask_for_drawing(int zygote, int drawing_socket, int guesses, Millis wait_left, std::string& error) {
+bool ask_for_drawing(int zygote, int drawing_socket, int guesses, Millis wait_left, std::string& error) {
     Request r{guesses, static_cast<std::int64_t>(wait_left)};
     iovec io{&r, sizeof r};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
@@ -150,18 +146,14 @@ pid_t ask_for_drawing(int zygote, int drawing_socket, int guesses, Millis wait_l
     }
     if (n != static_cast<ssize_t>(sizeof r)) {
         error = "the process that starts its drawings is gone";
-        return -1;
+        return false;
     }
-    pollfd p{zygote, POLLIN, 0};
-    Millis until = monotonic_ms() + kAnswerPatience;
-    int ready;
-    while ((ready = ::poll(&p, 1, static_cast<int>(std::max<Millis>(until - monotonic_ms(), 0)))) < 0 && errno == EINTR) {
-    }
-    if (ready <= 0) {
-        error = "the process that starts its drawings does not answer";
-        return -1;
-    }
+    return true;
+}
+
+pid_t drawing_answered(int zygote, std::string& error) {
     Answer a{};
+    ssize_t n;
     while ((n = ::recv(zygote, &a, sizeof a, MSG_DONTWAIT)) < 0 && errno == EINTR) {
     }
     if (n != static_cast<ssize_t>(sizeof a)) {

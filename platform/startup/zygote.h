@@ -17,7 +17,8 @@
 // until the holder has reaped it, and it dies with the holder
 // (PR_SET_PDEATHSIG), as the first drawing does.  A zygote that is gone or
 // does not answer starts nothing again: the holder takes the password
-// itself.
+// itself.  The holder waits for the answer in its own loop, not in a call,
+// so that its lock is defended meanwhile.
 #pragma once
 
 #include "base/clock.h"
@@ -41,9 +42,19 @@ struct DrawingStart {
 // started, which goes on as the program.
 DrawingStart serve_drawings(Fd socket, pid_t holder);
 
-// The holder's request: the new drawing's pid, or -1 with the reason (the
-// zygote is gone, does not answer, or made none).
-pid_t ask_for_drawing(int zygote, int drawing_socket, int guesses, Millis wait_left, std::string& error);
+// The holder's request, sent without waiting: false, with the reason,
+// where the zygote is gone.  Its answer is read once the zygote's socket
+// is readable, and is waited for no longer than kAnswerPatience: the
+// holder goes on holding its lock meanwhile, for a zygote another program
+// stopped must stall nothing.
+bool ask_for_drawing(int zygote, int drawing_socket, int guesses, Millis wait_left, std::string& error);
+// The answer: the new drawing's pid, or -1 with the reason (the zygote is
+// gone, or made none).
+pid_t drawing_answered(int zygote, std::string& error);
+
+// The longest the holder waits for an answer: a fork is a fraction of a
+// millisecond; a zygote stopped or hung is no zygote.
+inline constexpr Millis kAnswerPatience = 2000;
 
 // The name the zygote goes by (/proc/PID/comm), so that it is told from
 // the drawings beside it.

@@ -6,6 +6,7 @@
 #include "backends/audio/pulse_packet.h"
 #include "backends/audio/pulse_wire_sound.h"
 #include "mmsystem/wave.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "trace/trace.h"
 
@@ -208,29 +209,6 @@ private:
     std::thread thread_;
 };
 
-// The settings of one test, put back as they were when it ends.
-class Environment {
-public:
-    void set(const char* name, const std::string& value) {
-        const char* old = std::getenv(name);
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name, value.c_str(), 1);
-    }
-    void unset(const char* name) {
-        set(name, "");
-        unsetenv(name);
-    }
-    ~Environment() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
-            else unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 std::string bounce_image() { return read_file(std::filesystem::path(SOURCE_DIR) / "saver/resources/bounce.wav"); }
 
 TEST(PulseWire, AServerThatDoesNotServeIsGivenUpWithinTheBoundAndSaysWhy) {
@@ -249,7 +227,7 @@ TEST(PulseWire, AServerThatDoesNotServeIsGivenUpWithinTheBoundAndSaysWhy) {
     };
     for (const Row& row : rows) {
         FakeServer server(row.manner);
-        Environment env;
+        ScopedEnv env;
         env.set("PULSE_SERVER", "unix:" + server.path());
         platform::audio::PulseWireSound sound;
         auto asked = std::chrono::steady_clock::now();
@@ -283,7 +261,7 @@ TEST(PulseWire, TheSocketIsPulseServersWhenItNamesOneElseTheRuntimeDirectorys) {
         {nullptr, nullptr, nullptr, "no XDG_RUNTIME_DIR to find the server's socket in", false},
     };
     for (const Row& row : rows) {
-        Environment env;
+        ScopedEnv env;
         auto put = [&](const char* name, const char* value) { value ? env.set(name, value) : env.unset(name); };
         put("PULSE_SERVER", row.server);
         put("PULSE_RUNTIME_PATH", row.runtime_path);
@@ -299,7 +277,7 @@ TEST(PulseWire, TheSocketIsPulseServersWhenItNamesOneElseTheRuntimeDirectorys) {
 // however many sounds are asked for.
 TEST(PulseWire, EachWayDownIsSaidOnceInTheTrace) {
     TempDir dir;
-    Environment env;
+    ScopedEnv env;
     env.set("PULSE_SERVER", "unix:" + (dir / "nothing-listens-here").string());
     env.unset("SDL_AUDIODRIVER");
     std::string error;

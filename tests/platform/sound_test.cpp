@@ -4,6 +4,7 @@
 #include "backends/headless/headless.h"
 #include "mmsystem/wave.h"
 #include "support/platform_test.h"
+#include "support/scoped_env.h"
 #include "support/sound_server.h"
 
 #include <mmsystem.h>
@@ -73,25 +74,6 @@ TEST_F(Sound, HeadlessSoundsAreTracedAndWhatIsNoWaveFails) {
                           Calls("sndPlaySound")));
 }
 
-// The settings of one test, put back as they were when it ends.
-class Environment {
-public:
-    void set(const char* name, const std::string& value) {
-        const char* old = std::getenv(name);
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name, value.c_str(), 1);
-    }
-    ~Environment() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
-            else unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 // A headless screen with the display backends' sound: SDL's audio.
 class HeadlessWithSound : public platform::headless::HeadlessBackend {
 public:
@@ -106,7 +88,7 @@ private:
 TEST_F(Sound, TheDisplaysSoundPlaysFromTheCallersMemoryUntilStopped) {
     // SDL's disk driver writes what it plays to a file: the samples heard.
     TempDir dir;
-    Environment env;
+    ScopedEnv env;
     env.set("SDL_AUDIODRIVER", "disk");
     env.set("SDL_DISKAUDIOFILE", (dir / "played.raw").string());
     env.set("SDL_DISKAUDIODELAY", "0");
@@ -195,7 +177,7 @@ protected:
 
     std::unique_ptr<SoundServer> server_;
     std::string libraries_before_;
-    Environment env_;
+    ScopedEnv env_;
     platform::audio::SoundOutput* sound_ = nullptr;
 };
 

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <functional>
 #include <sstream>
 #include <optional>
@@ -115,6 +116,16 @@ public:
         for (int child : Children(saver.pid()))
             if (read_file("/proc/" + std::to_string(child) + "/comm") == "zembrast-zygote\n") return child;
         return -1;
+    }
+    // The sockets the process holds open ("socket:[INODE]").
+    static std::set<std::string> Sockets(int pid) {
+        std::set<std::string> all;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+            std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+            if (target.starts_with("socket:")) all.insert(target);
+        }
+        return all;
     }
     static std::vector<int> Children(int pid) {
         std::string p = std::to_string(pid);
@@ -1041,11 +1052,61 @@ TEST_F(LockAttack, ADrawingStartedAgainIsClosedToTheUsersOtherProgramsFromItsSta
     if (!user->empty()) std::filesystem::remove_all(dir);
 }
 
-// The zygote killed (any program of the user's may), then the drawing: no
-// drawing is started again, never the program started anew in its place.
-// The holder says so in one line and takes the password itself, on its
-// black screen; a wrong one ends nothing, the right one ends the lock.
+// The zygote killed (any program of the user's may), then the drawing:
+// no drawing is started again, never the program started anew in its
+// place.  The holder says so in one line, at once, and takes the password
+// itself, on its black screen; a wrong one ends nothing, the right one
+// ends the lock.  So too when the drawing killed is one the zygote started
+// (which holds nothing of the zygote's that would keep it seeming there).
 TEST_F(LockAttack, ItsZygoteKilledThenItsDrawingLeavesThePasswordToTheHolder) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    for (bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "a drawing the zygote started" : "the first drawing");
+        ProcessOptions o = Options();
+        o.err_file = (tmp_ / (restarted ? "restarted.err" : "first.err")).string();
+        Child saver({zembrast_binary(), "/s"}, o);
+        ASSERT_TRUE(eventually([&] { return Grabbed() || !saver.running(); }) && saver.running()) << "no lock";
+        int drawing = DrawingAfter(saver, -1), zygote = Zygote(saver);
+        ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+        ASSERT_GT(zygote, 0) << "no zygote beside the drawing";
+        if (restarted) {
+            ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+            drawing = DrawingAfter(saver, drawing);
+            ASSERT_GT(drawing, 0) << "the drawing was not started again";
+            for (const std::string& socket : Sockets(zygote))
+                EXPECT_EQ(Sockets(drawing).count(socket), 0u) << "the drawing holds the zygote's " << socket;
+        }
+        ASSERT_EQ(::kill(zygote, SIGKILL), 0);
+        Client({"xsetroot", "-solid", "#123456"});
+        ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+        EXPECT_TRUE(eventually([&] {
+            return read_file(o.err_file).find("the saver's drawing ended by SIGKILL; the process that starts its drawings is "
+                                              "gone; the screen stays locked: type the password on the black screen and "
+                                              "press Enter") != std::string::npos;
+        })) << read_file(o.err_file);
+        EXPECT_EQ(Drawing(saver), -1) << "a drawing was started all the same";
+        EXPECT_TRUE(ShowsNoneOf({0x123456}));
+        EXPECT_TRUE(Grabbed());
+        Xdo({"type", "--delay", "20", "wrong"});
+        Xdo({"key", "Return"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(saver.running()) << "a wrong password ended the lock";
+        EXPECT_EQ(Drawing(saver), -1) << "a drawing was started all the same";
+        Xdo({"type", "--delay", "20", "xdotool"});
+        Xdo({"key", "Return"});
+        EXPECT_EQ(saver.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
+        EXPECT_FALSE(Grabbed());
+        Client({"xsetroot", "-solid", "#808080"});
+    }
+}
+
+// The zygote stopped (any program of the user's may stop it), then the
+// drawing killed: while the holder waits for an answer that does not come,
+// it goes on defending the lock -- its window unmapped meanwhile is mapped
+// again before the holder gives the zygote up -- and then it takes the
+// password itself.
+TEST_F(LockAttack, ItsZygoteStoppedStallsNotTheLock) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     WriteProtectedIni();
     ProcessOptions o = Options();
@@ -1055,26 +1116,24 @@ TEST_F(LockAttack, ItsZygoteKilledThenItsDrawingLeavesThePasswordToTheHolder) {
     int drawing = DrawingAfter(saver, -1), zygote = Zygote(saver);
     ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
     ASSERT_GT(zygote, 0) << "no zygote beside the drawing";
-    ASSERT_EQ(::kill(zygote, SIGKILL), 0);
     Client({"xsetroot", "-solid", "#123456"});
+    ASSERT_EQ(::kill(zygote, SIGSTOP), 0);
     ASSERT_EQ(::kill(drawing, SIGKILL), 0);
-    EXPECT_TRUE(eventually([&] {
-        return read_file(o.err_file).find("the saver's drawing ended by SIGKILL; the process that starts its drawings is "
-                                          "gone; the screen stays locked: type the password on the black screen and "
-                                          "press Enter") != std::string::npos;
-    })) << read_file(o.err_file);
-    EXPECT_EQ(Drawing(saver), -1) << "a drawing was started all the same";
+    // Reaped: the holder has asked the zygote for the next one.
+    ASSERT_TRUE(eventually([&] { return Drawing(saver) == -1; })) << "the killed drawing was not reaped";
+    Client({"xdotool", "windowunmap", LockWindow()});
     EXPECT_TRUE(ShowsNoneOf({0x123456}));
-    EXPECT_TRUE(Grabbed());
-    Xdo({"type", "--delay", "20", "wrong"});
-    Xdo({"key", "Return"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(saver.running()) << "a wrong password ended the lock";
+    const std::string gave_up = "the process that starts its drawings does not answer";
+    EXPECT_EQ(read_file(o.err_file).find(gave_up), std::string::npos)
+        << "the lock was put back only once the holder gave the zygote up: it did nothing while it waited";
+    EXPECT_TRUE(eventually([&] { return read_file(o.err_file).find(gave_up) != std::string::npos; }))
+        << read_file(o.err_file);
+    EXPECT_TRUE(eventually([&] { return Zygote(saver) == -1; })) << "the stopped zygote was left";
     EXPECT_EQ(Drawing(saver), -1) << "a drawing was started all the same";
+    EXPECT_TRUE(Grabbed());
     Xdo({"type", "--delay", "20", "xdotool"});
     Xdo({"key", "Return"});
     EXPECT_EQ(saver.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
-    EXPECT_FALSE(Grabbed());
 }
 
 // The process limit lowered while a bounce's sound plays, so that no thread
