@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -146,7 +147,7 @@ TEST(PulseWire, EachValueIsSkippedOnlyWhenItLiesWhole) {
 // answers with bytes that are no reply.
 class FakeServer {
 public:
-    enum class Manner { refuses, hangs_up, says_nothing, sends_no_reply };
+    enum class Manner { refuses, hangs_up, says_nothing, sends_no_reply, floods };
 
     explicit FakeServer(Manner manner) : manner_(manner), path_((dir_ / "native").string()) {
         listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -196,8 +197,26 @@ private:
             case Manner::sends_no_reply:
                 out = frame(u32(kReply) + bytes({'t', 'n', 'o'}));  // a tag that is a text cut short
                 break;
+            case Manner::floods: flood(fd, tag + 1); return;
         }
         ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+    }
+
+    // Replies to a question never asked, as fast as the socket takes them,
+    // until the test is over.
+    void flood(int fd, std::uint32_t unasked) {
+        std::vector<std::uint8_t> out;
+        while (out.size() < 256 * 1024) {
+            std::vector<std::uint8_t> f = frame(u32(kReply) + u32(unasked));
+            out.insert(out.end(), f.begin(), f.end());
+        }
+        for (std::size_t at = 0; !done_;) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            ssize_t n = ::send(fd, out.data() + at, out.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno != EAGAIN) return;
+            if (n > 0) at = (at + static_cast<std::size_t>(n)) % out.size();
+        }
     }
 
     Manner manner_;
@@ -224,6 +243,7 @@ TEST(PulseWire, AServerThatDoesNotServeIsGivenUpWithinTheBoundAndSaysWhy) {
         {FakeServer::Manner::hangs_up, "the server closed the connection"},
         {FakeServer::Manner::says_nothing, "no reply in 1000 ms"},
         {FakeServer::Manner::sends_no_reply, "the server sent a command that is no command"},
+        {FakeServer::Manner::floods, "no reply in 1000 ms"},
     };
     for (const Row& row : rows) {
         FakeServer server(row.manner);

@@ -156,7 +156,11 @@ bool PulseConnection::read_some(bool& more) {
 
 bool PulseConnection::take() {
     if (fd_ < 0) return false;
-    for (bool more = true; more;)
+    // A bounded take: a server that keeps the socket full holds the
+    // platform's thread no longer than this; what is left waits for the next.
+    constexpr int kMostReads = 16;
+    bool more = true;
+    for (int reads = 0; more && reads < kMostReads; ++reads)
         if (!read_some(more)) return false;
     return true;
 }

@@ -40,7 +40,7 @@ public:
     // the first send carries the process's credentials, which a server may
     // take in place of its cookie.
     bool send(int ms);
-    // Reads what has come, without waiting; false once closed.
+    // Reads what has come (up to 64 KiB), without waiting; false once closed.
     bool take();
     // The reply to tag, waited for at most ms; nothing once closed (a reply
     // that does not come in time closes the connection).
