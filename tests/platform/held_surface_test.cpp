@@ -60,7 +60,7 @@ TEST(HeldSurface, TheDrawingNeverWritesABufferItsHolderHasNotReleased) {
     ASSERT_EQ(backend->screen_size(), size);
 
     std::array<Shared, 2> buffers;
-    int frames = 0, held_back = 0;
+    int frames = 0, held_back = 0, last_frame = -1;
     Screen screen(size);
     // What the drawing said since last asked: every frame's buffer checked.
     auto hear = [&] {
@@ -88,6 +88,7 @@ TEST(HeldSurface, TheDrawingNeverWritesABufferItsHolderHasNotReleased) {
                         << "buffer " << m.value << " shown without all of the screen, row " << y;
                 b.held = true;
                 b.shown.assign(b.pixels, b.pixels + b.bytes / 4);
+                last_frame = m.value;
                 ++frames;
             }
         }
@@ -129,6 +130,32 @@ TEST(HeldSurface, TheDrawingNeverWritesABufferItsHolderHasNotReleased) {
                     order.push_back(i);
         }
     }
+    // Lent for the platform to draw in, a buffer let go holds the picture
+    // as presented (what changed since it was shown copied in).
+    int lent = 0;
+    for (int step = 0; step < 12; ++step) {
+        Rect r = Rect::from_size((step * 11) % (size.cx - 8), (step * 3) % (size.cy - 8), 8, 8);
+        screen.pixels().fill(r, 0x020202u * static_cast<std::uint32_t>(step + 1));
+        Region dirty;
+        dirty.add(r);
+        backend->present(screen, dirty);
+        ASSERT_NO_FATAL_FAILURE(hear());
+        // Every other step the one shown last is kept: the other is lent.
+        for (int i = 0; i < 2; ++i)
+            if (buffers[i].held && (step % 2 == 0 || i != last_frame)) {
+                ASSERT_NO_FATAL_FAILURE(release(i));
+            }
+        backend->poll();
+        ASSERT_NO_FATAL_FAILURE(hear());
+        if (std::optional<ScreenMemory> m = backend->lend_picture(screen)) {
+            ++lent;
+            const Surface& s = screen.pixels();
+            for (int y = 0; y < size.cy; ++y)
+                ASSERT_EQ(std::memcmp(m->pixels + y * m->stride, s.row(y), size.cx * 4), 0)
+                    << "a picture lent without all of the screen, row " << y << ", step " << step;
+        }
+    }
+    EXPECT_GE(lent, 6) << "too few pictures lent to tell";
     EXPECT_GE(frames, 10) << "too few pictures to tell";
     EXPECT_GE(held_back, 5) << "too few presents while both buffers were held";
 }

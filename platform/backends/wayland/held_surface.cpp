@@ -3,7 +3,9 @@
 // compositor, the overlays, the input inhibitor and the seats; this one
 // speaks to no compositor at all.  It draws in memory files of its own, two
 // buffers of the primary output's size, passes them to the holder once
-// (SCM_RIGHTS), and tells it which one it drew and what of it changed;
+// (SCM_RIGHTS), and tells it which one it drew and what of it changed (at
+// a scale of 1 the platform draws in the one let go itself, as on sway
+// alone);
 // the holder shows it and tells when the compositor let it go -- until
 // then it is not drawn in again, as the compositor may read it still.
 // Its input is what the holder passes on.
@@ -47,8 +49,8 @@ struct SharedBuffer {
     std::uint32_t* row(int y) { return pixels + static_cast<std::size_t>(y) * size.cx; }
 };
 
-std::unique_ptr<SharedBuffer> make_buffer(Size size, std::string& error) {
-    auto b = std::make_unique<SharedBuffer>();
+std::shared_ptr<SharedBuffer> make_buffer(Size size, std::string& error) {
+    auto b = std::make_shared<SharedBuffer>();
     b->size = size;
     b->bytes = static_cast<std::size_t>(size.cx) * size.cy * 4;
     b->fd = Fd(::memfd_create("zembrast-screen", MFD_CLOEXEC | MFD_ALLOW_SEALING));
@@ -81,6 +83,7 @@ public:
         const Surface& s = screen.pixels();
         Region d = dirty;
         d.intersect(s.bounds());
+        if (present_lent(s, d)) return;
         for (const Rect& r : d.rects()) {
             damage_.add({r.left * layout_.scale, r.top * layout_.scale, r.right * layout_.scale,
                          r.bottom * layout_.scale});
@@ -93,6 +96,36 @@ public:
                 if (b) b->whole = true;
         }
         if (!damage_.empty() || whole_pending_) draw(s);
+    }
+
+    // At a scale of 1 the platform draws each picture in the buffer that
+    // shows it, one the holder has said the compositor let go: what changed
+    // since that one was shown is copied in from the one shown, and no
+    // other copy is made.
+    std::optional<ScreenMemory> lend_picture(const Screen& screen) override {
+        lent_.reset();
+        if (!held_ || layout_.scale != 1 || screen.size() != layout_.screen || last_ < 0 || !damage_.empty() ||
+            whole_pending_ || full_redraw_)
+            return std::nullopt;
+        const std::shared_ptr<SharedBuffer>& shown = buffers_[last_];
+        if (!shown || shown->size != layout_.pixels) return std::nullopt;
+        int index = !shown->busy ? last_ : 1 - last_;
+        const std::shared_ptr<SharedBuffer>& b = buffers_[index];
+        if (!b || b->busy || b->size != shown->size) return std::nullopt;
+        if (b != shown) {
+            auto copy = [&](const Rect& r0) {
+                Rect r = r0.intersect({0, 0, b->size.cx, b->size.cy});
+                for (int y = r.top; y < r.bottom; ++y) std::copy_n(shown->row(y) + r.left, r.width(), b->row(y) + r.left);
+            };
+            if (b->whole) copy({0, 0, b->size.cx, b->size.cy});
+            else
+                for (const Rect& r : b->stale.rects()) copy(r);
+        }
+        b->stale.clear();
+        b->whole = false;
+        lent_ = b;
+        gdi_memory_ = b;
+        return ScreenMemory{b->pixels, b->size.cx, false};
     }
 
     void warp_cursor(Point) override {}  // a Wayland client cannot move the pointer
@@ -168,6 +201,7 @@ private:
         bool resized = l.screen != layout_.screen;
         layout_ = l;
         for (auto& b : buffers_) b.reset();
+        last_ = -1;
         make_buffers();
         full_redraw_ = true;
         if (resized) {
@@ -189,6 +223,23 @@ private:
             if (!holder::send(socket_, m, buffers_[i]->fd.get())) throw RunStopped{2, ""};
         }
         whole_pending_ = true;
+    }
+
+    // The picture drawn in a buffer lent, told to the holder as it is; false
+    // where none was lent (or the buffers were made anew meanwhile), for the
+    // copy below.
+    bool present_lent(const Surface& screen, const Region& dirty) {
+        std::shared_ptr<SharedBuffer> lent = std::move(lent_);
+        if (!lent || !held_ || screen.row(0) != lent->pixels || full_redraw_ || whole_pending_) return false;
+        int index = buffers_[0] == lent ? 0 : buffers_[1] == lent ? 1 : -1;
+        if (index < 0) return false;
+        for (const Rect& r : dirty.rects()) {
+            damage_.add(r);
+            for (auto& b : buffers_)
+                if (b && b != lent) b->stale.add(r);
+        }
+        send_frame(index, *lent, false);
+        return true;
     }
 
     // Draws what the free buffer lacks and tells the holder; nothing while
@@ -217,7 +268,9 @@ private:
             }
         };
         bool whole = b->whole || whole_pending_;
-        if (whole) {
+        if (screen.row(0) == b->pixels) {
+            // The platform drew in this one: it holds the picture already.
+        } else if (whole) {
             std::fill_n(b->pixels, static_cast<std::size_t>(px.cx) * px.cy, 0u);
             copy(screen.bounds());
         } else {
@@ -225,6 +278,10 @@ private:
         }
         b->stale.clear();
         b->whole = false;
+        send_frame(index, *b, whole);
+    }
+
+    void send_frame(int index, SharedBuffer& b, bool whole) {
         holder::Message m;
         m.kind = holder::Kind::Frame;
         m.value = index;
@@ -238,7 +295,8 @@ private:
             }
         }
         if (!holder::send(socket_, m)) return;  // the holder is behind: the picture goes with the next
-        b->busy = true;
+        b.busy = true;
+        last_ = index;
         damage_.clear();
         whole_pending_ = false;
         tell_shown();
@@ -253,7 +311,12 @@ private:
     static constexpr int kBuffers = 2;
     int socket_;
     holder::SurfaceLayout layout_;
-    std::array<std::unique_ptr<SharedBuffer>, kBuffers> buffers_;
+    std::array<std::shared_ptr<SharedBuffer>, kBuffers> buffers_;
+    int last_ = -1;  // the buffer told last, which holds the picture as presented
+    // The buffer lent for the picture being drawn, until it is presented;
+    // and the one whose memory the platform's screen is (kept while the
+    // buffers are made anew, until the platform asks again).
+    std::shared_ptr<SharedBuffer> lent_, gdi_memory_;
     Region damage_;  // since the last frame, in buffer pixels
     bool whole_pending_ = true;
     bool full_redraw_ = true;
