@@ -3,11 +3,10 @@
 // compositor, the overlays, the input inhibitor and the seats; this one
 // speaks to no compositor at all.  It draws in memory files of its own, two
 // buffers of the primary output's size, passes them to the holder once
-// (SCM_RIGHTS), and tells it which one it drew and what of it changed (at
-// a scale of 1 the platform draws in the one let go itself, as on sway
-// alone);
-// the holder shows it and tells when the compositor let it go -- until
-// then it is not drawn in again, as the compositor may read it still.
+// (SCM_RIGHTS), and tells it which one it drew and what of it changed
+// (at a scale of 1 the platform draws in the one let go itself); the
+// holder shows it and tells when the compositor let it go -- until then it
+// is not drawn in again, as the compositor may read it still.
 // Its input is what the holder passes on.
 #include "backends/wayland/held_surface.h"
 
