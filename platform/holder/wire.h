@@ -24,8 +24,10 @@
 #include "backends/backend.h"
 #include "backends/x11/mode.h"
 #include "base/fd.h"
+#include "base/passing.h"
 #include "base/wiping.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -34,6 +36,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <type_traits>
 
 namespace platform::holder {
@@ -77,26 +80,7 @@ inline bool same_place(const Message& a, const Message& b) {
 // has not read what it was sent before (a drawer stopped, not reading:
 // what it would have been told is dropped, never queued for later).
 // `passed`: a descriptor that goes with it (a Buffer's memory), or -1.
-inline bool send(int fd, const Message& m, int passed = -1) {
-    iovec part{const_cast<Message*>(&m), sizeof m};
-    msghdr h{};
-    h.msg_iov = &part;
-    h.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    if (passed >= 0) {
-        h.msg_control = control;
-        h.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&h);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(c), &passed, sizeof passed);
-    }
-    ssize_t n;
-    while ((n = ::sendmsg(fd, &h, MSG_DONTWAIT | MSG_NOSIGNAL)) < 0 && errno == EINTR) {
-    }
-    return n == static_cast<ssize_t>(sizeof m);
-}
+inline bool send(int fd, const Message& m, int passed = -1) { return send_passing(fd, &m, sizeof m, passed); }
 
 // What the socket holds, without waiting: a message and the descriptor
 // passed with it (only a Buffer carries one: with any other message, or
@@ -144,5 +128,35 @@ inline Received receive(int fd) {
 
 // A message's memory wiped (a key among it).
 inline void wipe(Message& m) { wipe_bytes(&m, sizeof m); }
+
+// Asks the holder for the lock (Open) and waits at most patience_ms for
+// its answer, which nothing else comes before: true with the answer, Held or
+// Refused (its why ended); false, with the reason, when none comes.
+inline bool ask_for_lock(int fd, int patience_ms, Message& answer, std::string& error) {
+    Message open;
+    open.kind = Kind::Open;
+    if (!send(fd, open)) {
+        error = "the lock's holder is gone";
+        return false;
+    }
+    pollfd p{fd, POLLIN, 0};
+    for (;;) {
+        if (::poll(&p, 1, patience_ms) <= 0) {
+            error = "the lock's holder did not answer";
+            return false;
+        }
+        Received r = receive(fd);
+        if (r.status == Received::Status::None) continue;
+        if (r.status != Received::Status::Message) {
+            error = "the lock's holder is gone";
+            return false;
+        }
+        if (r.message.kind == Kind::Refused || r.message.kind == Kind::Held) {
+            answer = r.message;
+            answer.why[sizeof answer.why - 1] = '\0';
+            return true;
+        }
+    }
+}
 
 }  // namespace platform::holder

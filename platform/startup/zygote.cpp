@@ -1,5 +1,6 @@
 #include "startup/zygote.h"
 
+#include "base/passing.h"
 #include "base/say.h"
 
 #include <fcntl.h>
@@ -129,22 +130,7 @@ DrawingStart serve_drawings(Fd socket, pid_t holder) {
 
 bool ask_for_drawing(int zygote, int drawing_socket, int guesses, Millis wait_left, std::string& error) {
     Request r{guesses, static_cast<std::int64_t>(wait_left)};
-    iovec io{&r, sizeof r};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr m{};
-    m.msg_iov = &io;
-    m.msg_iovlen = 1;
-    m.msg_control = control;
-    m.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&m);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &drawing_socket, sizeof drawing_socket);
-    ssize_t n;
-    while ((n = ::sendmsg(zygote, &m, MSG_NOSIGNAL | MSG_DONTWAIT)) < 0 && errno == EINTR) {
-    }
-    if (n != static_cast<ssize_t>(sizeof r)) {
+    if (!send_passing(zygote, &r, sizeof r, drawing_socket)) {
         error = "the process that starts its drawings is gone";
         return false;
     }

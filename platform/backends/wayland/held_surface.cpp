@@ -139,30 +139,15 @@ public:
 private:
     // The lock asked for; the answer awaited (nothing else comes before it).
     bool open_display(std::string& error) override {
-        tell(holder::Kind::Open);
-        pollfd p{socket_, POLLIN, 0};
-        for (;;) {
-            if (::poll(&p, 1, kAnswerPatience) <= 0) {
-                error = "the lock's holder did not answer";
-                return false;
-            }
-            holder::Received r = holder::receive(socket_);
-            if (r.status == holder::Received::Status::None) continue;
-            if (r.status != holder::Received::Status::Message) {
-                error = "the lock's holder is gone";
-                return false;
-            }
-            if (r.message.kind == holder::Kind::Refused) {
-                r.message.why[sizeof r.message.why - 1] = '\0';
-                why_ = r.message.why;
-                return true;
-            }
-            if (r.message.kind == holder::Kind::Held) {
-                held_ = true;
-                take_layout(r.message.surface);
-                return true;
-            }
+        holder::Message answer;
+        if (!holder::ask_for_lock(socket_, kAnswerPatience, answer, error)) return false;
+        if (answer.kind == holder::Kind::Refused) {
+            why_ = answer.why;
+            return true;
         }
+        held_ = true;
+        take_layout(answer.surface);
+        return true;
     }
     bool lock_held() const override { return held_; }
     std::string why_unlocked() const override { return why_; }

@@ -25,37 +25,17 @@ public:
 
     // The lock asked for; the answer awaited (nothing else comes before it).
     bool open(std::string& error) override {
-        holder::Message open;
-        open.kind = holder::Kind::Open;
-        if (!holder::send(socket_, open)) {
-            error = "the lock's holder is gone";
-            return false;
+        holder::Message answer;
+        if (!holder::ask_for_lock(socket_, kAnswerPatience, answer, error)) return false;
+        if (answer.kind == holder::Kind::Refused) {
+            why_ = answer.why;
+            return true;
         }
-        pollfd p{socket_, POLLIN, 0};
-        for (;;) {
-            if (::poll(&p, 1, kAnswerPatience) <= 0) {
-                error = "the lock's holder did not answer";
-                return false;
-            }
-            holder::Received r = holder::receive(socket_);
-            if (r.status == holder::Received::Status::None) continue;
-            if (r.status != holder::Received::Status::Message) {
-                error = "the lock's holder is gone";
-                return false;
-            }
-            if (r.message.kind == holder::Kind::Refused) {
-                r.message.why[sizeof r.message.why - 1] = '\0';
-                why_ = r.message.why;
-                return true;
-            }
-            if (r.message.kind == holder::Kind::Held) {
-                held_ = true;
-                Size before = layout_.screen;
-                take_window(r.message);
-                resized_ = layout_.screen != before;
-                return true;
-            }
-        }
+        held_ = true;
+        Size before = layout_.screen;
+        take_window(answer);
+        resized_ = layout_.screen != before;
+        return true;
     }
 
     bool lock_held() const override { return held_; }
