@@ -1,14 +1,22 @@
 #include "support/temp_dir.h"
 
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace testsupport {
 
 TempDir::TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "zembrast-test-XXXXXX").string();
+    // A random part of our own before mkdtemp's: in the web build's tests
+    // its names may come from the clock alone, so two tests started in the
+    // same instant could draw the same names on every try.
+    char random[9];
+    std::snprintf(random, sizeof random, "%08x", std::random_device{}());
+    std::string templ =
+        (std::filesystem::temp_directory_path() / ("zembrast-test-" + std::string(random) + "-XXXXXX")).string();
     if (!::mkdtemp(templ.data())) throw std::runtime_error("cannot make a temporary directory");
     path_ = templ;
 }
