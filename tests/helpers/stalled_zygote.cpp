@@ -62,8 +62,11 @@ int first_drawing(int socket) {
         if (::fork() == 0) {
             // The drawing, the holder's child once the middle one ends: it
             // waits on its socket until the holder lets it go.
-            while (::getppid() != holder) ::usleep(1000);
+            for (int i = 0; ::getppid() != holder; ++i)
+                if (i == 5000) ::_exit(2);
+                else ::usleep(1000);
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != holder) ::_exit(2);
             pollfd p{theirs.get(), POLLIN, 0};
             ::poll(&p, 1, 30000);
             ::_exit(0);
