@@ -8,11 +8,16 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NM} ${HOLDER} failed: ${error}")
 endif()
 # The platform's own parts by their namespaces; FreeType, libpng and SDL by
-# their prefixes.
+# their prefixes.  Of USER, only the wait a wrong password costs, which the
+# holder's own prompt keeps as the module's does.
 set(forbidden "platform::(gdi|user|mmsystem|audio)::" " (FT|png|SDL)_[A-Za-z_]+")
+set(allowed "platform::user::GuessDelay::")
 set(found "")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(line IN LISTS lines)
+  if(line MATCHES "${allowed}")
+    continue()
+  endif()
   foreach(pattern IN LISTS forbidden)
     if(line MATCHES "${pattern}")
       list(APPEND found "${line}")
