@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -45,6 +47,8 @@ public:
     }
 
     std::filesystem::path Ini() const { return tmp_ / "windows" / "control.ini"; }
+    // Where the runs leave their instance lock (XDG_RUNTIME_DIR's).
+    std::filesystem::path LockDir() const { return tmp_ / "zembrast"; }
     std::filesystem::path TracePath() const { return trace_; }
 
     // The lock's window, by its name.
@@ -481,6 +485,33 @@ void stop_its_drawing(LockAttack& t, Child& saver) {
     EXPECT_TRUE(t.Covered());
 }
 
+// Another program of the user's takes the instance lock the moment the
+// drawing is killed (a second saver started then would take it the same
+// way): the drawing started in its place is the lock's run all the same, not
+// a second instance of the module that quits at once -- which would end the
+// run as the module ends it, and the lock with it, no password typed.
+void take_its_instance_as_its_drawing_starts_again(LockAttack& t, Child& saver) {
+    int drawing = LockAttack::Drawing(saver);
+    ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+    std::vector<int> locks;
+    for (const auto& e : std::filesystem::directory_iterator(t.LockDir()))
+        if (e.path().extension() == ".lock") locks.push_back(::open(e.path().c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_EQ(locks.size(), 1u) << "no instance lock in " << t.LockDir();
+    ASSERT_GE(locks[0], 0) << std::strerror(errno);
+    ASSERT_NE(::flock(locks[0], LOCK_EX | LOCK_NB), 0) << "the drawing does not hold the instance lock";
+    // Waiting on the lock, the kernel hands it over as the drawing goes,
+    // before the next drawing can ask for it.
+    std::atomic<bool> taken{false};
+    std::thread taker([&] { taken = ::flock(locks[0], LOCK_EX) == 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+    taker.join();
+    ASSERT_TRUE(taken) << std::strerror(errno);
+    EXPECT_GT(LockAttack::DrawingAfter(saver, drawing), 0) << "the drawing was not started again";
+    EXPECT_TRUE(t.Covered());
+    ::close(locks[0]);
+}
+
 // control.ini made unprotected, then the drawing killed: the drawing
 // started again is the same protected saver, of the control.ini the lock
 // was taken with, not one any key ends.
@@ -556,7 +587,9 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                                            Attack{"ItsDrawingStoppedAsItStartsAgain", stop_its_drawing_as_it_starts_again},
                                            Attack{"ItsDrawingSentTheEndingSignals", send_its_drawing_the_ending_signals},
                                            Attack{"ControlIniUnprotectedAndItsDrawingKilled",
-                                                  unprotect_ini_and_kill_its_drawing}),
+                                                  unprotect_ini_and_kill_its_drawing},
+                                           Attack{"ItsInstanceTakenAsItsDrawingStartsAgain",
+                                                  take_its_instance_as_its_drawing_starts_again}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The monitors change while the screen is locked (Xorg's dummy driver): an
