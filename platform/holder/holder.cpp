@@ -302,7 +302,7 @@ void Holder::tell_shown() {
 std::optional<int> Holder::drawer_ended() {
     Drawer::End end = drawer_.reap();
     bool announced = std::exchange(ending_, false);
-    asked_ = false;
+    bool had_lock = std::exchange(asked_, false);
     typed_before_asked_ = false;
     lock_->forget_drawing();
     if (!opened_) {
@@ -312,7 +312,10 @@ std::optional<int> Holder::drawer_ended() {
         say("the saver ended " + how_it_ended(end) + " before it locked the screen");
         return 2;
     }
-    if (announced && end.exited) {
+    // Only a drawing that had the lock can have been typed the password: one
+    // that ends through the module's door before it asked for it (a module
+    // that found it cannot run) has ended nothing of the lock's.
+    if (announced && end.exited && had_lock) {
         lock_.reset();
         return end.status;
     }

@@ -1205,6 +1205,31 @@ TEST_F(LockAttack, AZygoteStoppedBeforeItsAnswerLeavesNoZombieUnderTheHolder) {
     EXPECT_EQ(locker.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
 }
 
+// Drawings started again that end through the module's door before they
+// ask for the lock (Ending, then 0), as the module ends where it finds it
+// cannot run: no password can have been typed to one that never had the
+// lock, so each is a crash, and the lock holds -- after three, at the
+// holder's own prompt -- until the password is typed.
+TEST_F(LockAttack, ADrawingThatEndsBeforeItAsksForTheLockEndsNothingOfIt) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    ProcessOptions o = Options();
+    o.err_file = (tmp_ / "holder.err").string();
+    std::string holder = (std::filesystem::path(zembrast_binary()).parent_path() / "zembrast-holder").string();
+    Child locker({UNASKED_ENDING, holder, Ini().string()}, o);
+    ASSERT_TRUE(eventually([&] {
+        return read_file(o.err_file).find("3 times in a minute; the screen stays locked") != std::string::npos ||
+               !locker.running();
+    })) << read_file(o.err_file);
+    ASSERT_TRUE(locker.running()) << "a drawing that never asked for the lock ended it: " << read_file(o.err_file);
+    EXPECT_NE(read_file(o.err_file).find("the saver's drawing ended with status 0;"), std::string::npos)
+        << read_file(o.err_file);
+    EXPECT_TRUE(Grabbed());
+    Xdo({"type", "--delay", "20", "xdotool"});
+    Xdo({"key", "Return"});
+    EXPECT_EQ(locker.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
+}
+
 // The process limit lowered while a bounce's sound plays, so that no thread
 // can start: the device is closed all the same (by the one thread), the
 // sounds after it are not played, and the lock holds.  Root is held to no
