@@ -1205,6 +1205,24 @@ TEST_F(LockAttack, AZygoteStoppedBeforeItsAnswerLeavesNoZombieUnderTheHolder) {
     EXPECT_EQ(locker.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
 }
 
+// Another client kills the holder's connection (XKillClient, which any
+// client may send for any other's window): every grab and the window go
+// with it, as for any locker on X11, so nothing of the lock can be held.
+// The holder says so and ends with 2, a failure told: not a crash of its
+// own as it lets the lock go.
+TEST_F(LockAttack, ItsHoldersConnectionKilledIsALineAndTwoNotACrash) {
+    WriteProtectedIni();
+    ProcessOptions o = Options();
+    o.err_file = (tmp_ / "saver.err").string();
+    Child saver({zembrast_binary(), "/s"}, o);
+    ASSERT_TRUE(eventually([&] { return Grabbed() || !saver.running(); }) && saver.running()) << "no lock";
+    Client({"xkill", "-id", LockWindow()});
+    EXPECT_EQ(saver.wait_for(kExit), 2) << read_file(o.err_file);
+    std::string said = read_file(o.err_file);
+    EXPECT_NE(said.find("zembrast: the connection to the X server was lost\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("terminate"), std::string::npos) << said;
+}
+
 // Drawings started again that end through the module's door before they
 // ask for the lock (Ending, then 0), as the module ends where it finds it
 // cannot run: no password can have been typed to one that never had the
