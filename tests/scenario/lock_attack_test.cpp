@@ -267,6 +267,33 @@ void lower_the_file_size_limit(LockAttack& t, Child& saver) {
     }
 }
 
+// The holder's memory limited to what it has mapped now (address space and
+// data alike): what it does from then on -- a drawing started again, its
+// window made anew, the keys of the prompt -- takes no memory it has not.
+void limit_the_holders_memory(LockAttack& t, Child& saver) {
+    if (ZEMBRAST_SANITIZED) GTEST_SKIP() << "the sanitizers map memory of their own: this row runs in the normal build";
+    std::string status = read_file("/proc/" + std::to_string(saver.pid()) + "/status");
+    auto kib = [&](const char* field) {
+        std::size_t at = status.find(field);
+        return at == std::string::npos ? 0L : std::atol(status.c_str() + at + std::strlen(field));
+    };
+    long size = kib("VmSize:"), data = kib("VmData:");
+    ASSERT_GT(size, 0) << status;
+    ASSERT_GT(data, 0) << status;
+    ProcessResult r = run_process({"/usr/bin/prlimit", "--pid", std::to_string(saver.pid()),
+                                   "--as=" + std::to_string(size * 1024), "--data=" + std::to_string(data * 1024)},
+                                  {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    int drawing = LockAttack::Drawing(saver);
+    ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+    ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+    ASSERT_GT(LockAttack::DrawingAfter(saver, drawing), 0) << "the drawing was not started again";
+    std::string lock = t.LockWindow();
+    t.Client({X_WINDOW, "--destroy", lock});
+    EXPECT_TRUE(eventually([&] { return !t.LockWindow().empty() && t.LockWindow() != lock; })) << "no new lock window";
+    EXPECT_TRUE(t.Covered());
+}
+
 // Every signal whose default action ends a process, but SIGKILL and the
 // clean ends (SIGTERM, SIGINT, SIGQUIT): those a fault raises among them,
 // sent by another program, are no fault of the saver's.  Each is sent
@@ -564,6 +591,7 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                                            Attack{"ControlIniGrownPast64MiB", grow_ini_past_its_largest_size},
                                            Attack{"DescriptorLimitLowered", lower_the_descriptor_limit},
                                            Attack{"FileSizeLimitLowered", lower_the_file_size_limit},
+                                           Attack{"TheHoldersMemoryLimitedToWhatItHas", limit_the_holders_memory},
                                            Attack{"SignalsThatEndAProcessByDefault", send_stray_signals},
                                            Attack{"AWindowMappedOverIt", map_a_window_over_it},
                                            Attack{"ItsWindowMovedAndResized", move_and_resize_it},
