@@ -173,6 +173,15 @@ int run(int argc, char** argv) {
         // settings with 1.
         INT result = WinMain(session.task.instance(), session.task.previous_instance(), cmdline.data(), SW_SHOWNORMAL);
         status = static_cast<int>(result) & 0xFF;
+        // The module quits in saver mode where another instance of it runs
+        // (its settings open, or a saver), having shown nothing: a protected
+        // one has locked nothing then, which a program waiting for its lock
+        // is told, never as a lock taken.
+        if (kind->must_lock() && session.task.previous_instance()) {
+            fail("another instance of the saver runs on this display (its settings, or a saver); this "
+                 "password-protected one has not locked the screen");
+            status = 2;
+        }
         std::string line = session.backend().end_run();
         if (!line.empty()) std::fprintf(stderr, "%s\n", platform::escaped(line).c_str());
     } catch (const platform::RunStopped& stop) {

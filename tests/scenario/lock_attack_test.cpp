@@ -1233,6 +1233,29 @@ TEST_F(LockAttack, AZygoteStoppedBeforeItsAnswerLeavesNoZombieUnderTheHolder) {
     EXPECT_EQ(locker.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
 }
 
+// Another instance of the module on the display -- the settings left open,
+// or a program of the user's that holds the instance lock -- makes the
+// module quit in saver mode: a protected saver started then locks nothing,
+// which it says, and its status (detached too, as swayidle waits for it) is
+// never the 0 of a lock taken.
+TEST_F(LockAttack, AProtectedSaverBesideAnotherInstanceSaysItHasNotLocked) {
+    WriteProtectedIni();
+    Child settings({zembrast_binary(), "/c"}, Options());
+    ASSERT_FALSE(SettingsWindow().empty()) << "the settings did not open";
+    for (bool detached : {false, true}) {
+        SCOPED_TRACE(detached ? "detached" : "attached");
+        ProcessOptions o = Options();
+        if (detached) o.env["ZEMBRAST_DETACH"] = "1";
+        ProcessResult r = run_process({zembrast_binary(), "/s"}, o);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err, "zembrast: another instance of the saver runs on this display (its settings, or a saver); this "
+                         "password-protected one has not locked the screen\n");
+        EXPECT_FALSE(Grabbed());
+    }
+    settings.kill(SIGTERM);
+    EXPECT_EQ(settings.wait_for(kExit), 1);
+}
+
 // Another client kills the holder's connection (XKillClient, which any
 // client may send for any other's window): every grab and the window go
 // with it, as for any locker on X11, so nothing of the lock can be held.
