@@ -1233,6 +1233,30 @@ TEST_F(LockAttack, AZygoteStoppedBeforeItsAnswerLeavesNoZombieUnderTheHolder) {
     EXPECT_EQ(locker.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
 }
 
+// The user's compose file (~/.XCompose) made a FIFO while the screen is
+// locked, by another program of the user's: the first key has the lock's
+// holder read the compose table, and an open of a FIFO no one writes never
+// returns.  The holder goes on all the same -- its lock defended, the
+// window unmapped put back, the keys passed on -- and only the password
+// ends it.
+TEST_F(LockAttack, AFifoForTheUsersComposeFileStallsNotTheLock) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    std::filesystem::create_directories(tmp_ / "home");
+    env_["HOME"] = (tmp_ / "home").string();
+    env_["XDG_CONFIG_HOME"] = "";
+    env_["XCOMPOSEFILE"] = "";
+    auto saver = StartSaver();
+    ASSERT_TRUE(saver->running());
+    ASSERT_EQ(::mkfifo((tmp_ / "home" / ".XCompose").c_str(), 0600), 0) << std::strerror(errno);
+    Xdo({"key", "space"});
+    ASSERT_TRUE(PromptUp()) << "the key did not reach the saver";
+    Client({"xdotool", "key", "Escape"});
+    Client({"xdotool", "windowunmap", LockWindow()});
+    EXPECT_TRUE(Covered());
+    ExpectOnlyThePasswordEndsIt(*saver);
+}
+
 // Another instance of the module on the display -- the settings left open,
 // or a program of the user's that holds the instance lock -- makes the
 // module quit in saver mode: a protected saver started then locks nothing,
