@@ -21,6 +21,10 @@ namespace {
 constexpr int kEndPatience = 2000;     // ms the drawing has to end when told to, before it is killed
 constexpr Millis kLayoutRetry = 10;     // ms before a layout the socket had no room for is told again
 constexpr Millis kReadPatience = 5000;  // ms it may leave what it was sent unread, before it is taken for hung
+// ms the first drawing has to ask for the lock: one stopped or hung before
+// it asks would leave the screen unlocked, and nothing said, for as long as
+// the run lasts -- a locker that waits for the run, or its sleep, none the wiser.
+constexpr Millis kFirstAskPatience = 10000;
 
 // For a line: "by SIGSEGV", "with status 1".
 std::string how_it_ended(const Drawer::End& end) {
@@ -88,7 +92,16 @@ int Holder::run() {
         lock_->flush();
         take_events();
 
+        if (!opened_ && !asked_) {
+            if (now() >= kFirstAskPatience) {
+                say("the saver's drawing has not asked for the lock in " + std::to_string(kFirstAskPatience / 1000) +
+                    " seconds (stopped or hung); it is ended, and the screen is not locked");
+                drawer_.kill();
+                return 2;
+            }
+        }
         std::optional<Millis> due = earliest(next_check_, earliest(hung_at(), layout_retry_));
+        if (!opened_ && !asked_) due = earliest(due, kFirstAskPatience);
         if (auto in = lock_->wakes_in()) due = earliest(due, now() + *in);
         if (blind_) due = earliest(due, blind_->wakes_at());
         if (auto answer = drawer_.answer_due()) due = earliest(due, *answer - start_);

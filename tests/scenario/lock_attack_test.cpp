@@ -1323,6 +1323,21 @@ TEST_F(LockAttack, ADrawingThatEndsBeforeItAsksForTheLockEndsNothingOfIt) {
     EXPECT_EQ(locker.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
 }
 
+// A first drawing that never asks for the lock (stopped, or hung, as it
+// starts): the screen is not locked, and the run does not go on as if it
+// were -- some seconds later the holder ends it, says so, and ends with 2.
+TEST_F(LockAttack, AFirstDrawingThatNeverAsksForTheLockEndsTheRunWithALine) {
+    WriteProtectedIni();
+    ProcessOptions o = Options();
+    o.err_file = (tmp_ / "holder.err").string();
+    std::string holder = (std::filesystem::path(zembrast_binary()).parent_path() / "zembrast-holder").string();
+    Child locker({NEVER_ASKS, holder, Ini().string()}, o);
+    EXPECT_EQ(locker.wait_for(std::chrono::seconds(20)), 2) << read_file(o.err_file);
+    EXPECT_EQ(read_file(o.err_file), "zembrast: the saver's drawing has not asked for the lock in 10 seconds (stopped or "
+                                     "hung); it is ended, and the screen is not locked\n");
+    EXPECT_FALSE(Grabbed());
+}
+
 // The process limit lowered while a bounce's sound plays, so that no thread
 // can start: the device is closed all the same (by the one thread), the
 // sounds after it are not played, and the lock holds.  Root is held to no
