@@ -22,8 +22,8 @@ namespace {
 constexpr std::uint32_t kEvdevOffset = 8;  // xkb's key codes are evdev's, 8 on
 
 // The longest the first key waits for the compose table: its few thousand
-// lines take milliseconds.
-constexpr auto kComposePatience = std::chrono::milliseconds(1000);
+// lines take a few milliseconds, and the lock is not defended meanwhile.
+constexpr auto kComposePatience = std::chrono::milliseconds(500);
 
 // A compose table read on a thread of its own, with a context of its own:
 // the user's compose files (XCOMPOSEFILE, ~/.config/XCompose, ~/.XCompose
