@@ -92,13 +92,11 @@ int Holder::run() {
         lock_->flush();
         take_events();
 
-        if (!opened_ && !asked_) {
-            if (now() >= kFirstAskPatience) {
-                say("the saver's drawing has not asked for the lock in " + std::to_string(kFirstAskPatience / 1000) +
-                    " seconds (stopped or hung); it is ended, and the screen is not locked");
-                drawer_.kill();
-                return 2;
-            }
+        if (!opened_ && !asked_ && now() >= kFirstAskPatience) {
+            say("the saver's drawing has not asked for the lock in " + std::to_string(kFirstAskPatience / 1000) +
+                " seconds (stopped or hung); it is ended, and the screen is not locked");
+            drawer_.kill();
+            return 2;
         }
         std::optional<Millis> due = earliest(next_check_, earliest(hung_at(), layout_retry_));
         if (!opened_ && !asked_) due = earliest(due, kFirstAskPatience);

@@ -63,9 +63,9 @@ Keyboard::Keyboard(const std::string& locale) : locale_(locale) {
 }
 
 // The locale's compose table is thousands of lines to read: read when the
-// first key is typed, not before the saver is first seen.
-// Waited for a bounded time (see ComposeRead): one not read by then is
-// none, and the keys compose nothing.
+// first key is typed, not before the saver is first seen, and waited for a
+// bounded time (see ComposeRead): one not read by then is none, and the
+// keys compose nothing.
 xkb_compose_state* Keyboard::compose() {
     if (compose_tried_ || !context_) return compose_;
     compose_tried_ = true;
