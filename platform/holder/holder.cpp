@@ -21,9 +21,10 @@ namespace {
 constexpr int kEndPatience = 2000;     // ms the drawing has to end when told to, before it is killed
 constexpr Millis kLayoutRetry = 10;     // ms before a layout the socket had no room for is told again
 constexpr Millis kReadPatience = 5000;  // ms it may leave what it was sent unread, before it is taken for hung
-// ms the first drawing has to ask for the lock: one stopped or hung before
-// it asks would leave the screen unlocked, and nothing said, for as long as
-// the run lasts -- a locker that waits for the run, or its sleep, none the wiser.
+// ms the first drawing has to ask for the lock before the holder takes it
+// alone: one stopped or hung before it asks would leave the screen unlocked
+// for as long as the run lasts -- a locker that waits for the run, or its
+// sleep, none the wiser.
 constexpr Millis kFirstAskPatience = 10000;
 
 // For a line: "by SIGSEGV", "with status 1".
@@ -93,10 +94,8 @@ int Holder::run() {
         take_events();
 
         if (!opened_ && !asked_ && now() >= kFirstAskPatience) {
-            say("the saver's drawing has not asked for the lock in " + std::to_string(kFirstAskPatience / 1000) +
-                " seconds (stopped or hung); it is ended, and the screen is not locked");
-            drawer_.kill();
-            return 2;
+            if (auto status = lock_without_drawing()) return *status;
+            continue;
         }
         std::optional<Millis> due = earliest(next_check_, earliest(hung_at(), layout_retry_));
         if (!opened_ && !asked_) due = earliest(due, kFirstAskPatience);
@@ -366,6 +365,25 @@ void Holder::drawer_started() {
     if (started)
         say("the saver's drawing ended " + ended_how_ + "; the screen stays locked, and the saver starts again");
     else drawer_not_started(error);
+}
+
+// The first drawing has not asked for the lock in time (stopped or hung as
+// it starts, by a fault or by another program): the screen is locked all
+// the same, by the holder alone, and the password is its own to take.
+// Only where the lock cannot be had does the run end, saying so.
+std::optional<int> Holder::lock_without_drawing() {
+    drawer_.kill();
+    std::string why = "the saver's drawing has not asked for the lock in " +
+                      std::to_string(kFirstAskPatience / 1000) + " seconds (stopped or hung); it is ended";
+    std::string error;
+    if (!lock_->open(error)) {
+        say(why + ", and the screen is not locked: " + error);
+        return 2;
+    }
+    opened_ = true;
+    schedule_check();
+    take_password_itself(why);
+    return std::nullopt;
 }
 
 void Holder::drawer_not_started(const std::string& why) {

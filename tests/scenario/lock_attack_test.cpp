@@ -1324,18 +1324,33 @@ TEST_F(LockAttack, ADrawingThatEndsBeforeItAsksForTheLockEndsNothingOfIt) {
 }
 
 // A first drawing that never asks for the lock (stopped, or hung, as it
-// starts): the screen is not locked, and the run does not go on as if it
-// were -- some seconds later the holder ends it, says so, and ends with 2.
-TEST_F(LockAttack, AFirstDrawingThatNeverAsksForTheLockEndsTheRunWithALine) {
+// starts): the screen is not left unlocked while the run goes on -- some
+// seconds later the holder ends that drawing, takes the lock alone and the
+// password itself, on its black screen.
+TEST_F(LockAttack, AFirstDrawingThatNeverAsksForTheLockLeavesThePasswordToTheHolder) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     WriteProtectedIni();
     ProcessOptions o = Options();
     o.err_file = (tmp_ / "holder.err").string();
     std::string holder = (std::filesystem::path(zembrast_binary()).parent_path() / "zembrast-holder").string();
     Child locker({NEVER_ASKS, holder, Ini().string()}, o);
-    EXPECT_EQ(locker.wait_for(std::chrono::seconds(20)), 2) << read_file(o.err_file);
-    EXPECT_EQ(read_file(o.err_file), "zembrast: the saver's drawing has not asked for the lock in 10 seconds (stopped or "
-                                     "hung); it is ended, and the screen is not locked\n");
+    const std::string line = "zembrast: the saver's drawing has not asked for the lock in 10 seconds (stopped or "
+                             "hung); it is ended; the screen stays locked: type the password on the black screen and "
+                             "press Enter\n";
+    ASSERT_TRUE(eventually([&] { return read_file(o.err_file) == line || !locker.running(); }) && locker.running())
+        << "the holder did not lock the screen alone: " << read_file(o.err_file);
+    EXPECT_TRUE(Grabbed());
+    Client({"xsetroot", "-solid", "#123456"});
+    EXPECT_TRUE(ShowsNoneOf({0x123456}));
+    Xdo({"type", "--delay", "20", "wrong"});
+    Xdo({"key", "Return"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(locker.running()) << "a wrong password ended the lock";
+    Xdo({"type", "--delay", "20", "xdotool"});
+    Xdo({"key", "Return"});
+    EXPECT_EQ(locker.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
     EXPECT_FALSE(Grabbed());
+    Client({"xsetroot", "-solid", "#808080"});
 }
 
 // The process limit lowered while a bounce's sound plays, so that no thread
