@@ -8,8 +8,9 @@
 #
 # The programs take turns, round after round, each for SECONDS (12) of
 # steady running after WARMUP seconds (1) to start; ROUNDS (3) of them at
-# WxH (1920x1080).  The saver runs twice: with its settings' defaults
-# ("saver") and protected by a password ("locked", its lock held).  Each
+# WxH (1920x1080), each round in the order of the one before turned by
+# one.  The saver runs twice: with its settings' defaults ("saver") and
+# protected by a password ("locked", its lock held).  Each
 # program is its whole process tree (the pid started and its descendants,
 # see bench/common.sh).  For each it prints the medians over the rounds of:
 # its CPU time per wall second (every thread of every process, from
@@ -101,16 +102,35 @@ measure() {  # name command...
         >> "$work/samples"
 }
 
+programs=()
+[ -n "${BEFORE:-}" ] && programs+=(before)
+programs+=(saver locked)
+[ -x "$limit" ] && programs+=(limit_loop)
+programs+=("${bare##*/}")
+[ -x "$qix" ] && programs+=(qix)
+run() {
+    case $1 in
+        before) measure before "$BEFORE" /s ;;
+        saver) measure saver "$saver" /s ;;
+        locked) measure locked env ZEMBRAST_WINDIR="$work/locked" "$saver" /s ;;
+        limit_loop) measure limit_loop "$limit" "$PWD/saver/resources/krelvanor.bmp" ;;
+        qix) measure qix "$qix" -root -delay 50000 ;;
+        *) measure "$1" "$bare" "$PWD/saver/resources/krelvanor.bmp" ;;
+    esac
+}
+
+# Each round starts one program further on, so that none is always the
+# first after the heaviest (bare_loop), or always beside the same one.
 for round in $(seq "$rounds"); do
-    [ -n "${BEFORE:-}" ] && measure before "$BEFORE" /s
-    measure saver "$saver" /s
-    measure locked env ZEMBRAST_WINDIR="$work/locked" "$saver" /s
-    [ -x "$limit" ] && measure limit_loop "$limit" "$PWD/saver/resources/krelvanor.bmp"
-    measure "${bare##*/}" "$bare" "$PWD/saver/resources/krelvanor.bmp"
-    [ -x "$qix" ] && measure qix "$qix" -root -delay 50000
+    for i in $(seq 0 $((${#programs[@]} - 1))); do
+        run "${programs[$(((i + round - 1) % ${#programs[@]}))]}"
+    done
     echo "round $round of $rounds done" >&2
 done
 
+# SAMPLES=FILE keeps every round's figures (name, CPU, server, processes,
+# peak RSS, PSS, round) for a closer look.
+[ -n "${SAMPLES:-}" ] && cp "$work/samples" "$SAMPLES"
 echo "$size, $rounds rounds of $seconds s, medians:"
 printf '%-12s %10s %12s %10s %12s %8s\n' program "CPU ms/s" "$server ms/s" processes "peak RSS MB" "PSS MB"
 for name in before saver locked limit_loop bare_loop bare_wayland qix; do
