@@ -16,7 +16,9 @@
 # its CPU time per wall second (every thread of every process, from
 # /proc/PID/task/*/schedstat), the X server's CPU time per wall second
 # meanwhile, its processes, the sum of their peak resident sizes, and their
-# proportional resident size at the end (shared pages counted once); then
+# proportional resident size at the end (shared pages counted once), and
+# its context switches a second and the server's (mostly wake-ups, of
+# what the two cost most at 20 frames a second); then
 # the saver's CPU and its server's over the yardstick's (limit_loop, or
 # bare_wayland on Wayland), the median of each round's ratio.  Needs
 # a build with the benchmarks (build/bench/bare_loop, limit_loop).
@@ -95,10 +97,11 @@ measure() {  # name command...
     sleep "$seconds"
     tree_reading "$pid" > "$work/p1"; tree_reading "$xpid" > "$work/x1"; t1=$(date +%s%N)
     end_tree "$pid"
-    # name, CPU ms/s, the server's ms/s, processes, peak RSS MB, PSS MB, round
+    # name, CPU ms/s, the server's ms/s, processes, peak RSS MB, PSS MB,
+    # round, its context switches a second, the server's
     echo "$name $(tree_spent "$work/p0" "$work/p1") $(tree_spent "$work/x0" "$work/x1") $(tree_size "$work/p1")" |
         awk -v t=$((t1 - t0)) -v r="$round" \
-            '{ w = t / 1e9; printf "%s %.3f %.3f %d %.1f %.1f %d\n", $1, $2 / 1e6 / w, $4 / 1e6 / w, $6, $8 / 1024, $9 / 1024, r }' \
+            '{ w = t / 1e9; printf "%s %.3f %.3f %d %.1f %.1f %d %.1f %.1f\n", $1, $2 / 1e6 / w, $4 / 1e6 / w, $6, $8 / 1024, $9 / 1024, r, $3 / w, $5 / w }' \
         >> "$work/samples"
 }
 
@@ -128,15 +131,15 @@ for round in $(seq "$rounds"); do
     echo "round $round of $rounds done" >&2
 done
 
-# SAMPLES=FILE keeps every round's figures (name, CPU, server, processes,
-# peak RSS, PSS, round) for a closer look.
+# SAMPLES=FILE keeps every round's figures (as in measure) for a closer look.
 [ -n "${SAMPLES:-}" ] && cp "$work/samples" "$SAMPLES"
 echo "$size, $rounds rounds of $seconds s, medians:"
-printf '%-12s %10s %12s %10s %12s %8s\n' program "CPU ms/s" "$server ms/s" processes "peak RSS MB" "PSS MB"
+printf '%-12s %10s %12s %10s %12s %8s %10s %10s\n' program "CPU ms/s" "$server ms/s" processes "peak RSS MB" "PSS MB" "switches/s" "$server's"
 for name in before saver locked limit_loop bare_loop bare_wayland qix; do
     grep -q "^$name " "$work/samples" || continue
     median() { grep "^$name " "$work/samples" | awk -v c="$1" '{ print $c }' | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-    printf '%-12s %10.2f %12.2f %10d %12.1f %8.1f\n' "$name" "$(median 2)" "$(median 3)" "$(median 4)" "$(median 5)" "$(median 6)"
+    printf '%-12s %10.2f %12.2f %10d %12.1f %8.1f %10.1f %10.1f\n' "$name" "$(median 2)" "$(median 3)" "$(median 4)" "$(median 5)" \
+        "$(median 6)" "$(median 8)" "$(median 9)"
 done
 
 # Each round's saver beside the yardstick of the same round (the two ran
