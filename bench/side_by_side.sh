@@ -8,14 +8,17 @@
 #
 # The programs take turns, round after round, each for SECONDS (12) of
 # steady running after WARMUP seconds (1) to start; ROUNDS (3) of them at
-# WxH (1920x1080).  The saver runs twice: with its settings' defaults
-# ("saver") and protected by a password ("locked", its lock held).  Each
+# WxH (1920x1080), each round in the order of the one before turned by
+# one.  The saver runs twice: with its settings' defaults ("saver") and
+# protected by a password ("locked", its lock held).  Each
 # program is its whole process tree (the pid started and its descendants,
 # see bench/common.sh).  For each it prints the medians over the rounds of:
 # its CPU time per wall second (every thread of every process, from
 # /proc/PID/task/*/schedstat), the X server's CPU time per wall second
 # meanwhile, its processes, the sum of their peak resident sizes, and their
-# proportional resident size at the end (shared pages counted once); then
+# proportional resident size at the end (shared pages counted once), and
+# its context switches a second and the server's (mostly wake-ups, of
+# what the two cost most at 20 frames a second); then
 # the saver's CPU and its server's over the yardstick's (limit_loop, or
 # bare_wayland on Wayland), the median of each round's ratio.  Needs
 # a build with the benchmarks (build/bench/bare_loop, limit_loop).
@@ -94,29 +97,49 @@ measure() {  # name command...
     sleep "$seconds"
     tree_reading "$pid" > "$work/p1"; tree_reading "$xpid" > "$work/x1"; t1=$(date +%s%N)
     end_tree "$pid"
-    # name, CPU ms/s, the server's ms/s, processes, peak RSS MB, PSS MB, round
+    # name, CPU ms/s, the server's ms/s, processes, peak RSS MB, PSS MB,
+    # round, its context switches a second, the server's
     echo "$name $(tree_spent "$work/p0" "$work/p1") $(tree_spent "$work/x0" "$work/x1") $(tree_size "$work/p1")" |
         awk -v t=$((t1 - t0)) -v r="$round" \
-            '{ w = t / 1e9; printf "%s %.3f %.3f %d %.1f %.1f %d\n", $1, $2 / 1e6 / w, $4 / 1e6 / w, $6, $8 / 1024, $9 / 1024, r }' \
+            '{ w = t / 1e9; printf "%s %.3f %.3f %d %.1f %.1f %d %.1f %.1f\n", $1, $2 / 1e6 / w, $4 / 1e6 / w, $6, $8 / 1024, $9 / 1024, r, $3 / w, $5 / w }' \
         >> "$work/samples"
 }
 
+programs=()
+[ -n "${BEFORE:-}" ] && programs+=(before)
+programs+=(saver locked)
+[ -x "$limit" ] && programs+=(limit_loop)
+programs+=("${bare##*/}")
+[ -x "$qix" ] && programs+=(qix)
+run() {
+    case $1 in
+        before) measure before "$BEFORE" /s ;;
+        saver) measure saver "$saver" /s ;;
+        locked) measure locked env ZEMBRAST_WINDIR="$work/locked" "$saver" /s ;;
+        limit_loop) measure limit_loop "$limit" "$PWD/saver/resources/krelvanor.bmp" ;;
+        qix) measure qix "$qix" -root -delay 50000 ;;
+        *) measure "$1" "$bare" "$PWD/saver/resources/krelvanor.bmp" ;;
+    esac
+}
+
+# Each round starts one program further on, so that none is always the
+# first after the heaviest (bare_loop), or always beside the same one.
 for round in $(seq "$rounds"); do
-    [ -n "${BEFORE:-}" ] && measure before "$BEFORE" /s
-    measure saver "$saver" /s
-    measure locked env ZEMBRAST_WINDIR="$work/locked" "$saver" /s
-    [ -x "$limit" ] && measure limit_loop "$limit" "$PWD/saver/resources/krelvanor.bmp"
-    measure "${bare##*/}" "$bare" "$PWD/saver/resources/krelvanor.bmp"
-    [ -x "$qix" ] && measure qix "$qix" -root -delay 50000
+    for i in $(seq 0 $((${#programs[@]} - 1))); do
+        run "${programs[$(((i + round - 1) % ${#programs[@]}))]}"
+    done
     echo "round $round of $rounds done" >&2
 done
 
+# SAMPLES=FILE keeps every round's figures (as in measure) for a closer look.
+[ -n "${SAMPLES:-}" ] && cp "$work/samples" "$SAMPLES"
 echo "$size, $rounds rounds of $seconds s, medians:"
-printf '%-12s %10s %12s %10s %12s %8s\n' program "CPU ms/s" "$server ms/s" processes "peak RSS MB" "PSS MB"
+printf '%-12s %10s %12s %10s %12s %8s %10s %10s\n' program "CPU ms/s" "$server ms/s" processes "peak RSS MB" "PSS MB" "switches/s" "$server's"
 for name in before saver locked limit_loop bare_loop bare_wayland qix; do
     grep -q "^$name " "$work/samples" || continue
     median() { grep "^$name " "$work/samples" | awk -v c="$1" '{ print $c }' | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-    printf '%-12s %10.2f %12.2f %10d %12.1f %8.1f\n' "$name" "$(median 2)" "$(median 3)" "$(median 4)" "$(median 5)" "$(median 6)"
+    printf '%-12s %10.2f %12.2f %10d %12.1f %8.1f %10.1f %10.1f\n' "$name" "$(median 2)" "$(median 3)" "$(median 4)" "$(median 5)" \
+        "$(median 6)" "$(median 8)" "$(median 9)"
 done
 
 # Each round's saver beside the yardstick of the same round (the two ran

@@ -1,4 +1,5 @@
-// How long the bounce sound takes to start from rest.  On a sound server
+// How long the bounce sound takes to start from rest (and what naming it
+// costs, at every bounce).  On a sound server
 // (PulseAudio's, or PipeWire's pulse server; PULSE_SERVER names one, else
 // the session's), spoken to in its protocol by the output itself ("wire")
 // and, beside it, through libpulse (the way down where that finds no
@@ -108,6 +109,17 @@ void BM_ServerFirstBounce(benchmark::State& state) {
     }
 }
 
+// The name a sound has in the server's cache, asked again at every bounce.
+void BM_SampleName(benchmark::State& state) {
+    std::vector<BYTE> image = bounce();
+    std::optional<platform::mmsystem::Wave> wave = platform::mmsystem::parse_wave(image);
+    if (!wave) {
+        state.SkipWithError("no bounce sound");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(platform::audio::sample_name(*wave));
+}
+
 void BM_WireSoundStart(benchmark::State& state, bool until_it_plays) {
     BM_ServerSoundStart<platform::audio::PulseWireSound>(state, until_it_plays);
 }
@@ -119,6 +131,7 @@ BENCHMARK_CAPTURE(BM_WireSoundStart, sent, false)->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(BM_WireSoundStart, playing, true)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK_CAPTURE(BM_LibpulseSoundStart, sent, false)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK_CAPTURE(BM_LibpulseSoundStart, playing, true)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_SampleName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ServerFirstBounce)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SoundStartFromRest)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_SoundBackToRest)->Unit(benchmark::kMillisecond)->Iterations(50);

@@ -68,7 +68,19 @@ std::string sample_name(const mmsystem::Wave& wave) {
     mix(wave.channels);
     mix(wave.samples_per_second);
     mix(wave.bits_per_sample);
-    for (BYTE b : wave.samples) mix(b);
+    // Eight bytes a step (the name is asked at every sound, the samples are
+    // tens of kilobytes), the bits of each product's top folded down so that
+    // every byte moves the whole name.
+    std::span<const BYTE> s = wave.samples;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, s.data() + i, 8);
+        mix(v);
+        h ^= h >> 29;
+    }
+    for (; i < s.size(); ++i) mix(s[i]);
+    mix(s.size());
     char name[40];
     std::snprintf(name, sizeof name, "zembrast-%016llx", static_cast<unsigned long long>(h));
     return name;

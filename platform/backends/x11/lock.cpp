@@ -262,10 +262,8 @@ public:
     // questions too, for whatever an event missed.
     void check() override {
         set_untold();
-        if (held_ && ++checks_ < kChecksAQuestion) {
-            connection_.flush();
-            return;
-        }
+        // Sent with whatever goes next (before the next sleep at the latest).
+        if (held_ && ++checks_ < kChecksAQuestion) return;
         checks_ = 0;
         ask();
     }

@@ -157,7 +157,7 @@ private:
             take_events(g.read);
             if (g.read && mode_->input_fd() >= 0) take_input();
         }
-        if (next_check_ && g.now >= *next_check_) {
+        if (next_check_ && g.now + check_early_ >= *next_check_) {
             mode_->check();
             schedule_check();
             take_events(false);
@@ -196,9 +196,18 @@ private:
     void guessed() override { mode_->guessed(); }
     void give_back_lock() override { mode_->give_back(); }
 
+    // The mode's look at its hold is taken at the first wake-up from a
+    // twentieth of its interval before it is due, and when due at the
+    // latest: a running saver's tick (every 50 ms) comes first, and the
+    // look's requests go to the server with the tick's, so that it costs
+    // neither this process nor the server a wake-up of its own.
     void schedule_check() {
-        if (auto interval = mode_->check_interval()) next_check_ = now() + *interval;
-        else next_check_.reset();
+        if (auto interval = mode_->check_interval()) {
+            next_check_ = now() + *interval;
+            check_early_ = *interval / 20;
+        } else {
+            next_check_.reset();
+        }
     }
 
     // The screen's size changed: all is drawn again, once the platform has
@@ -329,6 +338,7 @@ private:
     bool full_redraw_ = true;
     bool lent_ = false;  // the picture's memory is the platform's screen
     std::optional<Millis> next_check_;
+    Millis check_early_ = 0;  // how long before next_check_ a wake-up takes the look
     std::unique_ptr<Picture> picture_;
     std::unique_ptr<ServerScreen> kept_;     // the platform's screen, while the server keeps it
     std::unique_ptr<ServerScreen> retired_;  // the one kept before a resize, until the next is
