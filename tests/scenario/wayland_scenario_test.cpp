@@ -251,11 +251,12 @@ std::vector<Image> shared_pictures_of(int pid, int width, int height) {
     return out;
 }
 
-// sway scales buffers (wp_viewporter): the black outputs cost a pixel each,
-// not a picture of their size -- of three outputs, only the one showing the
-// saver has pictures of an output's size (two at most, one shown while the
-// other is drawn), and the black ones are black all over.
-TEST_F(WaylandScenario, OnSwayTheBlackOutputsCostAPixelEach) {
+// sway scales buffers (wp_viewporter) and offers subsurfaces: the black
+// outputs cost a pixel each, and the one showing the saver a black pixel
+// too, with the picture over it in a subsurface of about its size -- of
+// three outputs, no picture of an output's size is shared, nor one larger
+// than a small part of it, and the black ones are black all over.
+TEST_F(WaylandScenario, OnSwayTheBlackOutputsCostAPixelEachAndThePictureItsOwnSize) {
     Start(Compositor::Kind::Sway);
     if (IsSkipped()) return;
     compositor_->add_output();
@@ -267,12 +268,15 @@ TEST_F(WaylandScenario, OnSwayTheBlackOutputsCostAPixelEach) {
     Image first = compositor_->shot("HEADLESS-1");
     long picture = 4L * first.width * first.height;
     ASSERT_GT(picture, 0);
+    // A few steps of the picture, each of which may have made a buffer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::vector<long> sizes = shared_picture_sizes(saver->pid());
-    long large = std::count_if(sizes.begin(), sizes.end(), [&](long n) { return n >= picture; });
+    long large = std::count_if(sizes.begin(), sizes.end(), [&](long n) { return n > picture / 16; });
     std::string listed;
     for (long n : sizes) listed += " " + std::to_string(n);
-    EXPECT_LE(large, 2) << "pictures of an output's size (" << picture << " bytes) shared:" << listed;
-    EXPECT_GE(large, 1) << "no picture of the first output's size is shared:" << listed;
+    EXPECT_EQ(large, 0) << "pictures of more than a sixteenth of an output (" << picture << " bytes) shared:" << listed;
+    EXPECT_GE(sizes.size(), 4u) << "not a pixel for each output and a picture:" << listed;
+    EXPECT_TRUE(find_picture(compositor_->shot("HEADLESS-1"))) << "the picture is not whole on black";
     compositor_->type("q");
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <numeric>
 
 namespace platform::wayland {
 
@@ -14,6 +15,9 @@ Panel::Panel(Connection& connection, const Output* output) : connection_(connect
 
 Panel::~Panel() {
     if (first_frame_) wl_callback_destroy(first_frame_);
+    if (subsurface_) wl_subsurface_destroy(subsurface_);
+    if (sub_) wl_surface_destroy(sub_);
+    for (Piece& p : pieces_) p.buffer.reset();
     for (Slot& s : slots_) s.buffer.reset();
     pixel_.reset();
     if (viewport_) wp_viewport_destroy(viewport_);
@@ -132,11 +136,17 @@ void Panel::present_black() {
         commit(nullptr, 1);
         return;
     }
+    if (!stretch_black()) return;
+    leave_kept();
+    finish_commit();
+}
+
+bool Panel::stretch_black() {
     // A few black pixels stretched over the panel, not a buffer of its
     // size.  What is shown is the middle of a black square: a compositor
     // that samples a little past its edge (sway's pixman renderer, rounding
     // the stretch) still finds black there.
-    if (!configured_ || closed_) return;
+    if (!configured_ || closed_) return false;
     if (!pixel_) {
         std::string error;
         pixel_ = Buffer::make(connection_.shm, {4, 4}, error);
@@ -152,9 +162,151 @@ void Panel::present_black() {
     wl_surface_set_buffer_scale(surface_, 1);
     pixel_->attach(surface_);
     wl_surface_damage(surface_, 0, 0, size_.cx, size_.cy);
-    finish_commit();
     last_ = -1;  // no slot is shown
     showing_other_ = false;
+    return true;
+}
+
+void Panel::leave_kept() {
+    kept_pending_ = false;
+    if (!sub_mapped_) return;
+    // Unmapped as the panel's next commit applies it: the panel's new
+    // picture and the subsurface's end are seen in one frame.
+    wl_surface_attach(sub_, nullptr, 0, 0);
+    wl_surface_commit(sub_);
+    sub_mapped_ = false;
+    piece_shown_ = -1;
+    for (Piece& p : pieces_)
+        if (p.buffer && !p.buffer->busy()) p.buffer.reset();
+}
+
+namespace {
+
+int round_up(int n, int to) { return (n + to - 1) / to * to; }
+
+// The four parts of `from` outside `keep`.
+template <typename F>
+void each_outside(const Rect& from, const Rect& keep, F&& f) {
+    Rect k = keep.intersect(from);
+    if (k.empty()) {
+        if (!from.empty()) f(from);
+        return;
+    }
+    Rect parts[] = {{from.left, from.top, from.right, k.top},
+                    {from.left, k.bottom, from.right, from.bottom},
+                    {from.left, k.top, k.left, k.bottom},
+                    {k.right, k.top, from.right, k.bottom}};
+    for (const Rect& r : parts)
+        if (!r.empty()) f(r);
+}
+
+}  // namespace
+
+void Panel::present_kept(const TiledScreen& screen, int scale, bool whole) {
+    kept_pending_ = false;
+    if (!configured_ || closed_) return;
+    Size px = pixels();
+    Rect panel{0, 0, px.cx, px.cy};
+    Rect b = screen.box();
+    Rect want = Rect{b.left * scale, b.top * scale, b.right * scale, b.bottom * scale}.intersect(panel);
+    // A piece's place is a whole number of the subsurface's logical pixels
+    // and of the platform's.
+    int align = std::lcm(scale, buffer_scale_);
+    bool restretch = !viewport_ || whole_pending_;
+    lent_ = -1;
+    black_ = false;
+    if (want.empty()) {
+        // Black all over: the stretched pixel alone.
+        if (!sub_mapped_ && !restretch) return;
+        if (restretch && !stretch_black()) return;
+        leave_kept();
+        finish_commit();
+        return;
+    }
+    // A buffer the compositor has let go, never the one shown.
+    int i = -1;
+    for (int k = 0; k < 2; ++k)
+        if (k != piece_shown_ && (!pieces_[k].buffer || !pieces_[k].buffer->busy())) i = k;
+    if (i < 0) {
+        kept_pending_ = true;
+        return;
+    }
+    Piece& piece = pieces_[i];
+    // A buffer as large as the panel's side, or larger than the box's by a
+    // margin, its sides whole numbers of the subsurface's pixels.
+    auto fits_side = [&](int side, int box, int panel_side) {
+        return side == panel_side ? side % buffer_scale_ == 0
+                                  : side < panel_side && side - box >= 2 * align && side % align == 0;
+    };
+    auto fits = [&](Size s) { return fits_side(s.cx, want.width(), px.cx) && fits_side(s.cy, want.height(), px.cy); };
+    if (!piece.buffer || !fits(piece.buffer->size())) {
+        // A margin around the box, so that the picture moves a while in
+        // one place of the subsurface before it must move.
+        auto side = [&](int box, int panel_side) {
+            int n = round_up(round_up(box + 2 * align + 64, 32), align);
+            return n >= panel_side ? panel_side : n;
+        };
+        Size size{side(want.width(), px.cx), side(want.height(), px.cy)};
+        std::string error;
+        piece.buffer.reset();
+        piece.buffer = Buffer::make(connection_.shm, size, error);
+        if (!piece.buffer) throw RunStopped{2, "zembrast: " + error};
+        piece.inked = {};
+        piece.at = {};
+    }
+    Size bs = piece.buffer->size();
+    // Where the subsurface is, while the box stays in it; else the box in
+    // the middle of it, within the panel.
+    auto place = [&](int box_from, int box_size, int size, int panel_side) {
+        int at = box_from - (size - box_size) / 2;
+        at = std::clamp(at, 0, std::max(0, panel_side - size));
+        return at / align * align;
+    };
+    Point at = sub_at_;
+    bool moved = whole || restretch || !sub_mapped_ || !panel.covers(Rect::from_size(at.x, at.y, bs.cx, bs.cy)) ||
+                 !Rect::from_size(at.x, at.y, bs.cx, bs.cy).covers(want);
+    if (moved) at = {place(want.left, want.width(), bs.cx, px.cx), place(want.top, want.height(), bs.cy, px.cy)};
+    Rect area = Rect::from_size(at.x, at.y, bs.cx, bs.cy);
+    // What it held there that may not be black and is not in the box now
+    // is made black; the box is drawn whole.
+    Rect old_local = piece.inked.offset(-piece.at.x, -piece.at.y);
+    Rect want_local = want.offset(-at.x, -at.y);
+    each_outside(old_local, want_local, [&](const Rect& r) { fill(*piece.buffer, r, 0); });
+    screen.put({want.left / scale, want.top / scale, (want.right + scale - 1) / scale, (want.bottom + scale - 1) / scale},
+               *piece.buffer, at, scale);
+    // The picture shown there before, in a buffer of this one's size: only
+    // what differs from it is damaged.
+    const Piece* before = piece_shown_ >= 0 ? &pieces_[piece_shown_] : nullptr;
+    bool like_before = !moved && before && before->buffer && before->buffer->size() == bs && before->at == at;
+    Rect shown_inked = like_before ? before->inked : Rect{};
+    piece.at = at;
+    piece.inked = want.intersect(area);
+    if (!sub_) {
+        sub_ = wl_compositor_create_surface(connection_.compositor);
+        subsurface_ = wl_subcompositor_get_subsurface(connection_.subcompositor, sub_, surface_);
+        // Input goes to the panel beneath, as though it were not there.
+        wl_region* none = wl_compositor_create_region(connection_.compositor);
+        wl_surface_set_input_region(sub_, none);
+        wl_region_destroy(none);
+    }
+    wl_surface_set_buffer_scale(sub_, buffer_scale_);
+    piece.buffer->attach(sub_);
+    if (!like_before || wl_proxy_get_version(reinterpret_cast<wl_proxy*>(sub_)) < 4) {
+        wl_surface_damage(sub_, 0, 0, bs.cx / buffer_scale_, bs.cy / buffer_scale_);
+    } else {
+        // Outside the boxes of both, both are black.
+        Rect d = shown_inked.unite(want).intersect(area).offset(-at.x, -at.y);
+        wl_surface_damage_buffer(sub_, d.left, d.top, d.width(), d.height());
+    }
+    wl_surface_commit(sub_);
+    if (moved) wl_subsurface_set_position(subsurface_, at.x / buffer_scale_, at.y / buffer_scale_);
+    if (restretch) stretch_black();
+    sub_mapped_ = true;
+    sub_at_ = at;
+    piece_shown_ = i;
+    painted_.clear();
+    for (Slot& s : slots_) s.whole = true;
+    finish_commit();
 }
 
 void Panel::finish_commit() {
@@ -222,6 +374,7 @@ void Panel::attach(Slot& slot, bool whole) {
     }
     last_ = static_cast<int>(&slot - slots_.data());
     showing_other_ = false;
+    leave_kept();
     finish_commit();
 }
 
@@ -249,6 +402,7 @@ void Panel::show(wl_buffer* buffer, const Region& damage) {
     }
     last_ = -1;
     showing_other_ = true;
+    leave_kept();
     finish_commit();
 }
 

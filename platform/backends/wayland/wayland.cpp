@@ -6,6 +6,7 @@
 #include "backends/wayland/held_surface.h"
 #include "backends/wayland/panel.h"
 #include "backends/wayland/seat.h"
+#include "backends/wayland/tiled_screen.h"
 #include "gdi/screen.h"
 
 #include <algorithm>
@@ -22,7 +23,8 @@ public:
         : DisplayBackend(options, std::make_unique<audio::SoundOutput>()),
           connection_(std::move(connection)),
           cover_(std::move(cover)),
-          locale_(options.locale) {
+          locale_(options.locale),
+          keeps_(options.mode == DisplayMode::Fullscreen) {
         adopt_seats();
         // The seats say what they have.
         connection_->roundtrip();
@@ -40,6 +42,15 @@ public:
 
     void present(const Screen& screen, const Region& dirty) override {
         open();
+        // A screen kept before a new size the platform has not heard of yet
+        // is not shown (it would not fit): all of the new one is, after.
+        bool kept = screen.holder() == Screen::Holder::Kept;
+        if (kept && (!kept_ || kept_->given_back())) return;
+        if (!kept && kept_) {
+            // GDI has taken it back: its own memory shows the screen now.
+            kept_.reset();
+            full_redraw_ = true;
+        }
         screen_ = &screen;
         // The platform drew in the buffer lent, or has gone back to memory
         // of its own (the buffer may go then).
@@ -50,6 +61,10 @@ public:
             if (!p->configured()) continue;
             if (p == cover_->primary()) {
                 bool drawn = full_redraw_ || !dirty.empty();
+                if (kept) {
+                    if (drawn || p->held_back()) p->present_kept(*kept_, l.scale, full_redraw_);
+                    continue;
+                }
                 if (on_lent && drawn && p->present_lent(*lent_, dirty, full_redraw_)) continue;
                 if (drawn || p->held_back()) p->present(view_of(screen.pixels()), dirty, l.scale, full_redraw_);
             } else if (!p->shown() || p->held_back()) {
@@ -73,6 +88,22 @@ public:
         if (!b) return std::nullopt;
         lent_ = std::move(b);
         return ScreenMemory{lent_->row(0), lent_->size().cx, black};
+    }
+
+    // A saver's screen, black at the start and black but for its picture
+    // after, kept in tiles where something is drawn and shown as a
+    // subsurface of the picture's size over a black pixel stretched over
+    // the output: no buffer of the output's size, nor a screen.  Where the
+    // compositor offers no subsurfaces or no wp_viewporter, and once GDI has
+    // taken the screen back (the prompt), the picture goes in buffers of
+    // the output's size, lent to GDI.
+    KeptScreen* keep_screen() override {
+        if (!keeps_ || kept_ || lent_ || !Panel::kept_screen_offered(*connection_)) return nullptr;
+        open();
+        retired_.reset();
+        kept_ = std::make_unique<TiledScreen>(screen_size_);
+        full_redraw_ = true;
+        return kept_.get();
     }
 
     void warp_cursor(Point) override {}  // a Wayland client cannot move the pointer
@@ -107,6 +138,8 @@ private:
             screen_size_ = s;
             full_redraw_ = true;
             screen_ = nullptr;  // until the platform has a screen of the new size
+            // GDI may draw in the screen kept till it hears of the new one.
+            if (kept_) retired_ = std::move(kept_);
             return queue(event_of(InputEvent::Type::ScreenResized));
         }
         if (cover_->tells_focus()) {
@@ -237,6 +270,9 @@ private:
     Size screen_size_{640, 480};
     const Screen* screen_ = nullptr;  // GDI's, once presented; none while a new size waits for it
     std::shared_ptr<Buffer> lent_;     // the buffer the platform draws in, till it has gone back to its own
+    bool keeps_;                           // a saver's run: its screen may be kept
+    std::unique_ptr<TiledScreen> kept_;    // the platform's screen, while kept here
+    std::unique_ptr<TiledScreen> retired_;  // the one kept before a new size, till the next is
 };
 
 }  // namespace
