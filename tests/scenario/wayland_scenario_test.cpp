@@ -1293,20 +1293,32 @@ TEST_F(SessionLock, TheLockFollowsAReconfigureAndAnOutputsScale) {
 // and takes only the damage (as sway does), so a buffer that lacks what
 // changed since it was last shown differs from it.  Held 30 ms, the other
 // buffer is let go before the next picture (drawn in it, what changed
-// since copied in); held 100 ms, it is not.
+// since copied in); held 100 ms, it is not.  Where the compositor scales
+// buffers (--viewporter), the lock surface is a black pixel stretched and
+// the picture a subsurface of its own size, its two buffers held and
+// checked alike; the prompt the key brings takes the screen back into
+// buffers of the surface's size, checked too.
 TEST_F(SessionLock, TheSaverNeverWritesABufferTheCompositorStillHolds) {
-    for (const char* hold : {"30", "100"})
-        for (const char* scale : {"1", "2"}) {
-            std::string seen;
-            ProcessResult r = Run({"--output", "640x480", "--hold-buffers", hold, "--keep-damaged", "--type", "a"},
-                                  seen, true, {{"ZEMBRAST_SCALE", scale}});
-            std::string row = std::string("held ") + hold + " ms, scale " + scale + ": ";
-            EXPECT_EQ(r.status, 0) << r.err;
-            EXPECT_EQ(seen.find("error"), std::string::npos) << row << seen;
-            std::size_t at = seen.find("held back ");
-            ASSERT_NE(at, std::string::npos) << seen;
-            EXPECT_GE(std::atoi(seen.c_str() + at + 10), 3) << row << "too few pictures to tell: " << seen;
-        }
+    for (bool viewporter : {false, true})
+        for (const char* hold : {"30", "100"})
+            for (const char* scale : {"1", "2"}) {
+                std::string seen;
+                std::vector<std::string> args = {"--output", "640x480", "--hold-buffers", hold, "--keep-damaged",
+                                                 "--type", "a"};
+                if (viewporter) args.insert(args.end(), {"--viewporter", "--type-after-subsurface"});
+                ProcessResult r = Run(args, seen, true, {{"ZEMBRAST_SCALE", scale}});
+                std::string row = std::string(viewporter ? "stretched, " : "") + "held " + hold + " ms, scale " + scale +
+                                  ": ";
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(seen.find("error"), std::string::npos) << row << seen;
+                std::size_t at = seen.find("held back ");
+                ASSERT_NE(at, std::string::npos) << seen;
+                EXPECT_GE(std::atoi(seen.c_str() + at + 10), 3) << row << "too few pictures to tell: " << seen;
+                if (viewporter) {
+                    EXPECT_NE(seen.find("shown 1 640x480 stretched\n"), std::string::npos) << row << seen;
+                    EXPECT_NE(seen.find("\nsubsurface "), std::string::npos) << row << "no subsurface: " << seen;
+                }
+            }
 }
 
 // A lock the compositor ends as soon as it has locked: the reason in

@@ -273,7 +273,7 @@ void Panel::present_kept(const TiledScreen& screen, int scale, bool whole) {
     Rect want_local = want.offset(-at.x, -at.y);
     each_outside(old_local, want_local, [&](const Rect& r) { fill(*piece.buffer, r, 0); });
     screen.put({want.left / scale, want.top / scale, (want.right + scale - 1) / scale, (want.bottom + scale - 1) / scale},
-               *piece.buffer, at, scale);
+               piece.buffer->row(0), bs, at, scale);
     // The picture shown there before, in a buffer of this one's size: only
     // what differs from it is damaged.
     const Piece* before = piece_shown_ >= 0 ? &pieces_[piece_shown_] : nullptr;

@@ -127,8 +127,8 @@ std::size_t TiledScreen::tiles() const {
     return static_cast<std::size_t>(std::count_if(tiles_.begin(), tiles_.end(), [](const auto& t) { return t != nullptr; }));
 }
 
-void TiledScreen::put(const Rect& r0, Buffer& into, Point at, int scale) const {
-    Size bs = into.size();
+void TiledScreen::put(const Rect& r0, std::uint32_t* into, Size bs, Point at, int scale) const {
+    auto out_row = [&](int y) { return into + static_cast<std::size_t>(y) * bs.cx; };
     Rect r = r0.intersect({0, 0, size_.cx, size_.cy})
                  .intersect({at.x / scale, at.y / scale, (at.x + bs.cx) / scale, (at.y + bs.cy) / scale});
     for (int ty = r.top / kTile; !r.empty() && ty * kTile < r.bottom; ++ty)
@@ -137,14 +137,14 @@ void TiledScreen::put(const Rect& r0, Buffer& into, Point at, int scale) const {
             const Tile* t = tile_at(tx, ty);
             int n = part.width() * scale;
             for (int y = part.top; y < part.bottom; ++y) {
-                std::uint32_t* out = into.row(y * scale - at.y) + part.left * scale - at.x;
+                std::uint32_t* out = out_row(y * scale - at.y) + part.left * scale - at.x;
                 if (!t) std::fill_n(out, n, 0u);
                 else if (scale == 1) std::copy_n(t->row(y, part.left), n, out);
                 else {
                     const std::uint32_t* in = t->row(y, part.left);
                     for (int x = 0; x < part.width(); ++x) std::fill_n(out + x * scale, scale, in[x]);
                 }
-                for (int k = 1; k < scale; ++k) std::copy_n(out, n, into.row(y * scale - at.y + k) + part.left * scale - at.x);
+                for (int k = 1; k < scale; ++k) std::copy_n(out, n, out_row(y * scale - at.y + k) + part.left * scale - at.x);
             }
         }
 }

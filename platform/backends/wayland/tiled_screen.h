@@ -9,7 +9,6 @@
 #pragma once
 
 #include "backends/backend.h"
-#include "backends/wayland/buffer.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,11 +33,11 @@ public:
     // Around everything not black (perhaps a little black too); empty where
     // the screen is black all over.
     Rect box() const;
-    // The part r of the screen into the buffer, each pixel a square of
-    // `scale` of the panel's, the buffer's top-left corner at `at` of the
-    // panel (a multiple of the scale): all of r the buffer shows is
-    // written, black where black.
-    void put(const Rect& r, Buffer& into, Point at, int scale) const;
+    // The part r of the screen into a buffer of `size` (rows its width
+    // apart), each pixel a square of `scale` of the panel's, the buffer's
+    // top-left corner at `at` of the panel (a multiple of the scale): all of
+    // r that the buffer shows is written, black where black.
+    void put(const Rect& r, std::uint32_t* into, Size size, Point at, int scale) const;
     // Tiles held now (for the tests of its memory).
     std::size_t tiles() const;
 
