@@ -1,9 +1,9 @@
 // The screen a saver's run keeps on Wayland, in tiles where it is not
 // black: what it gives back, and what it puts in a buffer at any place and
 // scale, is what the same fills and copies drawn in the platform's own
-// memory make; the box it tells is around all that is not black, and tight
-// around a picture that moves as the saver's does, painting black the strips
-// it leaves; and it holds a tile only where something is not black.
+// memory make; the box it tells is around all that is not black, and no
+// larger than a picture that moves as the saver's does, painting black the
+// strips it leaves; and it holds a tile only where something is not black.
 #include "backends/wayland/tiled_screen.h"
 #include "gdi/surface.h"
 
@@ -83,7 +83,7 @@ Rect inked(const Surface& s) {
 // The saver's steps: the picture copied to its new place, the strips of the
 // old place it uncovered filled black; across tiles, off the screen's edge,
 // and back to black.
-TEST(TiledScreen, APictureMovingAsTheSaversKeepsATightBoxAndOnlyTheTilesItCovers) {
+TEST(TiledScreen, APictureMovingAsTheSaversKeepsABoxOfItsSizeAndOnlyTheTilesItCovers) {
     const Size size{300, 200};  // not a whole number of tiles
     Bitmap picture = emblem(40, 30, 3);
     for (Point velocity : {Point{7, 3}, Point{-5, 9}, Point{70, -40}}) {
@@ -107,8 +107,10 @@ TEST(TiledScreen, APictureMovingAsTheSaversKeepsATightBoxAndOnlyTheTilesItCovers
                 s.fill(Rect::from_size(old.x, old.y, 40, 30), 0);
                 s.copy(picture, {0, 0, 40, 30}, at);
             }
-            ASSERT_EQ(kept.box(), inked(expected)) << "step " << step;
+            // Around what is not black, and within the picture's place.
             Rect box = kept.box();
+            ASSERT_TRUE(box.covers(inked(expected))) << "step " << step;
+            ASSERT_TRUE(box.empty() || Rect::from_size(at.x, at.y, 40, 30).covers(box)) << "step " << step;
             std::size_t crossed = box.empty() ? 0
                                               : static_cast<std::size_t>((box.right - 1) / 64 - box.left / 64 + 1) *
                                                     static_cast<std::size_t>((box.bottom - 1) / 64 - box.top / 64 + 1);

@@ -15,6 +15,7 @@ Panel::Panel(Connection& connection, const Output* output) : connection_(connect
 
 Panel::~Panel() {
     if (first_frame_) wl_callback_destroy(first_frame_);
+    if (sub_viewport_) wp_viewport_destroy(sub_viewport_);
     if (subsurface_) wl_subsurface_destroy(subsurface_);
     if (sub_) wl_surface_destroy(sub_);
     for (Piece& p : pieces_) p.buffer.reset();
@@ -209,9 +210,6 @@ void Panel::present_kept(const TiledScreen& screen, int scale, bool whole) {
     Rect panel{0, 0, px.cx, px.cy};
     Rect b = screen.box();
     Rect want = Rect{b.left * scale, b.top * scale, b.right * scale, b.bottom * scale}.intersect(panel);
-    // A piece's place is a whole number of the subsurface's logical pixels
-    // and of the platform's.
-    int align = std::lcm(scale, buffer_scale_);
     bool restretch = !viewport_ || whole_pending_;
     lent_ = -1;
     black_ = false;
@@ -232,77 +230,67 @@ void Panel::present_kept(const TiledScreen& screen, int scale, bool whole) {
         return;
     }
     Piece& piece = pieces_[i];
-    // A buffer as large as the panel's side, or larger than the box's by a
-    // margin, its sides whole numbers of the subsurface's pixels.
-    auto fits_side = [&](int side, int box, int panel_side) {
-        return side == panel_side ? side % buffer_scale_ == 0
-                                  : side < panel_side && side - box >= 2 * align && side % align == 0;
-    };
-    auto fits = [&](Size s) { return fits_side(s.cx, want.width(), px.cx) && fits_side(s.cy, want.height(), px.cy); };
-    if (!piece.buffer || !fits(piece.buffer->size())) {
-        // A margin around the box, so that the picture moves a while in
-        // one place of the subsurface before it must move.
-        auto side = [&](int box, int panel_side) {
-            int n = round_up(round_up(box + 2 * align + 64, 32), align);
-            return n >= panel_side ? panel_side : n;
-        };
-        Size size{side(want.width(), px.cx), side(want.height(), px.cy)};
+    // What the subsurface shows: the box, its corners on whole pixels of
+    // the platform's and of the subsurface's.
+    int align = std::lcm(scale, buffer_scale_);
+    Rect shown = Rect{want.left / align * align, want.top / align * align, round_up(want.right, align),
+                      round_up(want.bottom, align)}
+                     .intersect(panel);
+    Size size = piece.buffer ? piece.buffer->size() : Size{};
+    if (size.cx < shown.width() || size.cy < shown.height() || size.cx > px.cx || size.cy > px.cy) {
+        // A little more than the box, so that the box grows a while before
+        // a buffer must be made again; its sides whole pixels of the
+        // subsurface's.
+        auto side = [&](int box, int panel_side) { return std::min(panel_side, round_up(round_up(box + 32, 32), buffer_scale_)); };
         std::string error;
         piece.buffer.reset();
-        piece.buffer = Buffer::make(connection_.shm, size, error);
+        piece.buffer = Buffer::make(connection_.shm, {side(shown.width(), px.cx), side(shown.height(), px.cy)}, error);
         if (!piece.buffer) throw RunStopped{2, "zembrast: " + error};
         piece.inked = {};
-        piece.at = {};
+        size = piece.buffer->size();
     }
-    Size bs = piece.buffer->size();
-    // Where the subsurface is, while the box stays in it; else the box in
-    // the middle of it, within the panel.
-    auto place = [&](int box_from, int box_size, int size, int panel_side) {
-        int at = box_from - (size - box_size) / 2;
-        at = std::clamp(at, 0, std::max(0, panel_side - size));
-        return at / align * align;
-    };
-    Point at = sub_at_;
-    bool moved = whole || restretch || !sub_mapped_ || !panel.covers(Rect::from_size(at.x, at.y, bs.cx, bs.cy)) ||
-                 !Rect::from_size(at.x, at.y, bs.cx, bs.cy).covers(want);
-    if (moved) at = {place(want.left, want.width(), bs.cx, px.cx), place(want.top, want.height(), bs.cy, px.cy)};
-    Rect area = Rect::from_size(at.x, at.y, bs.cx, bs.cy);
-    // What it held there that may not be black and is not in the box now
-    // is made black; the box is drawn whole.
-    Rect old_local = piece.inked.offset(-piece.at.x, -piece.at.y);
+    // What it held that may not be black and is not in the box now is made
+    // black; the box is drawn whole, its top-left corner in the buffer's.
+    Point at{shown.left, shown.top};
     Rect want_local = want.offset(-at.x, -at.y);
-    each_outside(old_local, want_local, [&](const Rect& r) { fill(*piece.buffer, r, 0); });
+    each_outside(piece.inked, want_local, [&](const Rect& r) { fill(*piece.buffer, r, 0); });
     screen.put({want.left / scale, want.top / scale, (want.right + scale - 1) / scale, (want.bottom + scale - 1) / scale},
-               piece.buffer->row(0), bs, at, scale);
-    // The picture shown there before, in a buffer of this one's size: only
-    // what differs from it is damaged.
+               piece.buffer->row(0), size, at, scale);
+    // Where the picture shown before was of the same place, only what
+    // differs from it is damaged: outside the boxes of both, both are black.
     const Piece* before = piece_shown_ >= 0 ? &pieces_[piece_shown_] : nullptr;
-    bool like_before = !moved && before && before->buffer && before->buffer->size() == bs && before->at == at;
-    Rect shown_inked = like_before ? before->inked : Rect{};
+    bool like_before = !whole && !restretch && sub_mapped_ && before && before->at == at && sub_shown_ == shown;
+    Rect damage = like_before ? before->inked.unite(want_local) : Rect{0, 0, shown.width(), shown.height()};
     piece.at = at;
-    piece.inked = want.intersect(area);
+    piece.inked = want_local;
     if (!sub_) {
         sub_ = wl_compositor_create_surface(connection_.compositor);
         subsurface_ = wl_subcompositor_get_subsurface(connection_.subcompositor, sub_, surface_);
+        sub_viewport_ = wp_viewporter_get_viewport(connection_.viewporter, sub_);
         // Input goes to the panel beneath, as though it were not there.
         wl_region* none = wl_compositor_create_region(connection_.compositor);
         wl_surface_set_input_region(sub_, none);
         wl_region_destroy(none);
     }
-    wl_surface_set_buffer_scale(sub_, buffer_scale_);
-    piece.buffer->attach(sub_);
-    if (!like_before || wl_proxy_get_version(reinterpret_cast<wl_proxy*>(sub_)) < 4) {
-        wl_surface_damage(sub_, 0, 0, bs.cx / buffer_scale_, bs.cy / buffer_scale_);
-    } else {
-        // Outside the boxes of both, both are black.
-        Rect d = shown_inked.unite(want).intersect(area).offset(-at.x, -at.y);
-        wl_surface_damage_buffer(sub_, d.left, d.top, d.width(), d.height());
+    int bs = buffer_scale_;
+    if (!like_before) {
+        // The buffer's part that holds the box, at its size: the rest of the
+        // buffer is not shown.
+        wp_viewport_set_source(sub_viewport_, 0, 0, wl_fixed_from_int(shown.width() / bs),
+                               wl_fixed_from_int(shown.height() / bs));
+        wp_viewport_set_destination(sub_viewport_, shown.width() / bs, shown.height() / bs);
+        wl_subsurface_set_position(subsurface_, shown.left / bs, shown.top / bs);
     }
+    wl_surface_set_buffer_scale(sub_, bs);
+    piece.buffer->attach(sub_);
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(sub_)) >= 4)
+        wl_surface_damage_buffer(sub_, damage.left, damage.top, damage.width(), damage.height());
+    else
+        wl_surface_damage(sub_, 0, 0, shown.width() / bs, shown.height() / bs);
     wl_surface_commit(sub_);
-    if (moved) wl_subsurface_set_position(subsurface_, at.x / buffer_scale_, at.y / buffer_scale_);
     if (restretch) stretch_black();
     sub_mapped_ = true;
-    sub_at_ = at;
+    sub_shown_ = shown;
     piece_shown_ = i;
     painted_.clear();
     for (Slot& s : slots_) s.whole = true;

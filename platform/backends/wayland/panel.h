@@ -82,12 +82,12 @@ public:
     bool present_lent(const Buffer& lent, const Region& dirty, bool whole);
     // Shows the platform's screen kept in tiles, each of its pixels a
     // square of `scale`: the black pixel stretched over the panel, and over
-    // it a subsurface of the box around what is not black, drawn whole in
-    // one of two buffers of about that size, made anew only when the box
-    // outgrows them; moved (set_position, applied with the panel's commit)
-    // only when the box leaves the one shown.  What is drawn in neither
-    // buffer costs nothing.  Only where the compositor offers subsurfaces
-    // and wp_viewporter (kept_screen_offered).  whole: all of it is new.
+    // it a subsurface of the box around what is not black (moved and sized
+    // with the panel's commit: set_position, and a viewport that shows the
+    // part of its buffer the box takes), drawn whole in one of two buffers
+    // of about that size, made anew only when the box outgrows them.  Only
+    // where the compositor offers subsurfaces and wp_viewporter
+    // (kept_screen_offered).  whole: all of it is new.
     void present_kept(const TiledScreen& screen, int scale, bool whole);
     static bool kept_screen_offered(const Connection& c) { return c.subcompositor && c.viewporter; }
     // Whether it has shown anything yet.
@@ -149,8 +149,9 @@ private:
     std::unique_ptr<Buffer> pixel_;   // black, for the viewport to stretch (its middle)
     wp_viewport* viewport_ = nullptr;  // while it stretches that pixel
     // A kept screen's picture: the subsurface, and its two buffers, each
-    // with where it is on the panel and the box in it that may not be
-    // black (in the panel's buffer pixels).
+    // with where its top-left corner was on the panel when last drawn (in
+    // the panel's buffer pixels) and the box in it that may not be black
+    // (in its own).
     struct Piece {
         std::unique_ptr<Buffer> buffer;
         Point at;
@@ -159,8 +160,9 @@ private:
     std::array<Piece, 2> pieces_;
     wl_surface* sub_ = nullptr;
     wl_subsurface* subsurface_ = nullptr;
+    wp_viewport* sub_viewport_ = nullptr;  // shows the part of its buffer that holds the box
     bool sub_mapped_ = false;  // shows a buffer (with the panel's last commit)
-    Point sub_at_;             // where it is
+    Rect sub_shown_;           // where, in the panel's buffer pixels
     int piece_shown_ = -1;
     bool kept_pending_ = false;  // a picture held back until the compositor lets a buffer go
 };
