@@ -35,7 +35,7 @@
 //                   [--add-output-when-locked WxH] [--remove-output-when-locked N]
 //                   [--type KEYS] [--layout LAYOUT[(VARIANT)]] [--frame-delay MS] [--hold-buffers MS]
 //                   [--reconfigure-when-locked WxH] [--scale N] [--type-on-usr1] [--keep-damaged]
-//                   [--viewporter] [--type-after-subsurface]
+//                   [--viewporter] [--type-after-subsurface N]
 //
 // Every output is of scale N (1 unless told): a lock surface's size is its
 // output's over N, and a buffer of scale N is N times that.
@@ -55,8 +55,8 @@
 // KEYS are typed once the session is locked and every output shows its
 // surface (with --frame-delay, once drawn): letters and digits, "'" (the
 // apostrophe's key), and "\\" for Enter; with --type-on-usr1, only once
-// SIGUSR1 has come too; with --type-after-subsurface, only once a
-// subsurface has shown a buffer.  The keyboard's layout is "us"
+// SIGUSR1 has come too; with --type-after-subsurface, only once
+// subsurfaces have shown N buffers.  The keyboard's layout is "us"
 // unless --layout names another.  Ends with 0 once the client has gone, 1
 // on a bad command line.
 #include "ext-session-lock-v1-server.h"
@@ -168,8 +168,8 @@ struct State {
     bool keep_damaged = false;           // each picture taken from the buffer by its damage
     int kept = 0;                        // pictures so taken
     bool viewporter = false;             // wp_viewporter offered
-    bool type_after_subsurface = false;  // the keys wait for a subsurface's first buffer
-    bool subsurface_shown = false;       // it has come
+    int type_after_subsurface = 0;       // the keys wait for subsurfaces to have shown so many buffers
+    int subsurface_buffers = 0;          // they have shown
 };
 
 State state;
@@ -254,7 +254,7 @@ void type_keys() {
     if (state.typed || !state.keyboard || !state.locked || state.keys.empty()) return;
     if (state.frame_delay && !state.drawn) return;
     if (state.type_on_usr1 && !state.usr1) return;
-    if (state.type_after_subsurface && !state.subsurface_shown) return;
+    if (state.subsurface_buffers < state.type_after_subsurface) return;
     for (auto& l : state.lock_surfaces)
         if (!l->shown || l->resizing) return;
     std::size_t outputs = 0;
@@ -524,14 +524,14 @@ void surface_commit(wl_client*, wl_resource* r) {
         if (state.keep_damaged) keep_damaged(s, buffer, damage);
         if (state.hold) hold(s, buffer);
         else wl_buffer_send_release(buffer);
+        ++state.subsurface_buffers;
+        type_keys();
         if (!s.sub_shown) {
             wl_shm_buffer* shm = wl_shm_buffer_get(buffer);
             s.sub_shown = true;
             if (shm)
                 say("subsurface " + std::to_string(wl_shm_buffer_get_width(shm)) + "x" +
                     std::to_string(wl_shm_buffer_get_height(shm)));
-            state.subsurface_shown = true;
-            type_keys();
         }
         return;
     }
@@ -836,7 +836,7 @@ int main(int argc, char** argv) {
         else if (a == "--hold-buffers" && i + 1 < argc) state.hold = std::atoi(argv[++i]);
         else if (a == "--keep-damaged") state.keep_damaged = true;
         else if (a == "--viewporter") state.viewporter = true;
-        else if (a == "--type-after-subsurface") state.type_after_subsurface = true;
+        else if (a == "--type-after-subsurface" && i + 1 < argc) state.type_after_subsurface = std::atoi(argv[++i]);
         else if (a == "--reconfigure-when-locked" && i + 1 < argc) state.reconfigure = argv[++i];
         else if (a == "--scale" && i + 1 < argc) state.scale = std::max(1, std::atoi(argv[++i]));
         else if (a == "--type-on-usr1") state.type_on_usr1 = true;

@@ -1305,7 +1305,7 @@ TEST_F(SessionLock, TheSaverNeverWritesABufferTheCompositorStillHolds) {
                 std::string seen;
                 std::vector<std::string> args = {"--output", "640x480", "--hold-buffers", hold, "--keep-damaged",
                                                  "--type", "a"};
-                if (viewporter) args.insert(args.end(), {"--viewporter", "--type-after-subsurface"});
+                if (viewporter) args.insert(args.end(), {"--viewporter", "--type-after-subsurface", "10"});
                 ProcessResult r = Run(args, seen, true, {{"ZEMBRAST_SCALE", scale}});
                 std::string row = std::string(viewporter ? "stretched, " : "") + "held " + hold + " ms, scale " + scale +
                                   ": ";
