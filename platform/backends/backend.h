@@ -23,7 +23,7 @@
 // wait a poll of the compositor's socket, its present a commit of the
 // shared-memory buffer it lends the platform for each picture (lend_picture,
 // at scale 1; a copy into one, else), or, for a saver's screen it keeps
-// (keep_screen: tiles of what is not black), of a subsurface of the
+// (keep_screen: what is not black), of a subsurface of the
 // picture's size over a black pixel stretched, its pointer the compositor's
 // (which it cannot warp), its sound SDL's audio, its end_run the unlocking
 // of the session.

@@ -203,7 +203,7 @@ void each_outside(const Rect& from, const Rect& keep, F&& f) {
 
 }  // namespace
 
-void Panel::present_kept(const TiledScreen& screen, int scale, bool whole) {
+void Panel::present_kept(const SparseScreen& screen, int scale, bool whole) {
     kept_pending_ = false;
     if (!configured_ || closed_) return;
     Size px = pixels();
@@ -258,9 +258,11 @@ void Panel::present_kept(const TiledScreen& screen, int scale, bool whole) {
                piece.buffer->row(0), size, at, scale);
     // Where the picture shown before was of the same place, only what
     // differs from it is damaged: outside the boxes of both, both are black.
+    // Else all of the buffer, the part not shown too (black), which a
+    // compositor that reads the buffer beyond the viewport would see.
     const Piece* before = piece_shown_ >= 0 ? &pieces_[piece_shown_] : nullptr;
     bool like_before = !whole && !restretch && sub_mapped_ && before && before->at == at && sub_shown_ == shown;
-    Rect damage = like_before ? before->inked.unite(want_local) : Rect{0, 0, shown.width(), shown.height()};
+    Rect damage = like_before ? before->inked.unite(want_local) : Rect{0, 0, size.cx, size.cy};
     piece.at = at;
     piece.inked = want_local;
     if (!sub_) {

@@ -16,7 +16,7 @@
 #include "backends/backend.h"
 #include "backends/wayland/buffer.h"
 #include "backends/wayland/connection.h"
-#include "backends/wayland/tiled_screen.h"
+#include "backends/wayland/sparse_screen.h"
 
 #include <array>
 #include <memory>
@@ -80,7 +80,7 @@ public:
     // Shows the buffer lent, `dirty` what the platform drew in it (whole:
     // all of it); false where it is none of this panel's.
     bool present_lent(const Buffer& lent, const Region& dirty, bool whole);
-    // Shows the platform's screen kept in tiles, each of its pixels a
+    // Shows the platform's screen kept as pieces, each of its pixels a
     // square of `scale`: the black pixel stretched over the panel, and over
     // it a subsurface of the box around what is not black (moved and sized
     // with the panel's commit: set_position, and a viewport that shows the
@@ -88,7 +88,7 @@ public:
     // of about that size, made anew only when the box outgrows them.  Only
     // where the compositor offers subsurfaces and wp_viewporter
     // (kept_screen_offered).  whole: all of it is new.
-    void present_kept(const TiledScreen& screen, int scale, bool whole);
+    void present_kept(const SparseScreen& screen, int scale, bool whole);
     static bool kept_screen_offered(const Connection& c) { return c.subcompositor && c.viewporter; }
     // Whether it has shown anything yet.
     bool shown() const { return shown_; }

@@ -6,7 +6,7 @@
 #include "backends/wayland/held_surface.h"
 #include "backends/wayland/panel.h"
 #include "backends/wayland/seat.h"
-#include "backends/wayland/tiled_screen.h"
+#include "backends/wayland/sparse_screen.h"
 #include "gdi/screen.h"
 
 #include <algorithm>
@@ -91,7 +91,7 @@ public:
     }
 
     // A saver's screen, black at the start and black but for its picture
-    // after, kept in tiles where something is drawn and shown as a
+    // after, kept as what is not black (sparse_screen.h) and shown as a
     // subsurface of the picture's size over a black pixel stretched over
     // the output: no buffer of the output's size, nor a screen.  Where the
     // compositor offers no subsurfaces or no wp_viewporter, and once GDI has
@@ -101,7 +101,7 @@ public:
         if (!keeps_ || kept_ || lent_ || !Panel::kept_screen_offered(*connection_)) return nullptr;
         open();
         retired_.reset();
-        kept_ = std::make_unique<TiledScreen>(screen_size_);
+        kept_ = std::make_unique<SparseScreen>(screen_size_);
         full_redraw_ = true;
         return kept_.get();
     }
@@ -271,8 +271,8 @@ private:
     const Screen* screen_ = nullptr;  // GDI's, once presented; none while a new size waits for it
     std::shared_ptr<Buffer> lent_;     // the buffer the platform draws in, till it has gone back to its own
     bool keeps_;                           // a saver's run: its screen may be kept
-    std::unique_ptr<TiledScreen> kept_;    // the platform's screen, while kept here
-    std::unique_ptr<TiledScreen> retired_;  // the one kept before a new size, till the next is
+    std::unique_ptr<SparseScreen> kept_;    // the platform's screen, while kept here
+    std::unique_ptr<SparseScreen> retired_;  // the one kept before a new size, till the next is
 };
 
 }  // namespace

@@ -1,10 +1,11 @@
-// The screen a saver's run keeps on Wayland, in tiles where it is not
-// black: what it gives back, and what it puts in a buffer at any place and
-// scale, is what the same fills and copies drawn in the platform's own
-// memory make; the box it tells is around all that is not black, and no
-// larger than a picture that moves as the saver's does, painting black the
-// strips it leaves; and it holds a tile only where something is not black.
-#include "backends/wayland/tiled_screen.h"
+// The screen a saver's run keeps on Wayland, as the pieces of it that are
+// not black: what it gives back, and what it puts in a buffer at any place
+// and scale, is what the same fills and copies drawn in the platform's own
+// memory make, past the number of pieces it draws into one too; the box it
+// tells is around all that is not black, and no larger than a picture that
+// moves as the saver's does, painting black the strips it leaves, of which
+// it holds one piece and the bitmap's pixels once.
+#include "backends/wayland/sparse_screen.h"
 #include "gdi/surface.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ using platform::Point;
 using platform::Rect;
 using platform::Size;
 using platform::Surface;
-using platform::wayland::TiledScreen;
+using platform::wayland::SparseScreen;
 
 namespace {
 
@@ -36,9 +37,9 @@ Bitmap emblem(int w, int h, int margin) {
     return b;
 }
 
-// Each step drawn in the tiles and by hand in `expected`.
+// Each step drawn in the kept screen and by hand in `expected`.
 struct Steps {
-    TiledScreen& kept;
+    SparseScreen& kept;
     Surface& expected;
 
     void fill(const Rect& r0, std::uint32_t colour) {
@@ -67,7 +68,7 @@ Rect inked(const Surface& s) {
     return b;
 }
 
-::testing::AssertionResult same(TiledScreen& kept, const Surface& expected) {
+::testing::AssertionResult same(SparseScreen& kept, const Surface& expected) {
     Surface back(expected.width(), expected.height());
     kept.take_back(back);
     for (int y = 0; y < expected.height(); ++y)
@@ -81,14 +82,14 @@ Rect inked(const Surface& s) {
 }  // namespace
 
 // The saver's steps: the picture copied to its new place, the strips of the
-// old place it uncovered filled black; across tiles, off the screen's edge,
+// old place it uncovered filled black; off the screen's edge,
 // and back to black.
-TEST(TiledScreen, APictureMovingAsTheSaversKeepsABoxOfItsSizeAndOnlyTheTilesItCovers) {
-    const Size size{300, 200};  // not a whole number of tiles
+TEST(SparseScreen, APictureMovingAsTheSaversKeepsABoxOfItsSizeAndOnePiece) {
+    const Size size{300, 200};
     Bitmap picture = emblem(40, 30, 3);
     for (Point velocity : {Point{7, 3}, Point{-5, 9}, Point{70, -40}}) {
         SCOPED_TRACE("moving " + std::to_string(velocity.x) + "," + std::to_string(velocity.y));
-        TiledScreen kept(size);
+        SparseScreen kept(size);
         Surface expected(size.cx, size.cy);
         Steps s{kept, expected};
         Point at{velocity.x > 0 ? 0 : 250, velocity.y > 0 ? 0 : 160};
@@ -109,41 +110,40 @@ TEST(TiledScreen, APictureMovingAsTheSaversKeepsABoxOfItsSizeAndOnlyTheTilesItCo
             }
             // Around what is not black, and within the picture's place.
             Rect box = kept.box();
-            ASSERT_TRUE(box.covers(inked(expected))) << "step " << step;
+            ASSERT_TRUE(inked(expected).empty() || box.covers(inked(expected))) << "step " << step;
             ASSERT_TRUE(box.empty() || Rect::from_size(at.x, at.y, 40, 30).covers(box)) << "step " << step;
-            std::size_t crossed = box.empty() ? 0
-                                              : static_cast<std::size_t>((box.right - 1) / 64 - box.left / 64 + 1) *
-                                                    static_cast<std::size_t>((box.bottom - 1) / 64 - box.top / 64 + 1);
-            ASSERT_LE(kept.tiles(), crossed) << "step " << step;
+            ASSERT_LE(kept.pieces(), 1u) << "step " << step;
+            ASSERT_LE(kept.bytes(), picture.pixels.size() * 4) << "step " << step;
         }
         s.fill({0, 0, size.cx, size.cy}, 0);
-        EXPECT_EQ(kept.tiles(), 0u);
+        EXPECT_EQ(kept.pieces(), 0u);
         EXPECT_TRUE(kept.box().empty());
         EXPECT_TRUE(same(kept, expected));
     }
 }
 
 // Anything: fills of colours and of black, copies of parts of a picture,
-// at random, against the same drawn by hand; then put at every scale and at
-// places that cut the box.
-TEST(TiledScreen, GivesBackAndPutsWhatItsFillsAndCopiesDrew) {
+// at random (many more pieces than it keeps apart), against the same drawn
+// by hand; then put at every scale and at places that cut the box.
+TEST(SparseScreen, GivesBackAndPutsWhatItsFillsAndCopiesDrew) {
     const Size size{200, 140};
     Bitmap picture = emblem(50, 40, 4);
     std::mt19937 random(36);
     auto any = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        TiledScreen kept(size);
+        SparseScreen kept(size);
         Surface expected(size.cx, size.cy);
         Steps s{kept, expected};
-        for (int step = 0; step < 30; ++step) {
+        for (int step = 0; step < 60; ++step) {
             Rect r = Rect::from_size(any(220) - 10, any(160) - 10, any(90), any(70));
             switch (any(3)) {
             case 0: s.fill(r, 0); break;
             case 1: s.fill(r, platform::rgb(any(256), any(256), 1)); break;
             default: s.copy(picture, Rect::from_size(any(20), any(20), 1 + any(30), 1 + any(20)), {r.left, r.top});
             }
-            ASSERT_TRUE(kept.box().covers(inked(expected))) << "step " << step;
+            ASSERT_TRUE(inked(expected).empty() || kept.box().covers(inked(expected))) << "step " << step;
+            ASSERT_LE(kept.pieces(), 16u) << "step " << step;
         }
         for (int scale : {1, 2, 3}) {
             Rect box = kept.box();
@@ -162,7 +162,8 @@ TEST(TiledScreen, GivesBackAndPutsWhatItsFillsAndCopiesDrew) {
                 }
         }
         EXPECT_TRUE(same(kept, expected));
-        EXPECT_EQ(kept.tiles(), 0u) << "taken back, it holds nothing";
+        EXPECT_EQ(kept.pieces(), 0u) << "taken back, it holds nothing";
+        EXPECT_EQ(kept.bytes(), 0u) << "taken back, it holds nothing";
         EXPECT_TRUE(kept.given_back());
     }
 }
