@@ -19,12 +19,14 @@ PixelView view_of(const Surface& s) { return {s.row(0), s.width(), s.height(), s
 
 class WaylandBackend final : public DisplayBackend {
 public:
-    WaylandBackend(std::unique_ptr<Connection> connection, std::unique_ptr<Cover> cover, const DisplayOptions& options)
+    // keeps: a saver's screen may be kept (keep_screen).
+    WaylandBackend(std::unique_ptr<Connection> connection, std::unique_ptr<Cover> cover, const DisplayOptions& options,
+                   bool keeps)
         : DisplayBackend(options, std::make_unique<audio::SoundOutput>()),
           connection_(std::move(connection)),
           cover_(std::move(cover)),
           locale_(options.locale),
-          keeps_(options.mode == DisplayMode::Fullscreen) {
+          keeps_(keeps) {
         adopt_seats();
         // The seats say what they have.
         connection_->roundtrip();
@@ -301,7 +303,11 @@ std::unique_ptr<Backend> make_backend(const DisplayOptions& options, std::string
     } else {
         cover = window(c, options.scale, std::nullopt);
     }
-    return std::make_unique<WaylandBackend>(std::move(connection), std::move(cover), options);
+    // A saver's screen is kept on the outputs' own surfaces; a window (a
+    // saver's where nothing better is offered, as on weston) keeps its
+    // buffers.
+    bool keeps = options.mode == DisplayMode::Fullscreen && (options.must_lock || c.layer_shell);
+    return std::make_unique<WaylandBackend>(std::move(connection), std::move(cover), options, keeps);
 }
 
 bool lock_goes_with_client(const std::string& display) { return Connection::offers_overlay_lock_alone(display); }
