@@ -26,7 +26,8 @@
 # SDL_AUDIODRIVER names); SOUND=0 runs them without it, the drawing alone,
 # as bare_loop does.
 # COMPOSITOR=sway runs them on Wayland instead: a headless sway of its own
-# (as a throw-away user when run as root: sway refuses root), the saver
+# (as a throw-away user when run as root: sway refuses root; the programs
+# and their sound server too), the saver
 # beside a bare wl_shm client doing the same drawing (build/bench/bare_wayland),
 # the compositor's CPU in the server's column; OUTPUTS=N (1) gives sway N
 # outputs of WxH side by side, each of which the saver covers (the picture
