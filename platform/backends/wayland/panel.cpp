@@ -237,7 +237,8 @@ void Panel::present_kept(const SparseScreen& screen, int scale, bool whole) {
                       round_up(want.bottom, align)}
                      .intersect(panel);
     Size size = piece.buffer ? piece.buffer->size() : Size{};
-    if (size.cx < shown.width() || size.cy < shown.height() || size.cx > px.cx || size.cy > px.cy) {
+    if (size.cx < shown.width() || size.cy < shown.height() || size.cx > px.cx || size.cy > px.cy ||
+        size.cx % buffer_scale_ || size.cy % buffer_scale_) {
         // A little more than the box, so that the box grows a while before
         // a buffer must be made again; its sides whole pixels of the
         // subsurface's.
