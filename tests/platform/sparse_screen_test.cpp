@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -55,7 +56,8 @@ struct Steps {
         kept.copy(b.bits(), from, {at.left, at.top});
         for (int y = 0; y < at.height(); ++y)
             for (int x = 0; x < at.width(); ++x)
-                expected.row(at.top + y)[at.left + x] = b.pixels[static_cast<std::size_t>(from.top + y) * b.width + from.left + x];
+                expected.row(at.top + y)[at.left + x] =
+                    b.pixels[static_cast<std::size_t>(from.top + y) * b.width + from.left + x];
     }
 };
 
@@ -158,7 +160,8 @@ TEST(SparseScreen, GivesBackAndPutsWhatItsFillsAndCopiesDrew) {
                     if (box.contains({sx, sy}) && sx < size.cx && sy < size.cy)
                         ASSERT_EQ(got, expected.at(sx, sy)) << "scale " << scale << " at " << x << "," << y;
                     else
-                        ASSERT_EQ(got, 0xABCDEFu) << "scale " << scale << ": written outside the box at " << x << "," << y;
+                        ASSERT_EQ(got, 0xABCDEFu)
+                            << "scale " << scale << ": written outside the box at " << x << "," << y;
                 }
         }
         EXPECT_TRUE(same(kept, expected));

@@ -242,7 +242,9 @@ void Panel::present_kept(const SparseScreen& screen, int scale, bool whole) {
         // A little more than the box, so that the box grows a while before
         // a buffer must be made again; its sides whole pixels of the
         // subsurface's.
-        auto side = [&](int box, int panel_side) { return std::min(panel_side, round_up(round_up(box + 32, 32), buffer_scale_)); };
+        auto side = [&](int box, int panel_side) {
+            return std::min(panel_side, round_up(round_up(box + 32, 32), buffer_scale_));
+        };
         std::string error;
         piece.buffer.reset();
         piece.buffer = Buffer::make(connection_.shm, {side(shown.width(), px.cx), side(shown.height(), px.cy)}, error);
@@ -255,8 +257,9 @@ void Panel::present_kept(const SparseScreen& screen, int scale, bool whole) {
     Point at{shown.left, shown.top};
     Rect want_local = want.offset(-at.x, -at.y);
     each_outside(piece.inked, want_local, [&](const Rect& r) { fill(*piece.buffer, r, 0); });
-    screen.put({want.left / scale, want.top / scale, (want.right + scale - 1) / scale, (want.bottom + scale - 1) / scale},
-               piece.buffer->row(0), size, at, scale);
+    Rect platform_box{want.left / scale, want.top / scale, (want.right + scale - 1) / scale,
+                      (want.bottom + scale - 1) / scale};
+    screen.put(platform_box, piece.buffer->row(0), size, at, scale);
     // Where the picture shown before was of the same place, only what
     // differs from it is damaged: outside the boxes of both, both are black.
     // Else all of the buffer, the part not shown too (black), which a

@@ -107,7 +107,8 @@ void SparseScreen::put(const Rect& r0, std::uint32_t* into, Size bs, Point at, i
         for (int y = part.top; y < part.bottom; ++y) {
             std::uint32_t* out = out_row(y * scale - at.y) + part.left * scale - at.x;
             source(part.left, y, part.width(), out);
-            for (int k = 1; k < scale; ++k) std::copy_n(out, n, out_row(y * scale - at.y + k) + part.left * scale - at.x);
+            for (int k = 1; k < scale; ++k)
+                std::copy_n(out, n, out_row(y * scale - at.y + k) + part.left * scale - at.x);
         }
     };
     Region black(r);
