@@ -279,15 +279,20 @@ void Panel::present_kept(const SparseScreen& screen, int scale, bool whole) {
         wl_region_destroy(none);
     }
     int bs = buffer_scale_;
-    if (!like_before) {
+    // What changed of the subsurface's state alone is asked (it stays from
+    // one commit to the next): as the picture moves, its place.
+    bool rescaled = bs != sub_scale_;
+    if (rescaled || shown.width() != sub_shown_.width() || shown.height() != sub_shown_.height()) {
         // The buffer's part that holds the box, at its size: the rest of the
         // buffer is not shown.
         wp_viewport_set_source(sub_viewport_, 0, 0, wl_fixed_from_int(shown.width() / bs),
                                wl_fixed_from_int(shown.height() / bs));
         wp_viewport_set_destination(sub_viewport_, shown.width() / bs, shown.height() / bs);
-        wl_subsurface_set_position(subsurface_, shown.left / bs, shown.top / bs);
     }
-    wl_surface_set_buffer_scale(sub_, bs);
+    if (rescaled || shown.left != sub_shown_.left || shown.top != sub_shown_.top)
+        wl_subsurface_set_position(subsurface_, shown.left / bs, shown.top / bs);
+    if (rescaled) wl_surface_set_buffer_scale(sub_, bs);
+    sub_scale_ = bs;
     piece.buffer->attach(sub_);
     if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(sub_)) >= 4)
         wl_surface_damage_buffer(sub_, damage.left, damage.top, damage.width(), damage.height());

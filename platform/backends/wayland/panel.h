@@ -163,6 +163,7 @@ private:
     wp_viewport* sub_viewport_ = nullptr;  // shows the part of its buffer that holds the box
     bool sub_mapped_ = false;  // shows a buffer (with the panel's last commit)
     Rect sub_shown_;           // where, in the panel's buffer pixels
+    int sub_scale_ = 1;        // its buffer scale
     int piece_shown_ = -1;
     bool kept_pending_ = false;  // a picture held back until the compositor lets a buffer go
 };
