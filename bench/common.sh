@@ -53,11 +53,13 @@ start_xvfb() {
 start_sound_server() {
     mkdir -p "$work/pulse"
     export PULSE_RUNTIME_PATH="$work/pulse" PULSE_SERVER="unix:$work/pulse/native" PULSE_COOKIE="$work/pulse/cookie"
-    HOME="$work" pulseaudio --daemonize=no --exit-idle-time=-1 --use-pid-file=no -n \
-        -L module-null-sink -L module-native-protocol-unix >/dev/null 2>&1 &
+    # As the programs' user ($as, where the script runs them as another).
+    HOME="$work" ${as[@]+"${as[@]}"} pulseaudio --daemonize=no --exit-idle-time=-1 --use-pid-file=no -n \
+        -L module-null-sink -L "module-native-protocol-unix socket=$work/pulse/native auth-cookie=$PULSE_COOKIE" \
+        >/dev/null 2>&1 &
     spid=$!
-    for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-    pactl info >/dev/null 2>&1 || { echo "$me: the sound server did not come up" >&2; exit 2; }
+    for _ in $(seq 100); do ${as[@]+"${as[@]}"} pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    ${as[@]+"${as[@]}"} pactl info >/dev/null 2>&1 || { echo "$me: the sound server did not come up" >&2; exit 2; }
 }
 
 tree_pids() {  # the process $1 and all its descendants, as they are now

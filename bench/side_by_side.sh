@@ -29,7 +29,8 @@
 # SDL_AUDIODRIVER names); SOUND=0 runs them without it, the drawing alone,
 # as bare_loop does.
 # COMPOSITOR=sway runs them on Wayland instead: a headless sway of its own
-# (as a throw-away user when run as root: sway refuses root), the saver
+# (as a throw-away user when run as root: sway refuses root; the programs
+# and their sound server too), the saver
 # beside a bare wl_shm client doing the same drawing (build/bench/bare_wayland),
 # the compositor's CPU in the server's column; OUTPUTS=N (1) gives sway N
 # outputs of WxH side by side, each of which the saver covers (the picture
@@ -57,6 +58,15 @@ needs "$server"
 
 as=()  # what runs the programs: as the throw-away user, under sway as root
 saver_env
+# Under sway as root the programs run as a throw-away user (sway refuses
+# root), and so does their sound server: PulseAudio answers its own user
+# alone, and a saver it refused would load libpulse and SDL's audio instead.
+if [ "$wayland" = 1 ] && [ "$(id -u)" = 0 ]; then
+    id zembrast-host >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin zembrast-host
+    as=(setpriv --reuid="$(id -u zembrast-host)" --regid="$(id -g zembrast-host)" --clear-groups --)
+    mkdir -p "$work/pulse"
+    chown -R zembrast-host "$work"
+fi
 if [ "${SOUND:-1}" != 0 ] && [ -z "${SDL_AUDIODRIVER:-}" ] && command -v pulseaudio >/dev/null; then
     start_sound_server
 else
@@ -68,11 +78,7 @@ fi
 mkdir -p "$work/locked"
 printf '[ScreenSaver]\nPassword=Q@U\n[ScreenSaver.ZEMBRAST]\nPWProtected=1\nSound=%s\n' "${SOUND:-1}" > "$work/locked/control.ini"
 if [ "$wayland" = 1 ]; then
-    if [ "$(id -u)" = 0 ]; then
-        id zembrast-host >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin zembrast-host
-        as=(setpriv --reuid="$(id -u zembrast-host)" --regid="$(id -g zembrast-host)" --clear-groups --)
-        chown -R zembrast-host "$work"
-    fi
+    [ "$(id -u)" = 0 ] && chown -R zembrast-host "$work"
     echo 'xwayland disable' > "$work/sway.config"
     for i in $(seq "$outputs"); do
         echo "output HEADLESS-$i resolution $size position $(((i - 1) * ${size%x*})) 0" >> "$work/sway.config"

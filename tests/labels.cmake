@@ -30,7 +30,7 @@ set(ZEMBRAST_TEST_LABELS
          GdiObjects Keys Strings Script Wave Sound Settings WinMainTest CommandLine HelpFilter SpinArrow Holder Passing
          Dismiss DismissByMovement DismissByKey DismissByButton TwiddleBits Encrypt ConvertString Motion
          SilentBounce SaverWindow Assets ConfigInside Prompt Zrc Web Labels Recipes XscreensaverList
-         LockSignals HeldSurface PulseWire"
+         LockSignals HeldSurface PulseWire SparseScreen"
   # The program run with a script.
   "headless: SaverScenario ConfigScenario RunSettings SecondInstance ConfigDialog HelpViewer HostileFiles
              HostileScripts Signals InstanceLock PictureScenario PasswordScenario FailedSave RunFiles Route

@@ -22,8 +22,11 @@
 // compositor's own protocols: its clock the system's monotonic one, its
 // wait a poll of the compositor's socket, its present a commit of the
 // shared-memory buffer it lends the platform for each picture (lend_picture,
-// at scale 1; a copy into one, else), its pointer the compositor's (which it cannot warp), its sound
-// SDL's audio, its end_run the unlocking of the session.
+// at scale 1; a copy into one, else), or, for a saver's screen it keeps
+// (keep_screen: what is not black), of a subsurface of the
+// picture's size over a black pixel stretched, its pointer the compositor's
+// (which it cannot warp), its sound SDL's audio, its end_run the unlocking
+// of the session.
 //
 // The web backend (backends/web) implements them on a page: its clock the
 // page's, its wait a turn given to the browser (Asyncify), its present the

@@ -1,13 +1,16 @@
 // A small Wayland compositor of the tests' own, on libwayland-server, for
 // the one thing no compositor of the machine offers: ext-session-lock-v1.
 // It offers wl_compositor (and wl_subcompositor), wl_shm, a wl_seat with a keyboard (the "us"
-// layout), the outputs asked for and the session-lock manager, checks the
+// layout), the outputs asked for and the session-lock manager (and, with
+// --viewporter, wp_viewporter), checks the
 // order of a locker's requests, and writes what it saw to stdout (or the
 // --log file), a line each:
 //
 //   lock                              the client asked for the lock
 //   surface OUTPUT                    a lock surface for the output
-//   shown OUTPUT WxH [scale N]        its first buffer committed, of that size (and buffer scale)
+//   shown OUTPUT WxH [scale N]        its first buffer committed, of that size (and buffer scale);
+//                                     "stretched" behind: a viewport's destination of that size
+//   subsurface WxH                    a subsurface's first buffer committed, of that size
 //   locked | refused                  what the compositor answered
 //   finished                          --finish-when-locked: `finished` sent after `locked`
 //   reconfigured OUTPUT WxH           --reconfigure-when-locked: the first output's new mode
@@ -32,6 +35,7 @@
 //                   [--add-output-when-locked WxH] [--remove-output-when-locked N]
 //                   [--type KEYS] [--layout LAYOUT[(VARIANT)]] [--frame-delay MS] [--hold-buffers MS]
 //                   [--reconfigure-when-locked WxH] [--scale N] [--type-on-usr1] [--keep-damaged]
+//                   [--viewporter] [--type-after-subsurface N]
 //
 // Every output is of scale N (1 unless told): a lock surface's size is its
 // output's over N, and a buffer of scale N is N times that.
@@ -45,14 +49,18 @@
 // each buffer committed only what the commit damaged, as sway's renderer
 // does with shared memory: a buffer that differs from that picture where it
 // was not damaged shows one thing here and another on a compositor that
-// reads it whole (an error).
+// reads it whole (an error).  A subsurface's buffers are held and checked
+// as a lock surface's are (its place, and when its state is applied, are
+// not looked at).
 // KEYS are typed once the session is locked and every output shows its
 // surface (with --frame-delay, once drawn): letters and digits, "'" (the
 // apostrophe's key), and "\\" for Enter; with --type-on-usr1, only once
-// SIGUSR1 has come too.  The keyboard's layout is "us"
+// SIGUSR1 has come too; with --type-after-subsurface, only once
+// subsurfaces have shown N buffers.  The keyboard's layout is "us"
 // unless --layout names another.  Ends with 0 once the client has gone, 1
 // on a bad command line.
 #include "ext-session-lock-v1-server.h"
+#include "viewporter-server.h"
 
 #include <wayland-server.h>
 #include <xkbcommon/xkbcommon.h>
@@ -112,6 +120,10 @@ struct Surface {
     bool has_buffer = false;        // its committed state
     bool constructed = false;       // a buffer attached or committed ever
     int scale = 1, pending_scale = 1;
+    // A viewport's destination (0: none): the surface's size, whatever its buffer's.
+    int dest_w = 0, dest_h = 0, pending_dest_w = 0, pending_dest_h = 0;
+    bool sub = false;        // a subsurface
+    bool sub_shown = false;  // its first buffer said
     LockSurface* lock = nullptr;
     Held* current = nullptr;         // --hold-buffers: the one shown
     // --keep-damaged: the damage since the last commit (in the surface's
@@ -155,6 +167,9 @@ struct State {
     bool usr1 = false;                   // it has come
     bool keep_damaged = false;           // each picture taken from the buffer by its damage
     int kept = 0;                        // pictures so taken
+    bool viewporter = false;             // wp_viewporter offered
+    int type_after_subsurface = 0;       // the keys wait for subsurfaces to have shown so many buffers
+    int subsurface_buffers = 0;          // they have shown
 };
 
 State state;
@@ -239,6 +254,7 @@ void type_keys() {
     if (state.typed || !state.keyboard || !state.locked || state.keys.empty()) return;
     if (state.frame_delay && !state.drawn) return;
     if (state.type_on_usr1 && !state.usr1) return;
+    if (state.subsurface_buffers < state.type_after_subsurface) return;
     for (auto& l : state.lock_surfaces)
         if (!l->shown || l->resizing) return;
     std::size_t outputs = 0;
@@ -490,6 +506,35 @@ void surface_commit(wl_client*, wl_resource* r) {
     s.attached = false;
     s.buffer = nullptr;
     s.scale = s.pending_scale;
+    s.dest_w = s.pending_dest_w;
+    s.dest_h = s.pending_dest_h;
+    if (s.sub) {
+        if (!buffer) {
+            // Unmapped: the buffer it showed is let go as a replaced one is.
+            if (s.attached && s.current && state.hold) {
+                Held* h = s.current;
+                ++state.held_back;
+                h->timer = wl_event_loop_add_timer(wl_display_get_event_loop(state.display), let_go, h);
+                wl_event_source_timer_update(h->timer, state.hold);
+                h->shown_on = nullptr;
+                s.current = nullptr;
+            }
+            return;
+        }
+        if (state.keep_damaged) keep_damaged(s, buffer, damage);
+        if (state.hold) hold(s, buffer);
+        else wl_buffer_send_release(buffer);
+        ++state.subsurface_buffers;
+        type_keys();
+        if (!s.sub_shown) {
+            wl_shm_buffer* shm = wl_shm_buffer_get(buffer);
+            s.sub_shown = true;
+            if (shm)
+                say("subsurface " + std::to_string(wl_shm_buffer_get_width(shm)) + "x" +
+                    std::to_string(wl_shm_buffer_get_height(shm)));
+        }
+        return;
+    }
     if (!s.lock) {
         if (buffer) wl_buffer_send_release(buffer);
         return;
@@ -506,6 +551,12 @@ void surface_commit(wl_client*, wl_resource* r) {
     }
     wl_shm_buffer* shm = wl_shm_buffer_get(buffer);
     int w = shm ? wl_shm_buffer_get_width(shm) : 0, h = shm ? wl_shm_buffer_get_height(shm) : 0;
+    bool stretched = s.dest_w > 0;
+    if (stretched) {
+        // The viewport's destination is the surface's size.
+        w = s.dest_w * s.scale;
+        h = s.dest_h * s.scale;
+    }
     if (w % s.scale || h % s.scale || w / s.scale != l.width || h / s.scale != l.height)
         return error(l.role, EXT_SESSION_LOCK_SURFACE_V1_ERROR_DIMENSIONS_MISMATCH,
                      "a buffer of " + std::to_string(w) + "x" + std::to_string(h) + " at scale " +
@@ -528,7 +579,7 @@ void surface_commit(wl_client*, wl_resource* r) {
         wl_event_source_timer_update(state.frame_timer, state.frame_delay);
     }
     say("shown " + std::to_string(s.lock->output->index) + " " + std::to_string(w) + "x" + std::to_string(h) +
-        (s.scale != 1 ? " scale " + std::to_string(s.scale) : ""));
+        (s.scale != 1 ? " scale " + std::to_string(s.scale) : "") + (stretched ? " stretched" : ""));
     // A compositor says the session is locked once every output shows its
     // lock surface.
     if (!state.locked && !state.refuse && state.lock) {
@@ -606,9 +657,37 @@ void subsurface_mode(wl_client*, wl_resource*) {}
 const struct wl_subsurface_interface kSubsurface = {subsurface_destroy, subsurface_position, subsurface_place,
                                                     subsurface_place,   subsurface_mode,     subsurface_mode};
 void subcompositor_destroy(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
-void get_subsurface(wl_client* client, wl_resource* subcompositor, std::uint32_t id, wl_resource*, wl_resource*) {
+void get_subsurface(wl_client* client, wl_resource* subcompositor, std::uint32_t id, wl_resource* surface,
+                    wl_resource*) {
     wl_resource* r = wl_resource_create(client, &wl_subsurface_interface, wl_resource_get_version(subcompositor), id);
     wl_resource_set_implementation(r, &kSubsurface, nullptr, nullptr);
+    static_cast<Surface*>(wl_resource_get_user_data(surface))->sub = true;
+}
+
+// --viewporter: a surface's viewport; its destination is the size the
+// surface takes, whatever its buffer's (the source is not looked at).
+void viewport_destroy(wl_client*, wl_resource* r) {
+    if (auto* s = static_cast<Surface*>(wl_resource_get_user_data(r))) s->pending_dest_w = s->pending_dest_h = 0;
+    wl_resource_destroy(r);
+}
+void viewport_source(wl_client*, wl_resource*, wl_fixed_t, wl_fixed_t, wl_fixed_t, wl_fixed_t) {}
+void viewport_destination(wl_client*, wl_resource* r, std::int32_t w, std::int32_t h) {
+    if (auto* s = static_cast<Surface*>(wl_resource_get_user_data(r))) {
+        s->pending_dest_w = std::max(0, w);
+        s->pending_dest_h = std::max(0, h);
+    }
+}
+const struct wp_viewport_interface kViewport = {viewport_destroy, viewport_source, viewport_destination};
+void viewporter_destroy(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
+void get_viewport(wl_client* client, wl_resource* viewporter, std::uint32_t id, wl_resource* surface) {
+    wl_resource* r = wl_resource_create(client, &wp_viewport_interface, wl_resource_get_version(viewporter), id);
+    wl_resource_set_implementation(r, &kViewport, wl_resource_get_user_data(surface), nullptr);
+}
+const struct wp_viewporter_interface kViewporter = {viewporter_destroy, get_viewport};
+void bind_viewporter(wl_client* client, void*, std::uint32_t version, std::uint32_t id) {
+    state.client = client;
+    wl_resource* r = wl_resource_create(client, &wp_viewporter_interface, static_cast<int>(std::min(version, 1u)), id);
+    wl_resource_set_implementation(r, &kViewporter, nullptr, nullptr);
 }
 const struct wl_subcompositor_interface kSubcompositor = {subcompositor_destroy, get_subsurface};
 void bind_subcompositor(wl_client* client, void*, std::uint32_t version, std::uint32_t id) {
@@ -756,6 +835,8 @@ int main(int argc, char** argv) {
         else if (a == "--frame-delay" && i + 1 < argc) state.frame_delay = std::atoi(argv[++i]);
         else if (a == "--hold-buffers" && i + 1 < argc) state.hold = std::atoi(argv[++i]);
         else if (a == "--keep-damaged") state.keep_damaged = true;
+        else if (a == "--viewporter") state.viewporter = true;
+        else if (a == "--type-after-subsurface" && i + 1 < argc) state.type_after_subsurface = std::atoi(argv[++i]);
         else if (a == "--reconfigure-when-locked" && i + 1 < argc) state.reconfigure = argv[++i];
         else if (a == "--scale" && i + 1 < argc) state.scale = std::max(1, std::atoi(argv[++i]));
         else if (a == "--type-on-usr1") state.type_on_usr1 = true;
@@ -796,6 +877,7 @@ int main(int argc, char** argv) {
     wl_display_init_shm(state.display);
     wl_global_create(state.display, &wl_compositor_interface, 4, nullptr, bind_compositor);
     wl_global_create(state.display, &wl_subcompositor_interface, 1, nullptr, bind_subcompositor);
+    if (state.viewporter) wl_global_create(state.display, &wp_viewporter_interface, 1, nullptr, bind_viewporter);
     wl_global_create(state.display, &wl_seat_interface, 5, nullptr, bind_seat);
     wl_global_create(state.display, &ext_session_lock_manager_v1_interface, 1, nullptr, bind_manager);
     for (const std::string& o : outputs)

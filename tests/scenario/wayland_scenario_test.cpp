@@ -251,11 +251,12 @@ std::vector<Image> shared_pictures_of(int pid, int width, int height) {
     return out;
 }
 
-// sway scales buffers (wp_viewporter): the black outputs cost a pixel each,
-// not a picture of their size -- of three outputs, only the one showing the
-// saver has pictures of an output's size (two at most, one shown while the
-// other is drawn), and the black ones are black all over.
-TEST_F(WaylandScenario, OnSwayTheBlackOutputsCostAPixelEach) {
+// sway scales buffers (wp_viewporter) and offers subsurfaces: the black
+// outputs cost a pixel each, and the one showing the saver a black pixel
+// too, with the picture over it in a subsurface of about its size -- of
+// three outputs, no picture of an output's size is shared, nor one larger
+// than a small part of it, and the black ones are black all over.
+TEST_F(WaylandScenario, OnSwayTheBlackOutputsCostAPixelEachAndThePictureItsOwnSize) {
     Start(Compositor::Kind::Sway);
     if (IsSkipped()) return;
     compositor_->add_output();
@@ -267,12 +268,15 @@ TEST_F(WaylandScenario, OnSwayTheBlackOutputsCostAPixelEach) {
     Image first = compositor_->shot("HEADLESS-1");
     long picture = 4L * first.width * first.height;
     ASSERT_GT(picture, 0);
+    // A few steps of the picture, each of which may have made a buffer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::vector<long> sizes = shared_picture_sizes(saver->pid());
-    long large = std::count_if(sizes.begin(), sizes.end(), [&](long n) { return n >= picture; });
+    long large = std::count_if(sizes.begin(), sizes.end(), [&](long n) { return n > picture / 16; });
     std::string listed;
     for (long n : sizes) listed += " " + std::to_string(n);
-    EXPECT_LE(large, 2) << "pictures of an output's size (" << picture << " bytes) shared:" << listed;
-    EXPECT_GE(large, 1) << "no picture of the first output's size is shared:" << listed;
+    EXPECT_EQ(large, 0) << "pictures of more than a sixteenth of an output (" << picture << " bytes) shared:" << listed;
+    EXPECT_GE(sizes.size(), 4u) << "not a pixel for each output and a picture:" << listed;
+    EXPECT_TRUE(find_picture(compositor_->shot("HEADLESS-1"))) << "the picture is not whole on black";
     compositor_->type("q");
     EXPECT_EQ(saver->wait_for(kExit), 0);
 }
@@ -1289,20 +1293,32 @@ TEST_F(SessionLock, TheLockFollowsAReconfigureAndAnOutputsScale) {
 // and takes only the damage (as sway does), so a buffer that lacks what
 // changed since it was last shown differs from it.  Held 30 ms, the other
 // buffer is let go before the next picture (drawn in it, what changed
-// since copied in); held 100 ms, it is not.
+// since copied in); held 100 ms, it is not.  Where the compositor scales
+// buffers (--viewporter), the lock surface is a black pixel stretched and
+// the picture a subsurface of its own size, its two buffers held and
+// checked alike; the prompt the key brings takes the screen back into
+// buffers of the surface's size, checked too.
 TEST_F(SessionLock, TheSaverNeverWritesABufferTheCompositorStillHolds) {
-    for (const char* hold : {"30", "100"})
-        for (const char* scale : {"1", "2"}) {
-            std::string seen;
-            ProcessResult r = Run({"--output", "640x480", "--hold-buffers", hold, "--keep-damaged", "--type", "a"},
-                                  seen, true, {{"ZEMBRAST_SCALE", scale}});
-            std::string row = std::string("held ") + hold + " ms, scale " + scale + ": ";
-            EXPECT_EQ(r.status, 0) << r.err;
-            EXPECT_EQ(seen.find("error"), std::string::npos) << row << seen;
-            std::size_t at = seen.find("held back ");
-            ASSERT_NE(at, std::string::npos) << seen;
-            EXPECT_GE(std::atoi(seen.c_str() + at + 10), 3) << row << "too few pictures to tell: " << seen;
-        }
+    for (bool viewporter : {false, true})
+        for (const char* hold : {"30", "100"})
+            for (const char* scale : {"1", "2"}) {
+                std::string seen;
+                std::vector<std::string> args = {"--output", "640x480", "--hold-buffers", hold, "--keep-damaged",
+                                                 "--type", "a"};
+                if (viewporter) args.insert(args.end(), {"--viewporter", "--type-after-subsurface", "10"});
+                ProcessResult r = Run(args, seen, true, {{"ZEMBRAST_SCALE", scale}});
+                std::string row = std::string(viewporter ? "stretched, " : "") + "held " + hold + " ms, scale " + scale +
+                                  ": ";
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(seen.find("error"), std::string::npos) << row << seen;
+                std::size_t at = seen.find("held back ");
+                ASSERT_NE(at, std::string::npos) << seen;
+                EXPECT_GE(std::atoi(seen.c_str() + at + 10), 3) << row << "too few pictures to tell: " << seen;
+                if (viewporter) {
+                    EXPECT_NE(seen.find("shown 1 640x480 stretched\n"), std::string::npos) << row << seen;
+                    EXPECT_NE(seen.find("\nsubsurface "), std::string::npos) << row << "no subsurface: " << seen;
+                }
+            }
 }
 
 // A lock the compositor ends as soon as it has locked: the reason in

@@ -128,6 +128,7 @@ Connection::~Connection() {
         if (o->output) release(o->output);
     if (session_lock) ext_session_lock_manager_v1_destroy(session_lock);
     if (viewporter) wp_viewporter_destroy(viewporter);
+    if (subcompositor) wl_subcompositor_destroy(subcompositor);
     if (layer_shell) zwlr_layer_shell_v1_destroy(layer_shell);
     if (input_inhibit) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(input_inhibit));
     if (wm_base) xdg_wm_base_destroy(wm_base);
@@ -160,6 +161,8 @@ void Connection::global(void* self, wl_registry* registry, std::uint32_t name, c
                                                            version, 1);
     else if (i == wp_viewporter_interface.name && !c.viewporter)
         c.viewporter = bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
+    else if (i == wl_subcompositor_interface.name && !c.subcompositor)
+        c.subcompositor = bind<wl_subcompositor>(registry, name, &wl_subcompositor_interface, version, 1);
     else if (i == wl_output_interface.name) {
         auto output = std::make_unique<Output>();
         output->name = name;

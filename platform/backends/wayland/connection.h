@@ -67,6 +67,9 @@ public:
     // Scales a surface's buffer to a size of its own: a black output is a
     // few pixels stretched over it.
     wp_viewporter* viewporter = nullptr;
+    // A surface over another: a saver's picture, over a black pixel
+    // stretched, in a surface of its own size.
+    wl_subcompositor* subcompositor = nullptr;
 
     // Every seat has a keyboard and a pointer of its own (sway's second seat,
     // say): those announced since the last call, bound now so that their

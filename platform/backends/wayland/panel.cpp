@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <numeric>
 
 namespace platform::wayland {
 
@@ -14,6 +15,10 @@ Panel::Panel(Connection& connection, const Output* output) : connection_(connect
 
 Panel::~Panel() {
     if (first_frame_) wl_callback_destroy(first_frame_);
+    if (sub_viewport_) wp_viewport_destroy(sub_viewport_);
+    if (subsurface_) wl_subsurface_destroy(subsurface_);
+    if (sub_) wl_surface_destroy(sub_);
+    for (Piece& p : pieces_) p.buffer.reset();
     for (Slot& s : slots_) s.buffer.reset();
     pixel_.reset();
     if (viewport_) wp_viewport_destroy(viewport_);
@@ -132,11 +137,17 @@ void Panel::present_black() {
         commit(nullptr, 1);
         return;
     }
+    if (!stretch_black()) return;
+    leave_kept();
+    finish_commit();
+}
+
+bool Panel::stretch_black() {
     // A few black pixels stretched over the panel, not a buffer of its
     // size.  What is shown is the middle of a black square: a compositor
     // that samples a little past its edge (sway's pixman renderer, rounding
     // the stretch) still finds black there.
-    if (!configured_ || closed_) return;
+    if (!configured_ || closed_) return false;
     if (!pixel_) {
         std::string error;
         pixel_ = Buffer::make(connection_.shm, {4, 4}, error);
@@ -152,9 +163,149 @@ void Panel::present_black() {
     wl_surface_set_buffer_scale(surface_, 1);
     pixel_->attach(surface_);
     wl_surface_damage(surface_, 0, 0, size_.cx, size_.cy);
-    finish_commit();
     last_ = -1;  // no slot is shown
     showing_other_ = false;
+    return true;
+}
+
+void Panel::leave_kept() {
+    kept_pending_ = false;
+    if (!sub_mapped_) return;
+    // Unmapped as the panel's next commit applies it: the panel's new
+    // picture and the subsurface's end are seen in one frame.
+    wl_surface_attach(sub_, nullptr, 0, 0);
+    wl_surface_commit(sub_);
+    sub_mapped_ = false;
+    piece_shown_ = -1;
+    for (Piece& p : pieces_)
+        if (p.buffer && !p.buffer->busy()) p.buffer.reset();
+}
+
+namespace {
+
+int round_up(int n, int to) { return (n + to - 1) / to * to; }
+
+// The four parts of `from` outside `keep`.
+template <typename F>
+void each_outside(const Rect& from, const Rect& keep, F&& f) {
+    Rect k = keep.intersect(from);
+    if (k.empty()) {
+        if (!from.empty()) f(from);
+        return;
+    }
+    Rect parts[] = {{from.left, from.top, from.right, k.top},
+                    {from.left, k.bottom, from.right, from.bottom},
+                    {from.left, k.top, k.left, k.bottom},
+                    {k.right, k.top, from.right, k.bottom}};
+    for (const Rect& r : parts)
+        if (!r.empty()) f(r);
+}
+
+}  // namespace
+
+void Panel::present_kept(const SparseScreen& screen, int scale, bool whole) {
+    kept_pending_ = false;
+    if (!configured_ || closed_) return;
+    Size px = pixels();
+    Rect panel{0, 0, px.cx, px.cy};
+    Rect b = screen.box();
+    Rect want = Rect{b.left * scale, b.top * scale, b.right * scale, b.bottom * scale}.intersect(panel);
+    bool restretch = !viewport_ || whole_pending_;
+    lent_ = -1;
+    black_ = false;
+    if (want.empty()) {
+        // Black all over: the stretched pixel alone.
+        if (!sub_mapped_ && !restretch) return;
+        if (restretch && !stretch_black()) return;
+        leave_kept();
+        finish_commit();
+        return;
+    }
+    // A buffer the compositor has let go, never the one shown.
+    int i = -1;
+    for (int k = 0; k < 2; ++k)
+        if (k != piece_shown_ && (!pieces_[k].buffer || !pieces_[k].buffer->busy())) i = k;
+    if (i < 0) {
+        kept_pending_ = true;
+        return;
+    }
+    Piece& piece = pieces_[i];
+    // What the subsurface shows: the box, its corners on whole pixels of
+    // the platform's and of the subsurface's.
+    int align = std::lcm(scale, buffer_scale_);
+    Rect shown = Rect{want.left / align * align, want.top / align * align, round_up(want.right, align),
+                      round_up(want.bottom, align)}
+                     .intersect(panel);
+    Size size = piece.buffer ? piece.buffer->size() : Size{};
+    if (size.cx < shown.width() || size.cy < shown.height() || size.cx > px.cx || size.cy > px.cy ||
+        size.cx % buffer_scale_ || size.cy % buffer_scale_) {
+        // A little more than the box, so that the box grows a while before
+        // a buffer must be made again; its sides whole pixels of the
+        // subsurface's.
+        auto side = [&](int box, int panel_side) {
+            return std::min(panel_side, round_up(round_up(box + 32, 32), buffer_scale_));
+        };
+        std::string error;
+        piece.buffer.reset();
+        piece.buffer = Buffer::make(connection_.shm, {side(shown.width(), px.cx), side(shown.height(), px.cy)}, error);
+        if (!piece.buffer) throw RunStopped{2, "zembrast: " + error};
+        piece.inked = {};
+        size = piece.buffer->size();
+    }
+    // What it held that may not be black and is not in the box now is made
+    // black; the box is drawn whole, its top-left corner in the buffer's.
+    Point at{shown.left, shown.top};
+    Rect want_local = want.offset(-at.x, -at.y);
+    each_outside(piece.inked, want_local, [&](const Rect& r) { fill(*piece.buffer, r, 0); });
+    Rect platform_box{want.left / scale, want.top / scale, (want.right + scale - 1) / scale,
+                      (want.bottom + scale - 1) / scale};
+    screen.put(platform_box, piece.buffer->row(0), size, at, scale);
+    // Where the picture shown before was of the same place, only what
+    // differs from it is damaged: outside the boxes of both, both are black.
+    // Else all of the buffer, the part not shown too (black), which a
+    // compositor that reads the buffer beyond the viewport would see.
+    const Piece* before = piece_shown_ >= 0 ? &pieces_[piece_shown_] : nullptr;
+    bool like_before = !whole && !restretch && sub_mapped_ && before && before->at == at && sub_shown_ == shown;
+    Rect damage = like_before ? before->inked.unite(want_local) : Rect{0, 0, size.cx, size.cy};
+    piece.at = at;
+    piece.inked = want_local;
+    if (!sub_) {
+        sub_ = wl_compositor_create_surface(connection_.compositor);
+        subsurface_ = wl_subcompositor_get_subsurface(connection_.subcompositor, sub_, surface_);
+        sub_viewport_ = wp_viewporter_get_viewport(connection_.viewporter, sub_);
+        // Input goes to the panel beneath, as though it were not there.
+        wl_region* none = wl_compositor_create_region(connection_.compositor);
+        wl_surface_set_input_region(sub_, none);
+        wl_region_destroy(none);
+    }
+    int bs = buffer_scale_;
+    // What changed of the subsurface's state alone is asked (it stays from
+    // one commit to the next): as the picture moves, its place.
+    bool rescaled = bs != sub_scale_;
+    if (rescaled || shown.width() != sub_shown_.width() || shown.height() != sub_shown_.height()) {
+        // The buffer's part that holds the box, at its size: the rest of the
+        // buffer is not shown.
+        wp_viewport_set_source(sub_viewport_, 0, 0, wl_fixed_from_int(shown.width() / bs),
+                               wl_fixed_from_int(shown.height() / bs));
+        wp_viewport_set_destination(sub_viewport_, shown.width() / bs, shown.height() / bs);
+    }
+    if (rescaled || shown.left != sub_shown_.left || shown.top != sub_shown_.top)
+        wl_subsurface_set_position(subsurface_, shown.left / bs, shown.top / bs);
+    if (rescaled) wl_surface_set_buffer_scale(sub_, bs);
+    sub_scale_ = bs;
+    piece.buffer->attach(sub_);
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(sub_)) >= 4)
+        wl_surface_damage_buffer(sub_, damage.left, damage.top, damage.width(), damage.height());
+    else
+        wl_surface_damage(sub_, 0, 0, shown.width() / bs, shown.height() / bs);
+    wl_surface_commit(sub_);
+    if (restretch) stretch_black();
+    sub_mapped_ = true;
+    sub_shown_ = shown;
+    piece_shown_ = i;
+    painted_.clear();
+    for (Slot& s : slots_) s.whole = true;
+    finish_commit();
 }
 
 void Panel::finish_commit() {
@@ -222,6 +373,7 @@ void Panel::attach(Slot& slot, bool whole) {
     }
     last_ = static_cast<int>(&slot - slots_.data());
     showing_other_ = false;
+    leave_kept();
     finish_commit();
 }
 
@@ -249,6 +401,7 @@ void Panel::show(wl_buffer* buffer, const Region& damage) {
     }
     last_ = -1;
     showing_other_ = true;
+    leave_kept();
     finish_commit();
 }
 

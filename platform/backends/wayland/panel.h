@@ -16,6 +16,7 @@
 #include "backends/backend.h"
 #include "backends/wayland/buffer.h"
 #include "backends/wayland/connection.h"
+#include "backends/wayland/sparse_screen.h"
 
 #include <array>
 #include <memory>
@@ -79,12 +80,22 @@ public:
     // Shows the buffer lent, `dirty` what the platform drew in it (whole:
     // all of it); false where it is none of this panel's.
     bool present_lent(const Buffer& lent, const Region& dirty, bool whole);
+    // Shows the platform's screen kept as pieces, each of its pixels a
+    // square of `scale`: the black pixel stretched over the panel, and over
+    // it a subsurface of the box around what is not black (moved and sized
+    // with the panel's commit: set_position, and a viewport that shows the
+    // part of its buffer the box takes), drawn whole in one of two buffers
+    // of about that size, made anew only when the box outgrows them.  Only
+    // where the compositor offers subsurfaces and wp_viewporter
+    // (kept_screen_offered).  whole: all of it is new.
+    void present_kept(const SparseScreen& screen, int scale, bool whole);
+    static bool kept_screen_offered(const Connection& c) { return c.subcompositor && c.viewporter; }
     // Whether it has shown anything yet.
     bool shown() const { return shown_; }
     // Whether the compositor has drawn the first of it on the output.
     bool presented() const { return presented_; }
     // Whether a present is held back until the compositor lets a buffer go.
-    bool held_back() const { return !damage_.empty() || whole_pending_; }
+    bool held_back() const { return !damage_.empty() || whole_pending_ || kept_pending_; }
 
 protected:
     // The role's configure: the size the compositor gives (0 for the
@@ -111,6 +122,11 @@ private:
     void changed(const Rect& r, const Slot* in);
     // A buffer of the panel's size in the slot.
     void make_buffer(Slot& slot);
+    // The black square stretched over the panel, for its next commit;
+    // false where the panel cannot show it yet.
+    bool stretch_black();
+    // The subsurface of a kept screen goes with the panel's next commit.
+    void leave_kept();
 
     bool configured_ = false;
     bool closed_ = false;
@@ -132,6 +148,24 @@ private:
     bool showing_other_ = false;  // the last commit showed another's buffer
     std::unique_ptr<Buffer> pixel_;   // black, for the viewport to stretch (its middle)
     wp_viewport* viewport_ = nullptr;  // while it stretches that pixel
+    // A kept screen's picture: the subsurface, and its two buffers, each
+    // with where its top-left corner was on the panel when last drawn (in
+    // the panel's buffer pixels) and the box in it that may not be black
+    // (in its own).
+    struct Piece {
+        std::unique_ptr<Buffer> buffer;
+        Point at;
+        Rect inked;
+    };
+    std::array<Piece, 2> pieces_;
+    wl_surface* sub_ = nullptr;
+    wl_subsurface* subsurface_ = nullptr;
+    wp_viewport* sub_viewport_ = nullptr;  // shows the part of its buffer that holds the box
+    bool sub_mapped_ = false;  // shows a buffer (with the panel's last commit)
+    Rect sub_shown_;           // where, in the panel's buffer pixels
+    int sub_scale_ = 1;        // its buffer scale
+    int piece_shown_ = -1;
+    bool kept_pending_ = false;  // a picture held back until the compositor lets a buffer go
 };
 
 // The platform's screen over the panel that shows it.

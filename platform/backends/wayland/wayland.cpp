@@ -7,6 +7,7 @@
 #include "backends/wayland/keyboard_watch.h"
 #include "backends/wayland/panel.h"
 #include "backends/wayland/seat.h"
+#include "backends/wayland/sparse_screen.h"
 #include "gdi/screen.h"
 
 #include <algorithm>
@@ -19,11 +20,14 @@ PixelView view_of(const Surface& s) { return {s.row(0), s.width(), s.height(), s
 
 class WaylandBackend final : public DisplayBackend {
 public:
-    WaylandBackend(std::unique_ptr<Connection> connection, std::unique_ptr<Cover> cover, const DisplayOptions& options)
+    // keeps: a saver's screen may be kept (keep_screen).
+    WaylandBackend(std::unique_ptr<Connection> connection, std::unique_ptr<Cover> cover, const DisplayOptions& options,
+                   bool keeps)
         : DisplayBackend(options, std::make_unique<audio::SoundOutput>()),
           connection_(std::move(connection)),
           cover_(std::move(cover)),
-          locale_(options.locale) {
+          locale_(options.locale),
+          keeps_(keeps) {
         adopt_seats();
         // The seats say what they have.
         connection_->roundtrip();
@@ -41,6 +45,15 @@ public:
 
     void present(const Screen& screen, const Region& dirty) override {
         open();
+        // A screen kept before a new size the platform has not heard of yet
+        // is not shown (it would not fit): all of the new one is, after.
+        bool kept = screen.holder() == Screen::Holder::Kept;
+        if (kept && (!kept_ || kept_->given_back())) return;
+        if (!kept && kept_) {
+            // GDI has taken it back: its own memory shows the screen now.
+            kept_.reset();
+            full_redraw_ = true;
+        }
         screen_ = &screen;
         // The platform drew in the buffer lent, or has gone back to memory
         // of its own (the buffer may go then).
@@ -51,6 +64,10 @@ public:
             if (!p->configured()) continue;
             if (p == cover_->primary()) {
                 bool drawn = full_redraw_ || !dirty.empty();
+                if (kept) {
+                    if (drawn || p->held_back()) p->present_kept(*kept_, l.scale, full_redraw_);
+                    continue;
+                }
                 if (on_lent && drawn && p->present_lent(*lent_, dirty, full_redraw_)) continue;
                 if (drawn || p->held_back()) p->present(view_of(screen.pixels()), dirty, l.scale, full_redraw_);
             } else if (!p->shown() || p->held_back()) {
@@ -74,6 +91,22 @@ public:
         if (!b) return std::nullopt;
         lent_ = std::move(b);
         return ScreenMemory{lent_->row(0), lent_->size().cx, black};
+    }
+
+    // A saver's screen, black at the start and black but for its picture
+    // after, kept as what is not black (sparse_screen.h) and shown as a
+    // subsurface of the picture's size over a black pixel stretched over
+    // the output: no buffer of the output's size, nor a screen.  Where the
+    // compositor offers no subsurfaces or no wp_viewporter, and once GDI has
+    // taken the screen back (the prompt), the picture goes in buffers of
+    // the output's size, lent to GDI.
+    KeptScreen* keep_screen() override {
+        if (!keeps_ || kept_ || lent_ || !Panel::kept_screen_offered(*connection_)) return nullptr;
+        open();
+        retired_.reset();
+        kept_ = std::make_unique<SparseScreen>(screen_size_);
+        full_redraw_ = true;
+        return kept_.get();
     }
 
     void warp_cursor(Point) override {}  // a Wayland client cannot move the pointer
@@ -108,6 +141,8 @@ private:
             screen_size_ = s;
             full_redraw_ = true;
             screen_ = nullptr;  // until the platform has a screen of the new size
+            // GDI may draw in the screen kept till it hears of the new one.
+            if (kept_) retired_ = std::move(kept_);
             return queue(event_of(InputEvent::Type::ScreenResized));
         }
         if (cover_->tells_focus()) {
@@ -205,6 +240,9 @@ private:
     Size screen_size_{640, 480};
     const Screen* screen_ = nullptr;  // GDI's, once presented; none while a new size waits for it
     std::shared_ptr<Buffer> lent_;     // the buffer the platform draws in, till it has gone back to its own
+    bool keeps_;                           // a saver's run: its screen may be kept
+    std::unique_ptr<SparseScreen> kept_;    // the platform's screen, while kept here
+    std::unique_ptr<SparseScreen> retired_;  // the one kept before a new size, till the next is
 };
 
 }  // namespace
@@ -233,7 +271,11 @@ std::unique_ptr<Backend> make_backend(const DisplayOptions& options, std::string
     } else {
         cover = window(c, options.scale, std::nullopt);
     }
-    return std::make_unique<WaylandBackend>(std::move(connection), std::move(cover), options);
+    // A saver's screen is kept on the outputs' own surfaces; a window (a
+    // saver's where nothing better is offered, as on weston) keeps its
+    // buffers.
+    bool keeps = options.mode == DisplayMode::Fullscreen && (options.must_lock || c.layer_shell);
+    return std::make_unique<WaylandBackend>(std::move(connection), std::move(cover), options, keeps);
 }
 
 bool lock_goes_with_client(const std::string& display) { return Connection::offers_overlay_lock_alone(display); }
