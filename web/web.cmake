@@ -13,7 +13,8 @@ set(ZEMBRAST_WEB_PLATFORM_SOURCES
 add_compile_options(-fexceptions)
 # Optimized for speed: the saver's tick (the module's step, the picture
 # put, Asyncify's unwinding and rewinding) takes about a third less time
-# than at -Oz, for 8 KB more of the page gzipped (bench/web_page.js).
+# than at -Oz, the page's main thread some 7 % less (bench/web_page.js),
+# for 7 KB more of the page gzipped, 21 KB less unzipped.
 set(ZEMBRAST_WEB_OPT -O2 CACHE STRING "The web build's optimization (its code's size and speed)")
 add_compile_options($<$<CONFIG:Release>:${ZEMBRAST_WEB_OPT}>)
 add_link_options($<$<CONFIG:Release>:${ZEMBRAST_WEB_OPT}>)
