@@ -27,7 +27,7 @@
 set(ZEMBRAST_TEST_LABELS
   # In-process: the platform's and the module's code, the build's tools, README's recipes.
   "unit: Region Rect IniFind IniSet IniNames IniNumber Profile Queue Windows Keyboard Wiping PasswordField
-         GdiObjects Keys Strings Script Wave Sound Settings WinMainTest CommandLine HelpFilter SpinArrow
+         GdiObjects Keys Strings Script Wave Sound Settings WinMainTest CommandLine HelpFilter SpinArrow Holder Passing
          Dismiss DismissByMovement DismissByKey DismissByButton TwiddleBits Encrypt ConvertString Motion
          SilentBounce SaverWindow Assets ConfigInside Prompt Zrc Web Labels Recipes XscreensaverList
          LockSignals HeldSurface PulseWire"

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -24,9 +25,17 @@ int pidfd_open(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pi
 }  // namespace
 
 // The drawings the zygote forks come to the holder, as the first is: it
-// is the subreaper of the processes that descend from it.
+// is the subreaper of the processes that descend from it.  So may what a
+// zygote leaves, which the holder learns of by SIGCHLD, held back for a
+// descriptor it sleeps on (its disposition stays the default: waitpid
+// still tells each end).
 Drawer::Drawer(pid_t zygote, Fd zygote_socket) : zygote_(zygote), zygote_socket_(std::move(zygote_socket)) {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    sigset_t ended;
+    sigemptyset(&ended);
+    sigaddset(&ended, SIGCHLD);
+    if (::sigprocmask(SIG_BLOCK, &ended, nullptr) == 0)
+        children_ = Fd(::signalfd(-1, &ended, SFD_NONBLOCK | SFD_CLOEXEC));
 }
 
 Drawer::~Drawer() {
@@ -59,6 +68,12 @@ std::optional<Millis> Drawer::answer_due() const {
 }
 
 bool Drawer::take_answer(std::string& error) {
+    bool started = adopt_answered(error);
+    reap_strays();
+    return started;
+}
+
+bool Drawer::adopt_answered(std::string& error) {
     Fd mine = std::move(asked_for_);
     pid_t pid = startup::drawing_answered(zygote_socket_.get(), error);
     if (pid < 0) {
@@ -93,6 +108,7 @@ void Drawer::forget_zygote() {
     zygote_ = -1;
     zygote_socket_ = Fd();
     asked_for_ = Fd();
+    reap_strays();
 }
 
 bool Drawer::adopt(pid_t pid, Fd socket, std::string& error) {
@@ -115,10 +131,31 @@ Drawer::End Drawer::reap() {
     pid_ = -1;
     pidfd_ = Fd();
     socket_ = Fd();
+    // The strays it kept from view, ended before it, are reaped now.
+    reap_strays();
     // An end not learnt is no exit the drawing chose: a crash.
     if (reaped < 0) return {false, 0};
     if (WIFEXITED(status)) return {true, WEXITSTATUS(status)};
     return {false, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+}
+
+// One ended child is looked at without reaping it (WNOWAIT), and reaped
+// only when it is none of those watched: their pids are no other
+// process's until their own ends reap them.  The first ended child the
+// kernel names may be a watched one; the rest wait behind it until it is
+// reaped, which is followed by another look.
+void Drawer::reap_strays() {
+    signalfd_siginfo taken;
+    while (children_.valid() && ::read(children_.get(), &taken, sizeof taken) == sizeof taken) {
+    }
+    if (starting()) return;
+    for (;;) {
+        siginfo_t child{};
+        if (::waitid(P_ALL, 0, &child, WEXITED | WNOHANG | WNOWAIT) != 0 || child.si_pid <= 0) return;
+        if (child.si_pid == pid_ || child.si_pid == zygote_) return;
+        siginfo_t reaped{};
+        if (::waitid(P_PID, static_cast<id_t>(child.si_pid), &reaped, WEXITED | WNOHANG) != 0) return;
+    }
 }
 
 void Drawer::stop() {

@@ -30,7 +30,8 @@ public:
           asked_at_(other.asked_at_),
           pid_(std::exchange(other.pid_, -1)),
           pidfd_(std::move(other.pidfd_)),
-          socket_(std::move(other.socket_)) {}
+          socket_(std::move(other.socket_)),
+          children_(std::move(other.children_)) {}
     Drawer(const Drawer&) = delete;
     Drawer& operator=(const Drawer&) = delete;
 
@@ -71,7 +72,19 @@ public:
     // Ends it, its end told by ended_fd() as any other.
     void stop();
 
+    // Readable when a child of the holder's has ended (SIGCHLD), to sleep
+    // on (-1 where it cannot be had).
+    int children_fd() const { return children_.get(); }
+    // Reaps the children the holder has and does not watch: what a zygote
+    // given up left to the holder, the subreaper (its middle child, the
+    // drawing it made and never named).  Never the drawing watched or the
+    // zygote, which are reaped by their own ends; nothing while the
+    // zygote's answer is awaited, whose pid is checked as a child still.
+    void reap_strays();
+
 private:
+    bool adopt_answered(std::string& error);
+
     pid_t zygote_;
     Fd zygote_socket_;
     Fd asked_for_;  // the holder's end of the socket of the drawing asked for
@@ -79,6 +92,7 @@ private:
     pid_t pid_ = -1;
     Fd pidfd_;
     Fd socket_;
+    Fd children_;  // a signalfd of SIGCHLD
 };
 
 // The name of a signal, for a line ("SIGSEGV").

@@ -38,7 +38,8 @@ Holder::Holder(std::unique_ptr<HeldLock> lock, Drawer drawer, HolderOptions opti
       start_(monotonic_ms()) {
     sleep_ = Fd(::epoll_create1(EPOLL_CLOEXEC));
     if (!sleep_.valid() || !wake_on(lock_->fd(), kServer) ||
-        !wake_on(signals_.fd(), kSignals) || !watch_drawer() || !wake_on(drawer_.zygote_socket(), kZygote))
+        !wake_on(signals_.fd(), kSignals) || !watch_drawer() || !wake_on(drawer_.zygote_socket(), kZygote) ||
+        (drawer_.children_fd() >= 0 && !wake_on(drawer_.children_fd(), kChildren)))
         throw RunStopped{2, "zembrast: the lock's holder cannot wait on its descriptors: " + in_words(errno)};
 }
 
@@ -114,6 +115,7 @@ int Holder::run() {
         if (ready[kDrawerEnded])
             if (auto status = drawer_ended()) return *status;
         if (ready[kZygote]) drawer_started();
+        if (ready[kChildren]) drawer_.reap_strays();
         if (ready[kServer]) take_events(true);
         if (right_) break;
     }

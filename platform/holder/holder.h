@@ -77,7 +77,7 @@ private:
     bool watch_drawer();
 
     // What woke the holder, as its epoll set tells it.
-    enum : std::uint32_t { kServer, kSignals, kDrawerSocket, kDrawerEnded, kZygote, kWakers };
+    enum : std::uint32_t { kServer, kSignals, kDrawerSocket, kDrawerEnded, kZygote, kChildren, kWakers };
 
     std::unique_ptr<HeldLock> lock_;
     Drawer drawer_;

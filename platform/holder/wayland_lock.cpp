@@ -11,6 +11,7 @@
 #include "holder/held_lock.h"
 
 #include "backends/wayland/connection.h"
+#include "backends/wayland/keyboard_watch.h"
 #include "backends/wayland/panel.h"
 #include "backends/wayland/seat.h"
 
@@ -25,7 +26,6 @@ namespace platform::holder {
 
 namespace {
 
-constexpr Millis kKeyboardWithin = 1000;  // ms a seat's keyboard may be elsewhere once every surface is up
 constexpr Millis kDrawnWithin = 1000;     // ms after the last surface went up that an output off counts as drawn
 constexpr int kLargest = 16384;           // pixels of a buffer's side, at most
 
@@ -97,13 +97,14 @@ public:
         for (const BoundSeat& s : seats_)
             while (auto e = s.seat->next()) {
                 if (e->surface) {
-                    const wayland::Panel* panel = panel_of(e->surface);
+                    const wayland::Panel* panel = wayland::panel_of(*cover_, e->surface);
                     if (!panel) continue;
                     e->input.pos = cover_->to_screen(*panel, e->x, e->y);
                 }
                 input(e->input);
             }
-        if (opened_) watch_keyboard();
+        // Another program's overlay over the lock, holding the keyboard, ends it.
+        if (opened_) keyboard_watch_.look(*cover_, wayland::keyboards_on(*cover_, seats_), monotonic_ms());
     }
     void flush() override { connection_->dispatch(); }
     std::optional<Millis> wakes_in() const override {
@@ -257,33 +258,8 @@ private:
         }
         if (!all_committed_at_) all_committed_at_ = monotonic_ms();
         if (!presented && monotonic_ms() < *all_committed_at_ + kDrawnWithin) return;
-        if (!keyboards_ours()) return;
+        if (!wayland::keyboards_on(*cover_, seats_)) return;
         shown_ = true;
-    }
-
-    // A lock whose surfaces another program's are over (a layer-shell
-    // overlay made before it, which sway stacks above it and gives the
-    // keyboard) is no lock: each seat's keyboard must come to one of them,
-    // asked for again once, within a second; else the run ends saying so.
-    void watch_keyboard() {
-        if (keyboards_ours() || !cover_->all_shown()) {
-            keyboard_away_since_.reset();
-            return;
-        }
-        Millis t = monotonic_ms();
-        if (!keyboard_away_since_) {
-            keyboard_away_since_ = t;
-            cover_->seats_changed();
-            return;
-        }
-        if (t - *keyboard_away_since_ >= kKeyboardWithin)
-            throw RunStopped{2, "zembrast: another program's surface is over the lock and holds the keyboard (an "
-                                "overlay it made before the saver's); the screen is not locked"};
-    }
-    bool keyboards_ours() const {
-        return std::all_of(seats_.begin(), seats_.end(), [&](const BoundSeat& s) {
-            return !s.seat->has_keyboard() || (s.seat->keyboard_focus() && panel_of(s.seat->keyboard_focus()));
-        });
     }
 
     // Every seat's keyboard takes the keys: those the compositor announces
@@ -299,12 +275,6 @@ private:
         if (!added.empty() && opened_) cover_->seats_changed();
         for (std::uint32_t gone : connection_->take_gone_seats())
             std::erase_if(seats_, [&](const BoundSeat& s) { return s.name == gone; });
-    }
-
-    const wayland::Panel* panel_of(wl_surface* surface) const {
-        for (const wayland::Panel* p : cover_->panels())
-            if (p->surface() == surface) return p;
-        return nullptr;
     }
 
     std::unique_ptr<wayland::Connection> connection_;
@@ -327,7 +297,7 @@ private:
     bool cursor_visible_ = true;
     bool shown_ = false;
     std::optional<Millis> all_committed_at_;
-    std::optional<Millis> keyboard_away_since_;
+    wayland::KeyboardWatch keyboard_watch_;
 };
 
 }  // namespace

@@ -28,16 +28,11 @@
 #include "base/wiping.h"
 
 #include <poll.h>
-#include <sys/socket.h>
-#include <sys/uio.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace platform::holder {
 
@@ -92,37 +87,15 @@ struct Received {
 };
 inline Received receive(int fd) {
     Received r{Received::Status::None, {}, Fd()};
-    iovec part{&r.message, sizeof r.message};
-    msghdr h{};
-    h.msg_iov = &part;
-    h.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)] = {};
-    h.msg_control = control;
-    h.msg_controllen = sizeof control;
-    ssize_t n;
-    while ((n = ::recvmsg(fd, &h, MSG_DONTWAIT | MSG_TRUNC | MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
-    }
-    int descriptors = 0;
-    if (n > 0)
-        for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(&h, c)) {
-            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
-            std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            for (std::size_t i = 0; i < count; ++i, ++descriptors) {
-                int passed = -1;
-                std::memcpy(&passed, CMSG_DATA(c) + i * sizeof(int), sizeof passed);
-                if (descriptors == 0) r.passed = Fd(passed);
-                else ::close(passed);
-            }
-        }
-    if (n < 0) r.status = errno == EAGAIN || errno == EWOULDBLOCK ? Received::Status::None : Received::Status::Gone;
-    else if (n == 0) r.status = Received::Status::Gone;
-    else if (n != static_cast<ssize_t>(sizeof r.message) || (h.msg_flags & MSG_CTRUNC) || descriptors > 1 ||
-             static_cast<std::uint8_t>(r.message.kind) < 1 ||
+    Passing got = receive_passing(fd, &r.message, sizeof r.message, false);
+    if (got.status == Passing::Status::None) return r;
+    if (got.status == Passing::Status::Gone) r.status = Received::Status::Gone;
+    else if (got.status == Passing::Status::Fault || static_cast<std::uint8_t>(r.message.kind) < 1 ||
              static_cast<std::uint8_t>(r.message.kind) > static_cast<std::uint8_t>(kLastKind) ||
-             (descriptors == 1) != (r.message.kind == Kind::Buffer))
+             got.passed.valid() != (r.message.kind == Kind::Buffer))
         r.status = Received::Status::Fault;
     else r.status = Received::Status::Message;
-    if (r.status != Received::Status::Message) r.passed = Fd();
+    if (r.status == Received::Status::Message) r.passed = std::move(got.passed);
     return r;
 }
 

@@ -13,7 +13,7 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
+#include <utility>
 
 namespace platform::startup {
 
@@ -31,25 +31,6 @@ struct Answer {
 
 // The longest a new drawing waits to be the holder's child.
 constexpr Millis kAdoptionPatience = 2000;
-
-ssize_t receive_with_fd(int socket, Request& r, int& fd) {
-    iovec io{&r, sizeof r};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-    msghdr m{};
-    m.msg_iov = &io;
-    m.msg_iovlen = 1;
-    m.msg_control = control;
-    m.msg_controllen = sizeof control;
-    ssize_t n;
-    while ((n = ::recvmsg(socket, &m, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
-    }
-    fd = -1;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
-            std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
-    if (n >= 0 && (m.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) n = -2;
-    return n;
-}
 
 void answer(int socket, Answer a) {
     while (::send(socket, &a, sizeof a, MSG_NOSIGNAL) < 0 && errno == EINTR) {
@@ -69,11 +50,10 @@ DrawingStart serve_drawings(Fd socket, pid_t holder) {
     ::prctl(PR_SET_NAME, kZygoteName);
     for (;;) {
         Request r{};
-        int received = -1;
-        ssize_t n = receive_with_fd(socket.get(), r, received);
-        Fd theirs(received);
-        if (n == 0 || n == -1) ::_exit(0);  // the holder is gone
-        if (n != static_cast<ssize_t>(sizeof r) || !theirs.valid()) {
+        Passing asked = receive_passing(socket.get(), &r, sizeof r, true);
+        if (asked.status == Passing::Status::Gone) ::_exit(0);  // the holder is gone
+        Fd theirs = std::move(asked.passed);
+        if (asked.status != Passing::Status::Record || !theirs.valid()) {
             answer(socket.get(), {-1, EPROTO});
             continue;
         }
@@ -139,10 +119,8 @@ bool ask_for_drawing(int zygote, int drawing_socket, int guesses, Millis wait_le
 
 pid_t drawing_answered(int zygote, std::string& error) {
     Answer a{};
-    ssize_t n;
-    while ((n = ::recv(zygote, &a, sizeof a, MSG_DONTWAIT)) < 0 && errno == EINTR) {
-    }
-    if (n != static_cast<ssize_t>(sizeof a)) {
+    Passing got = receive_passing(zygote, &a, sizeof a, false);
+    if (got.status != Passing::Status::Record || got.passed.valid()) {
         error = "the process that starts its drawings is gone";
         return -1;
     }

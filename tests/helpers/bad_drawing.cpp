@@ -3,7 +3,7 @@
 // HOLDER CONTROL_INI`, it forks itself as the first drawing and as the
 // zygote of those after it, and becomes the holder, as the program does;
 // every drawing does the same.
-#include "holder/held_profile.h"
+#include "as_holder.h"
 #include "holder/wire.h"
 #include "startup/zygote.h"
 
@@ -14,12 +14,8 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 using namespace platform;
 
@@ -83,50 +79,7 @@ int draw(int socket) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "bad_drawing HOLDER CONTROL_INI\n");
-        return 1;
-    }
-    std::ifstream in(argv[2]);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string error;
-    Fd profile = holder::seal_profile(text.str(), error);
-    int ends[2], starter[2];
-    if (!profile.valid() || ::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0 ||
-        ::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, starter) != 0) {
-        std::fprintf(stderr, "bad_drawing: %s\n", error.c_str());
-        return 1;
-    }
-    pid_t holder = ::getpid();
-    // The first drawing, then the zygote of those after it, as the program
-    // forks them.
-    pid_t drawing = ::fork();
-    if (drawing == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::close(ends[0]);
-        ::close(starter[0]);
-        ::close(starter[1]);
-        return draw(ends[1]);
-    }
-    ::close(ends[1]);
-    pid_t zygote = ::fork();
-    if (zygote == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::close(ends[0]);
-        ::close(starter[0]);
-        startup::DrawingStart start = startup::serve_drawings(Fd(starter[1]), holder);
-        return draw(start.socket);
-    }
-    ::close(starter[1]);
-    std::vector<std::string> args = {argv[1],   "--profile", std::to_string(profile.get()), "--drawing",
-                                     std::to_string(drawing), "--socket", std::to_string(ends[0]),
-                                     "--zygote", std::to_string(zygote), "--zygote-socket",
-                                     std::to_string(starter[0]), "--wayland"};
-    std::vector<char*> holder_argv;
-    for (std::string& a : args) holder_argv.push_back(a.data());
-    holder_argv.push_back(nullptr);
-    ::execv(argv[1], holder_argv.data());
-    std::perror("bad_drawing: the holder");
-    return 1;
+    return testhelpers::as_holder(
+        argc, argv, "bad_drawing", draw,
+        [](int socket, pid_t holder) { return draw(startup::serve_drawings(Fd(socket), holder).socket); }, true);
 }

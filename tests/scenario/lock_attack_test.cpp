@@ -1136,6 +1136,42 @@ TEST_F(LockAttack, ItsZygoteStoppedStallsNotTheLock) {
     EXPECT_EQ(saver.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
 }
 
+// The zygote stopped between its fork and its answer (its middle child
+// ended, unreaped; the drawing forked, the holder's child already, never
+// named to it): once the holder gives the zygote up, the processes it
+// leaves to the holder, the subreaper, are reaped as they end -- no zombie
+// stays under the holder for the rest of its run -- and the lock holds
+// until the password is typed at the holder's own prompt.
+TEST_F(LockAttack, AZygoteStoppedBeforeItsAnswerLeavesNoZombieUnderTheHolder) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    ProcessOptions o = Options();
+    o.err_file = (tmp_ / "holder.err").string();
+    std::string holder = (std::filesystem::path(zembrast_binary()).parent_path() / "zembrast-holder").string();
+    Child locker({STALLED_ZYGOTE, holder, Ini().string()}, o);
+    ASSERT_TRUE(eventually([&] {
+        return read_file(o.err_file).find("the process that starts its drawings does not answer") != std::string::npos ||
+               !locker.running();
+    })) << read_file(o.err_file);
+    ASSERT_TRUE(locker.running()) << read_file(o.err_file);
+    // What is left under the holder, with each one's state (Z: a zombie).
+    auto left = [&] {
+        std::string all;
+        for (int child : Children(locker.pid())) {
+            std::string stat = read_file("/proc/" + std::to_string(child) + "/stat");
+            std::size_t name_end = stat.rfind(')');
+            all += std::to_string(child) + (name_end != std::string::npos ? stat.substr(name_end + 1, 2) : " ?") + "\n";
+        }
+        return all;
+    };
+    std::string under;
+    EXPECT_TRUE(eventually([&] { return (under = left()).empty(); })) << "left under the holder:\n" << under;
+    EXPECT_TRUE(Grabbed());
+    Xdo({"type", "--delay", "20", "xdotool"});
+    Xdo({"key", "Return"});
+    EXPECT_EQ(locker.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
+}
+
 // The process limit lowered while a bounce's sound plays, so that no thread
 // can start: the device is closed all the same (by the one thread), the
 // sounds after it are not played, and the lock holds.  Root is held to no

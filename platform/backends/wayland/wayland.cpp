@@ -4,6 +4,7 @@
 #include "backends/core/display_backend.h"
 #include "backends/wayland/connection.h"
 #include "backends/wayland/held_surface.h"
+#include "backends/wayland/keyboard_watch.h"
 #include "backends/wayland/panel.h"
 #include "backends/wayland/seat.h"
 #include "gdi/screen.h"
@@ -121,7 +122,7 @@ private:
         for (const BoundSeat& s : seats_)
             while (auto e = s.seat->next()) {
                 if (e->surface) {
-                    const Panel* panel = panel_of(e->surface);
+                    const Panel* panel = panel_of(*cover_, e->surface);
                     if (!panel) continue;
                     e->input.pos = cover_->to_screen(*panel, e->x, e->y);
                 }
@@ -129,33 +130,7 @@ private:
             }
         // A picture the compositor held back goes once it lets a buffer go.
         if (screen_) present(*screen_, Region());
-        if (cover_->may_lose_keyboard()) watch_keyboard();
-    }
-
-    // A lock whose surfaces another program's are over (a layer-shell
-    // overlay made before it, which the compositor stacks above it and
-    // gives the keyboard) is no lock: once every surface is up, each seat's
-    // keyboard must come to one of them, asked for again once, within a
-    // second; else the run ends saying so, and no lock is claimed.
-    void watch_keyboard() {
-        if (keyboards_ours() || !cover_->all_shown()) {
-            keyboard_away_since_.reset();
-            return;
-        }
-        Millis t = now();
-        if (!keyboard_away_since_) {
-            keyboard_away_since_ = t;
-            cover_->seats_changed();
-            return;
-        }
-        if (t - *keyboard_away_since_ >= kKeyboardWithin)
-            throw RunStopped{2, "zembrast: another program's surface is over the lock and holds the keyboard (an "
-                                "overlay it made before the saver's); the screen is not locked"};
-    }
-    // Every seat's keyboard, where it has one, on a surface of ours.
-    bool keyboards_ours() const {
-        return std::all_of(seats_.begin(), seats_.end(),
-                           [&](const BoundSeat& s) { return !s.seat->has_keyboard() || ours(*s.seat); });
+        if (cover_->may_lose_keyboard()) keyboard_watch_.look(*cover_, keyboards_on(*cover_, seats_), now());
     }
 
     std::optional<Millis> next_due() override {
@@ -204,19 +179,13 @@ private:
         if (!presented && now() < *all_committed_at_ + kDrawnWithin) return;
         // A lock another program's surface may be over is up once the
         // keyboard has come to it.
-        if (cover_->may_lose_keyboard() && !keyboards_ours()) return;
+        if (cover_->may_lose_keyboard() && !keyboards_on(*cover_, seats_)) return;
         tell_shown();
     }
 
-    const Panel* panel_of(wl_surface* surface) const {
-        for (const Panel* p : cover_->panels())
-            if (p->surface() == surface) return p;
-        return nullptr;
-    }
-    // A seat's keyboard on a surface of ours (any seat's, for focus_is_ours).
-    bool ours(const Seat& seat) const { return seat.keyboard_focus() && panel_of(seat.keyboard_focus()); }
+    // Any seat's keyboard on a surface of ours.
     bool focus_is_ours() const {
-        return std::any_of(seats_.begin(), seats_.end(), [&](const BoundSeat& s) { return ours(*s.seat); });
+        return std::any_of(seats_.begin(), seats_.end(), [&](const BoundSeat& s) { return keyboard_on(*cover_, *s.seat); });
     }
 
     std::unique_ptr<Connection> connection_;
@@ -230,8 +199,7 @@ private:
     bool cursor_visible_ = true;
     std::optional<Millis> all_committed_at_;
     static constexpr Millis kDrawnWithin = 1000;
-    std::optional<Millis> keyboard_away_since_;  // of a lock that may lose the keyboard
-    static constexpr Millis kKeyboardWithin = 1000;
+    KeyboardWatch keyboard_watch_;  // of a lock that may lose the keyboard
     bool full_redraw_ = true;
     bool focused_ = false, seen_focus_ = false;
     Size screen_size_{640, 480};
