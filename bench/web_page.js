@@ -183,8 +183,8 @@ async function nativeRound(display) {
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: chromium, headless: true, args,
-                                          userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'zembrast-chromium-'))});
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zembrast-chromium-'));
+  const browser = await puppeteer.launch({executablePath: chromium, headless: true, args, userDataDir: profile});
   const url = `http://127.0.0.1:${server.address().port}/`;
   const beforeServer = before ? await serve(before, 0) : null;
   const beforeUrl = before ? `http://127.0.0.1:${beforeServer.address().port}/` : null;
@@ -204,6 +204,7 @@ async function nativeRound(display) {
     }
   } finally {
     await browser.close();
+    fs.rmSync(profile, {recursive: true, force: true});
     server.close();
     if (beforeServer) beforeServer.close();
     xvfb.kill();
