@@ -11,10 +11,10 @@ set(ZEMBRAST_WEB_PLATFORM_SOURCES
 )
 # The run's errors are the platform's exceptions (RunStopped among them).
 add_compile_options(-fexceptions)
-# Optimized for speed: the saver's tick (the module's step, the picture
-# put, Asyncify's unwinding and rewinding) takes about a third less time
-# than at -Oz, the page's main thread some 7 % less (bench/web_page.js),
-# for 7 KB more of the page gzipped, 21 KB less unzipped.
+# Optimized for speed: the module's work in a tick of the saver (its step,
+# the message loop, the conversion of the pixels) takes a quarter to two
+# fifths less time than at -Oz (bench/web_tick.js), for 7 KB more of the
+# page gzipped, 21 KB less unzipped.
 set(ZEMBRAST_WEB_OPT -O2 CACHE STRING "The web build's optimization (its code's size and speed)")
 add_compile_options($<$<CONFIG:Release>:${ZEMBRAST_WEB_OPT}>)
 add_link_options($<$<CONFIG:Release>:${ZEMBRAST_WEB_OPT}>)
