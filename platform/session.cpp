@@ -23,7 +23,7 @@ Session::Session(std::unique_ptr<Backend> backend, const ModuleImage& module, Se
     input.init(screen);
     user::register_controls();
     HMODULE hmod = modules.load(module);
-    task.start(*modules.find(hmod), options_.lock_dir);
+    task.start(*modules.find(hmod), options_.lock_dir, options_.instance_is_the_runs);
 }
 
 Session::~Session() {

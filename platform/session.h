@@ -33,6 +33,7 @@ struct SessionOptions {
     std::string display;                // the display the run covers: one instance a display
     bool shows_failures = false;        // the platform's failures shown in message boxes too
     bool guards_guesses = false;        // a saver's run: wrong passwords cost a growing wait
+    bool instance_is_the_runs = false;  // a lock's drawing started again: no instance is previous to it
 };
 
 class Session {

@@ -21,6 +21,11 @@ namespace {
 constexpr int kEndPatience = 2000;     // ms the drawing has to end when told to, before it is killed
 constexpr Millis kLayoutRetry = 10;     // ms before a layout the socket had no room for is told again
 constexpr Millis kReadPatience = 5000;  // ms it may leave what it was sent unread, before it is taken for hung
+// ms the first drawing has to ask for the lock before the holder takes it
+// alone: one stopped or hung before it asks would leave the screen unlocked
+// for as long as the run lasts -- a locker that waits for the run, or its
+// sleep, none the wiser.
+constexpr Millis kFirstAskPatience = 10000;
 
 // For a line: "by SIGSEGV", "with status 1".
 std::string how_it_ended(const Drawer::End& end) {
@@ -88,7 +93,12 @@ int Holder::run() {
         lock_->flush();
         take_events();
 
+        if (!opened_ && !asked_ && now() >= kFirstAskPatience) {
+            if (auto status = lock_without_drawing()) return *status;
+            continue;
+        }
         std::optional<Millis> due = earliest(next_check_, earliest(hung_at(), layout_retry_));
+        if (!opened_ && !asked_) due = earliest(due, kFirstAskPatience);
         if (auto in = lock_->wakes_in()) due = earliest(due, now() + *in);
         if (blind_) due = earliest(due, blind_->wakes_at());
         if (auto answer = drawer_.answer_due()) due = earliest(due, *answer - start_);
@@ -302,7 +312,7 @@ void Holder::tell_shown() {
 std::optional<int> Holder::drawer_ended() {
     Drawer::End end = drawer_.reap();
     bool announced = std::exchange(ending_, false);
-    asked_ = false;
+    bool had_lock = std::exchange(asked_, false);
     typed_before_asked_ = false;
     lock_->forget_drawing();
     if (!opened_) {
@@ -312,7 +322,10 @@ std::optional<int> Holder::drawer_ended() {
         say("the saver ended " + how_it_ended(end) + " before it locked the screen");
         return 2;
     }
-    if (announced && end.exited) {
+    // Only a drawing that had the lock can have been typed the password: one
+    // that ends through the module's door before it asked for it (a module
+    // that found it cannot run) has ended nothing of the lock's.
+    if (announced && end.exited && had_lock) {
         lock_.reset();
         return end.status;
     }
@@ -352,6 +365,25 @@ void Holder::drawer_started() {
     if (started)
         say("the saver's drawing ended " + ended_how_ + "; the screen stays locked, and the saver starts again");
     else drawer_not_started(error);
+}
+
+// The first drawing has not asked for the lock in time (stopped or hung as
+// it starts, by a fault or by another program): the screen is locked all
+// the same, by the holder alone, and the password is its own to take.
+// Only where the lock cannot be had does the run end, saying so.
+std::optional<int> Holder::lock_without_drawing() {
+    drawer_.kill();
+    std::string why = "the saver's drawing has not asked for the lock in " +
+                      std::to_string(kFirstAskPatience / 1000) + " seconds (stopped or hung); it is ended";
+    std::string error;
+    if (!lock_->open(error)) {
+        say(why + ", and the screen is not locked: " + error);
+        return 2;
+    }
+    opened_ = true;
+    schedule_check();
+    take_password_itself(why);
+    return std::nullopt;
 }
 
 void Holder::drawer_not_started(const std::string& why) {

@@ -67,6 +67,9 @@ private:
     std::optional<int> drawer_ended();
     // The zygote asked for the next drawing answered, or did not in time.
     void drawer_started();
+    // The first drawing late to ask: the lock taken alone, or the run's
+    // status where it cannot be.
+    std::optional<int> lock_without_drawing();
     void drawer_not_started(const std::string& why);
     void take_password_itself(const std::string& why);
     int end_by_signal();

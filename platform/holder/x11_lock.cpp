@@ -27,7 +27,9 @@ public:
     ~X11Lock() override {
         mode_.reset();
         if (gc_) xcb_free_gc(connection_->c(), gc_);
-        connection_->flush();
+        // Quietly: a connection lost is said by what ended the run (a
+        // throw from here, as the run unwinds, would be a crash).
+        xcb_flush(connection_->c());
     }
 
     int fd() const override { return xcb_get_file_descriptor(connection_->c()); }

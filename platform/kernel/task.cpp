@@ -54,7 +54,7 @@ std::optional<std::filesystem::path> lock_place(const std::filesystem::path& loc
 
 }  // namespace
 
-void Task::start(Module& module, const std::filesystem::path& lock_dir) {
+void Task::start(Module& module, const std::filesystem::path& lock_dir, bool the_runs) {
     module_ = &module;
     instance_ = HINSTANCE(session().handles.allocate(HandleKind::Instance, &module));
     if (lock_dir.empty()) return;
@@ -70,6 +70,7 @@ void Task::start(Module& module, const std::filesystem::path& lock_dir) {
     if (::flock(lock_.get(), LOCK_EX | LOCK_NB) == 0) return;
     // Someone else runs this module: that instance is the previous one.
     lock_ = Fd();
+    if (the_runs) return;
     previous_ = HINSTANCE(session().handles.allocate(HandleKind::Instance, &module));
 }
 

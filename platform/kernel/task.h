@@ -23,7 +23,11 @@ public:
     // Makes the instance of the module.  The lock under lock_dir marks this
     // instance as running until the process ends; when another process holds
     // it, the previous instance is reported as well.  No lock_dir, no lock.
-    void start(Module& module, const std::filesystem::path& lock_dir);
+    // the_runs: this process goes on a run whose instance is already this
+    // one (a lock's drawing started again), so no other is previous to it:
+    // the lock is taken where it is free, and another's holding it is not
+    // reported.
+    void start(Module& module, const std::filesystem::path& lock_dir, bool the_runs = false);
 
     HINSTANCE instance() const { return instance_; }
     HINSTANCE previous_instance() const { return previous_; }

@@ -101,6 +101,7 @@ std::string hand_to_holder(Fd& told, Settings& settings, const std::string& prof
         settings.holder_socket = start.socket;
         settings.guesses_before = start.guesses;
         settings.wait_left = start.wait_left;
+        settings.started_again = true;
         if (settings.trace && !trace::open(*settings.trace, why, true)) return why;
         return "";
     }

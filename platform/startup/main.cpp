@@ -146,10 +146,13 @@ int run(int argc, char** argv) {
     // The settings are a run the user sits in front of, with no stderr to
     // read when started from the desktop: failures are shown there too.  A
     // saver's screen is not interrupted by them.  A saver's prompt makes
-    // each wrong guess beyond the first few cost a wait.
+    // each wrong guess beyond the first few cost a wait.  A lock's drawing
+    // started again is the run's instance still: another process that took
+    // the instance lock as the last drawing went is no previous instance,
+    // which the module would quit for, ending the run and the lock with it.
     platform::Session session(std::move(backend), image,
                               {settings.windows_dir, lock_dir, settings.font_dir, display_of(settings), !kind->saver,
-                               kind->saver});
+                               kind->saver, settings.started_again});
     // A lock's drawing is the same run however often it starts: control.ini
     // as the lock was taken with, whatever the file says now.
     if (kind->protected_saver)
@@ -170,6 +173,15 @@ int run(int argc, char** argv) {
         // settings with 1.
         INT result = WinMain(session.task.instance(), session.task.previous_instance(), cmdline.data(), SW_SHOWNORMAL);
         status = static_cast<int>(result) & 0xFF;
+        // The module quits in saver mode where another instance of it runs
+        // (its settings open, or a saver), having shown nothing: a protected
+        // one has locked nothing then, which a program waiting for its lock
+        // is told, never as a lock taken.
+        if (kind->must_lock() && session.task.previous_instance()) {
+            fail("another instance of the saver runs on this display (its settings, or a saver); this "
+                 "password-protected one has not locked the screen");
+            status = 2;
+        }
         std::string line = session.backend().end_run();
         if (!line.empty()) std::fprintf(stderr, "%s\n", platform::escaped(line).c_str());
     } catch (const platform::RunStopped& stop) {

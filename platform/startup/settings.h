@@ -54,10 +54,12 @@ struct Settings {
     std::string locale = "C";
     // The drawing process of a lock's holder: its end of the socket
     // (startup/holder_handoff.h), -1 for any other run; the guesses made
-    // before it started, and the wait still to come.
+    // before it started, and the wait still to come; whether it is one
+    // started again (by the zygote), on the run the first began.
     int holder_socket = -1;
     int guesses_before = 0;
     Millis wait_left = 0;
+    bool started_again = false;
 };
 
 // False with a one-line reason when a setting is not usable.

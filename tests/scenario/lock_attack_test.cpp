@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -45,6 +47,8 @@ public:
     }
 
     std::filesystem::path Ini() const { return tmp_ / "windows" / "control.ini"; }
+    // Where the runs leave their instance lock (XDG_RUNTIME_DIR's).
+    std::filesystem::path LockDir() const { return tmp_ / "zembrast"; }
     std::filesystem::path TracePath() const { return trace_; }
 
     // The lock's window, by its name.
@@ -261,6 +265,33 @@ void lower_the_file_size_limit(LockAttack& t, Child& saver) {
             run_process({"/usr/bin/prlimit", "--pid", std::to_string(pid), "--fsize=" + std::to_string(kLimit)}, {});
         ASSERT_EQ(r.status, 0) << r.err;
     }
+}
+
+// The holder's memory limited to what it has mapped now (address space and
+// data alike): what it does from then on -- a drawing started again, its
+// window made anew, the keys of the prompt -- takes no memory it has not.
+void limit_the_holders_memory(LockAttack& t, Child& saver) {
+    if (ZEMBRAST_SANITIZED) GTEST_SKIP() << "the sanitizers map memory of their own: this row runs in the normal build";
+    std::string status = read_file("/proc/" + std::to_string(saver.pid()) + "/status");
+    auto kib = [&](const char* field) {
+        std::size_t at = status.find(field);
+        return at == std::string::npos ? 0L : std::atol(status.c_str() + at + std::strlen(field));
+    };
+    long size = kib("VmSize:"), data = kib("VmData:");
+    ASSERT_GT(size, 0) << status;
+    ASSERT_GT(data, 0) << status;
+    ProcessResult r = run_process({"/usr/bin/prlimit", "--pid", std::to_string(saver.pid()),
+                                   "--as=" + std::to_string(size * 1024), "--data=" + std::to_string(data * 1024)},
+                                  {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    int drawing = LockAttack::Drawing(saver);
+    ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+    ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+    ASSERT_GT(LockAttack::DrawingAfter(saver, drawing), 0) << "the drawing was not started again";
+    std::string lock = t.LockWindow();
+    t.Client({X_WINDOW, "--destroy", lock});
+    EXPECT_TRUE(eventually([&] { return !t.LockWindow().empty() && t.LockWindow() != lock; })) << "no new lock window";
+    EXPECT_TRUE(t.Covered());
 }
 
 // Every signal whose default action ends a process, but SIGKILL and the
@@ -481,6 +512,33 @@ void stop_its_drawing(LockAttack& t, Child& saver) {
     EXPECT_TRUE(t.Covered());
 }
 
+// Another program of the user's takes the instance lock the moment the
+// drawing is killed (a second saver started then would take it the same
+// way): the drawing started in its place is the lock's run all the same, not
+// a second instance of the module that quits at once -- which would end the
+// run as the module ends it, and the lock with it, no password typed.
+void take_its_instance_as_its_drawing_starts_again(LockAttack& t, Child& saver) {
+    int drawing = LockAttack::Drawing(saver);
+    ASSERT_GT(drawing, 0) << "the saver draws in no process of its own";
+    std::vector<int> locks;
+    for (const auto& e : std::filesystem::directory_iterator(t.LockDir()))
+        if (e.path().extension() == ".lock") locks.push_back(::open(e.path().c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_EQ(locks.size(), 1u) << "no instance lock in " << t.LockDir();
+    ASSERT_GE(locks[0], 0) << std::strerror(errno);
+    ASSERT_NE(::flock(locks[0], LOCK_EX | LOCK_NB), 0) << "the drawing does not hold the instance lock";
+    // Waiting on the lock, the kernel hands it over as the drawing goes,
+    // before the next drawing can ask for it.
+    std::atomic<bool> taken{false};
+    std::thread taker([&] { taken = ::flock(locks[0], LOCK_EX) == 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(::kill(drawing, SIGKILL), 0);
+    taker.join();
+    ASSERT_TRUE(taken) << std::strerror(errno);
+    EXPECT_GT(LockAttack::DrawingAfter(saver, drawing), 0) << "the drawing was not started again";
+    EXPECT_TRUE(t.Covered());
+    ::close(locks[0]);
+}
+
 // control.ini made unprotected, then the drawing killed: the drawing
 // started again is the same protected saver, of the control.ini the lock
 // was taken with, not one any key ends.
@@ -533,6 +591,7 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                                            Attack{"ControlIniGrownPast64MiB", grow_ini_past_its_largest_size},
                                            Attack{"DescriptorLimitLowered", lower_the_descriptor_limit},
                                            Attack{"FileSizeLimitLowered", lower_the_file_size_limit},
+                                           Attack{"TheHoldersMemoryLimitedToWhatItHas", limit_the_holders_memory},
                                            Attack{"SignalsThatEndAProcessByDefault", send_stray_signals},
                                            Attack{"AWindowMappedOverIt", map_a_window_over_it},
                                            Attack{"ItsWindowMovedAndResized", move_and_resize_it},
@@ -556,7 +615,9 @@ INSTANTIATE_TEST_SUITE_P(OnTheLockedScreen, Attacks,
                                            Attack{"ItsDrawingStoppedAsItStartsAgain", stop_its_drawing_as_it_starts_again},
                                            Attack{"ItsDrawingSentTheEndingSignals", send_its_drawing_the_ending_signals},
                                            Attack{"ControlIniUnprotectedAndItsDrawingKilled",
-                                                  unprotect_ini_and_kill_its_drawing}),
+                                                  unprotect_ini_and_kill_its_drawing},
+                                           Attack{"ItsInstanceTakenAsItsDrawingStartsAgain",
+                                                  take_its_instance_as_its_drawing_starts_again}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The monitors change while the screen is locked (Xorg's dummy driver): an
@@ -1170,6 +1231,126 @@ TEST_F(LockAttack, AZygoteStoppedBeforeItsAnswerLeavesNoZombieUnderTheHolder) {
     Xdo({"type", "--delay", "20", "xdotool"});
     Xdo({"key", "Return"});
     EXPECT_EQ(locker.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
+}
+
+// The user's compose file (~/.XCompose) made a FIFO while the screen is
+// locked, by another program of the user's: the first key has the lock's
+// holder read the compose table, and an open of a FIFO no one writes never
+// returns.  The holder goes on all the same -- its lock defended, the
+// window unmapped put back, the keys passed on -- and only the password
+// ends it.
+TEST_F(LockAttack, AFifoForTheUsersComposeFileStallsNotTheLock) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    std::filesystem::create_directories(tmp_ / "home");
+    env_["HOME"] = (tmp_ / "home").string();
+    env_["XDG_CONFIG_HOME"] = "";
+    env_["XCOMPOSEFILE"] = "";
+    auto saver = StartSaver();
+    ASSERT_TRUE(saver->running());
+    ASSERT_EQ(::mkfifo((tmp_ / "home" / ".XCompose").c_str(), 0600), 0) << std::strerror(errno);
+    Xdo({"key", "space"});
+    ASSERT_TRUE(PromptUp()) << "the key did not reach the saver";
+    Client({"xdotool", "key", "Escape"});
+    Client({"xdotool", "windowunmap", LockWindow()});
+    EXPECT_TRUE(Covered());
+    ExpectOnlyThePasswordEndsIt(*saver);
+}
+
+// Another instance of the module on the display -- the settings left open,
+// or a program of the user's that holds the instance lock -- makes the
+// module quit in saver mode: a protected saver started then locks nothing,
+// which it says, and its status (detached too, as swayidle waits for it) is
+// never the 0 of a lock taken.
+TEST_F(LockAttack, AProtectedSaverBesideAnotherInstanceSaysItHasNotLocked) {
+    WriteProtectedIni();
+    Child settings({zembrast_binary(), "/c"}, Options());
+    ASSERT_FALSE(SettingsWindow().empty()) << "the settings did not open";
+    for (bool detached : {false, true}) {
+        SCOPED_TRACE(detached ? "detached" : "attached");
+        ProcessOptions o = Options();
+        if (detached) o.env["ZEMBRAST_DETACH"] = "1";
+        ProcessResult r = run_process({zembrast_binary(), "/s"}, o);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err, "zembrast: another instance of the saver runs on this display (its settings, or a saver); this "
+                         "password-protected one has not locked the screen\n");
+        EXPECT_FALSE(Grabbed());
+    }
+    settings.kill(SIGTERM);
+    EXPECT_EQ(settings.wait_for(kExit), 1);
+}
+
+// Another client kills the holder's connection (XKillClient, which any
+// client may send for any other's window): every grab and the window go
+// with it, as for any locker on X11, so nothing of the lock can be held.
+// The holder says so and ends with 2, a failure told: not a crash of its
+// own as it lets the lock go.
+TEST_F(LockAttack, ItsHoldersConnectionKilledIsALineAndTwoNotACrash) {
+    WriteProtectedIni();
+    ProcessOptions o = Options();
+    o.err_file = (tmp_ / "saver.err").string();
+    Child saver({zembrast_binary(), "/s"}, o);
+    ASSERT_TRUE(eventually([&] { return Grabbed() || !saver.running(); }) && saver.running()) << "no lock";
+    Client({"xkill", "-id", LockWindow()});
+    EXPECT_EQ(saver.wait_for(kExit), 2) << read_file(o.err_file);
+    std::string said = read_file(o.err_file);
+    EXPECT_NE(said.find("zembrast: the connection to the X server was lost\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("terminate"), std::string::npos) << said;
+}
+
+// Drawings started again that end through the module's door before they
+// ask for the lock (Ending, then 0), as the module ends where it finds it
+// cannot run: no password can have been typed to one that never had the
+// lock, so each is a crash, and the lock holds -- after three, at the
+// holder's own prompt -- until the password is typed.
+TEST_F(LockAttack, ADrawingThatEndsBeforeItAsksForTheLockEndsNothingOfIt) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    ProcessOptions o = Options();
+    o.err_file = (tmp_ / "holder.err").string();
+    std::string holder = (std::filesystem::path(zembrast_binary()).parent_path() / "zembrast-holder").string();
+    Child locker({UNASKED_ENDING, holder, Ini().string()}, o);
+    ASSERT_TRUE(eventually([&] {
+        return read_file(o.err_file).find("3 times in a minute; the screen stays locked") != std::string::npos ||
+               !locker.running();
+    })) << read_file(o.err_file);
+    ASSERT_TRUE(locker.running()) << "a drawing that never asked for the lock ended it: " << read_file(o.err_file);
+    EXPECT_NE(read_file(o.err_file).find("the saver's drawing ended with status 0;"), std::string::npos)
+        << read_file(o.err_file);
+    EXPECT_TRUE(Grabbed());
+    Xdo({"type", "--delay", "20", "xdotool"});
+    Xdo({"key", "Return"});
+    EXPECT_EQ(locker.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
+}
+
+// A first drawing that never asks for the lock (stopped, or hung, as it
+// starts): the screen is not left unlocked while the run goes on -- some
+// seconds later the holder ends that drawing, takes the lock alone and the
+// password itself, on its black screen.
+TEST_F(LockAttack, AFirstDrawingThatNeverAsksForTheLockLeavesThePasswordToTheHolder) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    WriteProtectedIni();
+    ProcessOptions o = Options();
+    o.err_file = (tmp_ / "holder.err").string();
+    std::string holder = (std::filesystem::path(zembrast_binary()).parent_path() / "zembrast-holder").string();
+    Child locker({NEVER_ASKS, holder, Ini().string()}, o);
+    const std::string line = "zembrast: the saver's drawing has not asked for the lock in 10 seconds (stopped or "
+                             "hung); it is ended; the screen stays locked: type the password on the black screen and "
+                             "press Enter\n";
+    ASSERT_TRUE(eventually([&] { return read_file(o.err_file) == line || !locker.running(); }) && locker.running())
+        << "the holder did not lock the screen alone: " << read_file(o.err_file);
+    EXPECT_TRUE(Grabbed());
+    Client({"xsetroot", "-solid", "#123456"});
+    EXPECT_TRUE(ShowsNoneOf({0x123456}));
+    Xdo({"type", "--delay", "20", "wrong"});
+    Xdo({"key", "Return"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(locker.running()) << "a wrong password ended the lock";
+    Xdo({"type", "--delay", "20", "xdotool"});
+    Xdo({"key", "Return"});
+    EXPECT_EQ(locker.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
+    EXPECT_FALSE(Grabbed());
+    Client({"xsetroot", "-solid", "#808080"});
 }
 
 // The process limit lowered while a bounce's sound plays, so that no thread

@@ -1,0 +1,27 @@
+// A first drawing of an X11 lock's holder that never asks for the lock, as
+// one stopped or hung at its start: it waits on its socket until the holder
+// is gone.  Started as `never_asks HOLDER CONTROL_INI`, it forks that
+// drawing and the zygote of those after it, and becomes the holder, as the
+// program does.
+#include "as_holder.h"
+#include "startup/zygote.h"
+
+#include <poll.h>
+
+using namespace platform;
+
+namespace {
+
+int silent(int socket) {
+    pollfd p{socket, POLLIN, 0};
+    ::poll(&p, 1, 60000);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return testhelpers::as_holder(
+        argc, argv, "never_asks", silent,
+        [](int socket, pid_t holder) { return silent(startup::serve_drawings(Fd(socket), holder).socket); }, false);
+}
