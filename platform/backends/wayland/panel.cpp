@@ -289,8 +289,15 @@ void Panel::present_kept(const SparseScreen& screen, int scale, bool whole) {
                                wl_fixed_from_int(shown.height() / bs));
         wp_viewport_set_destination(sub_viewport_, shown.width() / bs, shown.height() / bs);
     }
-    if (rescaled || shown.left != sub_shown_.left || shown.top != sub_shown_.top)
-        wl_subsurface_set_position(subsurface_, shown.left / bs, shown.top / bs);
+    bool moved = rescaled || shown.left != sub_shown_.left || shown.top != sub_shown_.top;
+    if (moved) wl_subsurface_set_position(subsurface_, shown.left / bs, shown.top / bs);
+    // Where the subsurface was and now is, the panel beneath is damaged
+    // too: a compositor that repaints only a moved subsurface's new place
+    // would leave an edge of the old picture on the output.
+    if (sub_mapped_ && (moved || shown != sub_shown_)) {
+        for (const Rect& r : {sub_shown_, shown})
+            wl_surface_damage(surface_, r.left / bs, r.top / bs, (r.width() + bs - 1) / bs, (r.height() + bs - 1) / bs);
+    }
     if (rescaled) wl_surface_set_buffer_scale(sub_, bs);
     sub_scale_ = bs;
     piece.buffer->attach(sub_);
