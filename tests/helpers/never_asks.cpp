@@ -1,12 +1,14 @@
-// A first drawing of an X11 lock's holder that never asks for the lock, as
+// A first drawing of a lock's holder that never asks for the lock, as
 // one stopped or hung at its start: it waits on its socket until the holder
-// is gone.  Started as `never_asks HOLDER CONTROL_INI`, it forks that
-// drawing and the zygote of those after it, and becomes the holder, as the
-// program does.
+// is gone.  Started as `never_asks HOLDER CONTROL_INI [--wayland]`, it
+// forks that drawing and the zygote of those after it, and becomes the
+// holder (of a sway lock, with --wayland), as the program does.
 #include "as_holder.h"
 #include "startup/zygote.h"
 
 #include <poll.h>
+
+#include <string>
 
 using namespace platform;
 
@@ -21,7 +23,8 @@ int silent(int socket) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool wayland = argc == 4 && std::string(argv[3]) == "--wayland";
     return testhelpers::as_holder(
-        argc, argv, "never_asks", silent,
-        [](int socket, pid_t holder) { return silent(startup::serve_drawings(Fd(socket), holder).socket); }, false);
+        wayland ? 3 : argc, argv, "never_asks", silent,
+        [](int socket, pid_t holder) { return silent(startup::serve_drawings(Fd(socket), holder).socket); }, wayland);
 }

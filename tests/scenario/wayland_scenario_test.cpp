@@ -890,6 +890,45 @@ TEST_F(WaylandScenario, OnSwayADrawingThatPassesAMemoryFileItMayCutShortIsEndedA
     EXPECT_EQ(read_file(terminal), "");
 }
 
+// A first drawing of the sway lock's holder that never asks for the lock
+// (stopped or hung as it starts): some seconds later the holder ends it and
+// takes the lock alone -- its overlays, the keyboard -- and the password
+// at its own prompt on black; the desktop is not seen, nor given a key.
+TEST_F(WaylandScenario, OnSwayAFirstDrawingThatNeverAsksForTheLockLeavesThePasswordToTheHolder) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    if (!find_program("foot")) GTEST_SKIP() << "foot is not installed: the test of a first drawing that never asks skips";
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    fs::path terminal = StartTerminal("terminal");
+    Protect();
+    ProcessOptions o;
+    o.err_file = (tmp_ / "holder.err").string();
+    std::string holder = (fs::path(zembrast_binary()).parent_path() / "zembrast-holder").string();
+    Child locker(compositor_->as_user({NEVER_ASKS, holder, (windows_ / "control.ini").string(), "--wayland"},
+                                      {{"ZEMBRAST_WINDIR", windows_.string()}}),
+                 ProcessOptions{o});
+    const std::string line = "zembrast: the saver's drawing has not asked for the lock in 10 seconds (stopped or "
+                             "hung); it is ended; the screen stays locked: type the password on the black screen and "
+                             "press Enter\n";
+    ASSERT_TRUE(eventually([&] { return read_file(o.err_file) == line || !locker.running(); }) && locker.running())
+        << "the holder did not lock the screen alone: " << read_file(o.err_file);
+    EXPECT_TRUE(eventually([&] {
+        Image shot = compositor_->shot("HEADLESS-1");
+        return !shot.pixels.empty() && std::all_of(shot.pixels.begin(), shot.pixels.end(), [](std::uint32_t p) {
+                   return p == 0 || p == 0xC0C0C0;
+               }) && shows_something(shot);
+    })) << "no field on a black screen: " << read_file(o.err_file);
+    compositor_->run({*find_program("swaymsg"), "[app_id=terminal] focus"});
+    compositor_->type("wrong");
+    compositor_->press("Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(locker.running()) << "a wrong password ended the lock";
+    compositor_->type("secret");
+    compositor_->press("Return");
+    EXPECT_EQ(locker.wait_for(kExit), 0) << read_file(o.err_file);
+    EXPECT_EQ(read_file(terminal), "");
+}
+
 // swayidle's timeouts fire while the saver runs: it holds no idle inhibitor.
 TEST_F(WaylandScenario, OnSwayTheSystemGoesOnIdlingWhileTheSaverRuns) {
     Start(Compositor::Kind::Sway);
