@@ -5,6 +5,7 @@
 #pragma once
 
 #include "holder/held_profile.h"
+#include "holder/wire.h"
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -21,6 +22,17 @@
 #include <vector>
 
 namespace testhelpers {
+
+// A first drawing that asks for the lock, and once it is held ends as a
+// crash does (so that the holder asks for the next).
+inline int asks_then_crashes(int socket) {
+    platform::holder::Message answer;
+    std::string error;
+    if (!platform::holder::ask_for_lock(socket, 10000, answer, error) || answer.kind != platform::holder::Kind::Held)
+        return 2;
+    ::usleep(200000);
+    return 3;
+}
 
 // draw: the first drawing, on its socket; zygote: the zygote, on its
 // socket, told the holder's pid.  Each returns its process's status.
