@@ -10,8 +10,9 @@ const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applica
                '.hlp': 'text/plain; charset=utf-8', '.md': 'text/plain; charset=utf-8'};
 
 // Resolves to the server once it listens; port 0: the system's choice.
-// `extra` maps more names to files of their own (the benchmark's bare page).
-function serve(dir, port = 0, extra = {}) {
+// `extra` maps more names to files of their own (the benchmark's bare page);
+// `headers` go with every file (the cross-origin isolation of a benchmark).
+function serve(dir, port = 0, extra = {}, headers = {}) {
   const root = path.resolve(dir);
   const server = http.createServer((req, res) => {
     let name;
@@ -32,7 +33,7 @@ function serve(dir, port = 0, extra = {}) {
         return;
       }
       res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                          'Cache-Control': 'no-cache'});
+                          'Cache-Control': 'no-cache', ...headers});
       fs.createReadStream(file).pipe(res);
     });
   });

@@ -11,8 +11,11 @@ set(ZEMBRAST_WEB_PLATFORM_SOURCES
 )
 # The run's errors are the platform's exceptions (RunStopped among them).
 add_compile_options(-fexceptions)
-# What the page loads is its size: optimized for it.
-set(ZEMBRAST_WEB_OPT -Oz CACHE STRING "The web build's optimization (its code's size and speed)")
+# Optimized for speed: the module's work in a tick of the saver (its step,
+# the message loop, the conversion of the pixels) takes a quarter to two
+# fifths less time than at -Oz (bench/web_tick.js), for 7 KB more of the
+# page gzipped, 21 KB less unzipped.
+set(ZEMBRAST_WEB_OPT -O2 CACHE STRING "The web build's optimization (its code's size and speed)")
 add_compile_options($<$<CONFIG:Release>:${ZEMBRAST_WEB_OPT}>)
 add_link_options($<$<CONFIG:Release>:${ZEMBRAST_WEB_OPT}>)
 add_link_options(-fexceptions
@@ -23,7 +26,11 @@ add_link_options(-fexceptions
   -sEXIT_RUNTIME=1)
 # The module's loops block (GetMessage, the modal dialogs): Asyncify
 # unwinds them to the browser at each wait and rewinds them after.
-set(ZEMBRAST_WEB_ASYNC -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['zembrast_page_wait']")
+# The pure data of the drawing (regions, rectangles, surfaces) and the
+# allocator never wait, though Asyncify would take them for code that may
+# (each may throw, or call a new handler): left as they are, uninstrumented.
+set(ZEMBRAST_WEB_ASYNC -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['zembrast_page_wait']"
+  "-sASYNCIFY_REMOVE=['operator new(unsigned long)','platform::Region::*','platform::RectList::*','platform::Surface::*']")
 # Programs of the build that run under node (zrc at build time, the tests):
 # the host's files as they are, the program compiled before it starts.
 set(ZEMBRAST_NODE_LINK -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // The page's side (page.js).
@@ -175,8 +176,17 @@ private:
         for (int y = 0; y < height; ++y) {
             const Pixel* in = pixels.row(part.top + y) + part.left;
             std::uint32_t* out = rgba_.data() + static_cast<std::size_t>(y) * staging_.cx;
-            // 0x..RRGGBB to the bytes R, G, B, 0xFF (memory is little-endian).
-            for (int x = 0; x < width; ++x) {
+            // 0x..RRGGBB to the bytes R, G, B, 0xFF (memory is little-endian),
+            // two pixels to a 64-bit word: half the loads, stores and turns.
+            int x = 0;
+            for (; x + 1 < width; x += 2) {
+                std::uint64_t p;
+                std::memcpy(&p, in + x, sizeof p);
+                p = 0xFF000000FF000000u | ((p & 0x000000FF000000FFu) << 16) | (p & 0x0000FF000000FF00u) |
+                    ((p >> 16) & 0x000000FF000000FFu);
+                std::memcpy(out + x, &p, sizeof p);
+            }
+            if (x < width) {
                 Pixel p = in[x];
                 out[x] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
             }
