@@ -36,9 +36,11 @@ inline int asks_then_crashes(int socket) {
 
 // draw: the first drawing, on its socket; zygote: the zygote, on its
 // socket, told the holder's pid.  Each returns its process's status.
-// Returns only where the holder cannot be started.
+// told: where the holder tells that the lock is up (ZEMBRAST_DETACH's
+// descriptor), -1 for none.  Returns only where the holder cannot be
+// started.
 inline int as_holder(int argc, char** argv, const char* name, const std::function<int(int socket)>& draw,
-                     const std::function<int(int socket, pid_t holder)>& zygote, bool wayland) {
+                     const std::function<int(int socket, pid_t holder)>& zygote, bool wayland, int told = -1) {
     using platform::Fd;
     if (argc != 3) {
         std::fprintf(stderr, "%s HOLDER CONTROL_INI\n", name);
@@ -78,6 +80,7 @@ inline int as_holder(int argc, char** argv, const char* name, const std::functio
                                      "--zygote", std::to_string(zygote_pid), "--zygote-socket",
                                      std::to_string(starter[0])};
     if (wayland) args.push_back("--wayland");
+    if (told >= 0) args.insert(args.end(), {"--told", std::to_string(told)});
     std::vector<char*> holder_argv;
     for (std::string& a : args) holder_argv.push_back(a.data());
     holder_argv.push_back(nullptr);

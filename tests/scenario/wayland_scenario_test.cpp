@@ -912,13 +912,16 @@ TEST_F(WaylandScenario, OnSwayAFirstDrawingThatNeverAsksForTheLockLeavesThePassw
     Protect();
     ProcessOptions o;
     o.err_file = (tmp_ / "holder.err").string();
-    Child locker = StartHolderHelper(NEVER_ASKS, o.err_file, {"--wayland"});
+    fs::path told = tmp_ / "home" / "told";
+    Child locker = StartHolderHelper(NEVER_ASKS, o.err_file, {"--wayland", "--told", told.string()});
     const std::string line = "zembrast: the saver's drawing has not asked for the lock in 10 seconds (stopped or "
                              "hung); it is ended; the screen stays locked: type the password on the black screen and "
                              "press Enter\n";
     ASSERT_TRUE(eventually([&] { return read_file(o.err_file) == line || !locker.running(); }) && locker.running())
         << "the holder did not lock the screen alone: " << read_file(o.err_file);
-    EXPECT_TRUE(eventually([&] { return field_on_black(compositor_->shot("HEADLESS-1")); })) << "no field on a black screen: " << read_file(o.err_file);
+    EXPECT_TRUE(eventually([&] { return field_on_black(compositor_->shot("HEADLESS-1")); }))
+        << "no field on a black screen: " << read_file(o.err_file);
+    EXPECT_TRUE(eventually([&] { return read_file(told) == "S"; })) << "a caller waiting for the lock is never told";
     compositor_->run({*find_program("swaymsg"), "[app_id=terminal] focus"});
     compositor_->type("wrong");
     compositor_->press("Return");
@@ -928,6 +931,31 @@ TEST_F(WaylandScenario, OnSwayAFirstDrawingThatNeverAsksForTheLockLeavesThePassw
     compositor_->press("Return");
     EXPECT_EQ(locker.wait_for(kExit), 0) << read_file(o.err_file);
     EXPECT_EQ(read_file(terminal), "");
+}
+
+// The same holder where another program's overlay, made before the lock,
+// is over it and holds the keyboard: the holder's lock alone is no lock
+// either -- the run ends with 2 and says so, and a caller waiting for the
+// lock (ZEMBRAST_DETACH's) is never told it is up.
+TEST_F(WaylandScenario, OnSwayTheHoldersLockAloneUnderAnotherOverlayIsToldToNoOne) {
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    fs::path keys = tmp_ / "home" / "overlay.keys";
+    write_file(keys, "");
+    compositor_->give(keys);
+    compositor_->give(keys.parent_path());
+    Child other(compositor_->as_user({WL_OVERLAY, "--keys", keys.string(), "--colour", "123456"}), ProcessOptions{});
+    ASSERT_TRUE(eventually([&] { return fs::exists(keys.string() + ".ready"); })) << "the other overlay is not up";
+    Protect();
+    fs::path told = tmp_ / "home" / "told";
+    fs::path err = tmp_ / "holder.err";
+    Child locker = StartHolderHelper(NEVER_ASKS, err, {"--wayland", "--told", told.string()});
+    EXPECT_EQ(locker.wait_for(std::chrono::seconds(15)), 2) << read_file(err);
+    EXPECT_NE(read_file(err).find("zembrast: another program's surface is over the lock and holds the keyboard"),
+              std::string::npos)
+        << read_file(err);
+    EXPECT_EQ(read_file(told), "") << "the caller was told the lock is up: " << read_file(err);
+    other.kill(SIGTERM);
 }
 
 // swayidle's timeouts fire while the saver runs: it holds no idle inhibitor.
