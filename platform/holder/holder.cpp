@@ -392,14 +392,16 @@ void Holder::drawer_not_started(const std::string& why) {
 
 // The drawing is not started again: the holder's own prompt, on the black
 // screen, the pointer hidden.  The screen is locked until the password
-// comes, which a caller waiting for the lock (ZEMBRAST_DETACH) is told.
+// comes, which a caller waiting for the lock (ZEMBRAST_DETACH) is told once
+// the lock is up (a lock taken alone just now, too: drawn, the keyboard its
+// own).
 void Holder::take_password_itself(const std::string& why) {
     say(why + "; the screen stays locked: type the password on the black screen and press Enter");
     lock_->show_cursor(false);
     blind_.emplace(options_.stored_password, guesses_, held_until_);
     draw_prompt();
     lock_->flush();
-    startup::tell_shown(options_.told);
+    tell_shown();
 }
 
 // SIGTERM, SIGINT, SIGQUIT: the run ends as the saver's prompt would end

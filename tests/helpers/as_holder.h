@@ -5,6 +5,7 @@
 #pragma once
 
 #include "holder/held_profile.h"
+#include "holder/wire.h"
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -22,11 +23,24 @@
 
 namespace testhelpers {
 
+// A first drawing that asks for the lock, and once it is held ends as a
+// crash does (so that the holder asks for the next).
+inline int asks_then_crashes(int socket) {
+    platform::holder::Message answer;
+    std::string error;
+    if (!platform::holder::ask_for_lock(socket, 10000, answer, error) || answer.kind != platform::holder::Kind::Held)
+        return 2;
+    ::usleep(200000);
+    return 3;
+}
+
 // draw: the first drawing, on its socket; zygote: the zygote, on its
 // socket, told the holder's pid.  Each returns its process's status.
-// Returns only where the holder cannot be started.
+// told: where the holder tells that the lock is up (ZEMBRAST_DETACH's
+// descriptor), -1 for none.  Returns only where the holder cannot be
+// started.
 inline int as_holder(int argc, char** argv, const char* name, const std::function<int(int socket)>& draw,
-                     const std::function<int(int socket, pid_t holder)>& zygote, bool wayland) {
+                     const std::function<int(int socket, pid_t holder)>& zygote, bool wayland, int told = -1) {
     using platform::Fd;
     if (argc != 3) {
         std::fprintf(stderr, "%s HOLDER CONTROL_INI\n", name);
@@ -66,6 +80,7 @@ inline int as_holder(int argc, char** argv, const char* name, const std::functio
                                      "--zygote", std::to_string(zygote_pid), "--zygote-socket",
                                      std::to_string(starter[0])};
     if (wayland) args.push_back("--wayland");
+    if (told >= 0) args.insert(args.end(), {"--told", std::to_string(told)});
     std::vector<char*> holder_argv;
     for (std::string& a : args) holder_argv.push_back(a.data());
     holder_argv.push_back(nullptr);

@@ -22,15 +22,6 @@ using namespace platform;
 
 namespace {
 
-// Asks for the lock, and once it is held ends as a crash does.
-int first_drawing(int socket) {
-    holder::Message answer;
-    std::string error;
-    if (!holder::ask_for_lock(socket, 10000, answer, error) || answer.kind != holder::Kind::Held) return 2;
-    ::usleep(200000);
-    return 3;
-}
-
 int stalled_zygote(int socket, pid_t holder) {
     // The holder's request, whatever it holds, and the drawing's socket.
     char request[64];
@@ -78,5 +69,5 @@ int stalled_zygote(int socket, pid_t holder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return testhelpers::as_holder(argc, argv, "stalled_zygote", first_drawing, stalled_zygote, false);
+    return testhelpers::as_holder(argc, argv, "stalled_zygote", testhelpers::asks_then_crashes, stalled_zygote, false);
 }

@@ -16,15 +16,6 @@ using namespace platform;
 
 namespace {
 
-// Asks for the lock, and once it is held ends as a crash does.
-int first_drawing(int socket) {
-    holder::Message answer;
-    std::string error;
-    if (!holder::ask_for_lock(socket, 10000, answer, error) || answer.kind != holder::Kind::Held) return 2;
-    ::usleep(200000);
-    return 3;
-}
-
 // Never asks: says the run ends, and ends.
 int unasked(int socket) {
     holder::Message m;
@@ -37,6 +28,6 @@ int unasked(int socket) {
 
 int main(int argc, char** argv) {
     return testhelpers::as_holder(
-        argc, argv, "unasked_ending", first_drawing,
+        argc, argv, "unasked_ending", testhelpers::asks_then_crashes,
         [](int socket, pid_t holder) { return unasked(startup::serve_drawings(Fd(socket), holder).socket); }, false);
 }

@@ -170,3 +170,29 @@ TEST(SparseScreen, GivesBackAndPutsWhatItsFillsAndCopiesDrew) {
         EXPECT_TRUE(kept.given_back());
     }
 }
+
+// A bitmap the module draws in between its copies (a back buffer of the
+// screen's size, a part of it copied each step): each copy shows the
+// bitmap as it was then, the pieces of older copies their older pixels; and
+// what it holds stays within the bitmap's pixels and a screen's, however
+// many of its states the pieces show.
+TEST(SparseScreen, ABitmapDrawnInBetweenCopiesShowsEachCopyAsItWasAndHoldsLittleOfItsPast) {
+    const Size size{300, 200};
+    Bitmap back{size.cx, size.cy, std::vector<std::uint32_t>(static_cast<std::size_t>(size.cx) * size.cy)};
+    std::uint64_t stamp = 1;
+    SparseScreen kept(size);
+    Surface expected(size.cx, size.cy);
+    for (int step = 0; step < 40; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        std::fill(back.pixels.begin(), back.pixels.end(), platform::rgb(step * 6, 255 - step * 6, 9));
+        ++stamp;
+        Rect from = Rect::from_size(step % 10 * 30, step / 10 * 50, 20, 20);
+        platform::BitmapPixels bits{&back, stamp, back.width, back.height, back.pixels.data()};
+        kept.copy(bits, from, {from.left, from.top});
+        for (int y = from.top; y < from.bottom; ++y)
+            for (int x = from.left; x < from.right; ++x) expected.row(y)[x] = back.pixels[0];
+        ASSERT_LE(kept.bytes(), (back.pixels.size() + static_cast<std::size_t>(size.cx) * size.cy) * 4)
+            << kept.pieces() << " pieces";
+    }
+    EXPECT_TRUE(same(kept, expected));
+}

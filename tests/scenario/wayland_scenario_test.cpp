@@ -38,6 +38,12 @@ bool all_black(const Image& image) {
     return true;
 }
 bool shows_something(const Image& image) { return !image.pixels.empty() && !all_black(image); }
+
+// The holder's own prompt: its field on black, nothing else.
+bool field_on_black(const Image& image) {
+    return shows_something(image) &&
+           std::all_of(image.pixels.begin(), image.pixels.end(), [](std::uint32_t p) { return p == 0 || p == 0xC0C0C0; });
+}
 // Whether the other program's terminal (its background magenta), or the
 // bar of that colour, is seen.
 bool shows_terminal(const Image& image) {
@@ -112,6 +118,17 @@ protected:
         EXPECT_TRUE(eventually([&] { return !saver->running() || shows_something(compositor_->shot("HEADLESS-1")); }));
         EXPECT_TRUE(saver->running());
         return saver;
+    }
+
+    // A helper that stands in for part of a lock's processes (as_holder.h),
+    // as the user, on the protected control.ini; its lines to `err`.
+    Child StartHolderHelper(const std::string& helper, const fs::path& err, const std::vector<std::string>& more = {}) {
+        std::string holder = (fs::path(zembrast_binary()).parent_path() / "zembrast-holder").string();
+        std::vector<std::string> argv{helper, holder, (windows_ / "control.ini").string()};
+        argv.insert(argv.end(), more.begin(), more.end());
+        ProcessOptions o;
+        o.err_file = err.string();
+        return Child(compositor_->as_user(argv, {{"ZEMBRAST_WINDIR", windows_.string()}}), o);
     }
 
     // The other program: a terminal whose keys go to a file, as they come.
@@ -860,10 +877,7 @@ TEST_F(WaylandScenario, OnSwayADrawingThatPassesAMemoryFileItMayCutShortIsEndedA
     Protect();
     ProcessOptions o;
     o.err_file = (tmp_ / "holder.err").string();
-    std::string holder = (fs::path(zembrast_binary()).parent_path() / "zembrast-holder").string();
-    Child locker(compositor_->as_user({BAD_DRAWING, holder, (windows_ / "control.ini").string()},
-                                      {{"ZEMBRAST_WINDIR", windows_.string()}}),
-                 ProcessOptions{o});
+    Child locker = StartHolderHelper(BAD_DRAWING, o.err_file);
     ASSERT_TRUE(eventually([&] { return !locker.running() || !shows_terminal(compositor_->shot("HEADLESS-1")); }));
     bool prompt = false;
     for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
@@ -877,17 +891,71 @@ TEST_F(WaylandScenario, OnSwayADrawingThatPassesAMemoryFileItMayCutShortIsEndedA
     EXPECT_NE(read_file(o.err_file).find("the saver's drawing said what it cannot say; it is ended\n"), std::string::npos)
         << read_file(o.err_file);
     // Nothing of the drawing's is shown: black but for the holder's field.
-    EXPECT_TRUE(eventually([&] {
-        Image shot = compositor_->shot("HEADLESS-1");
-        return !shot.pixels.empty() && std::all_of(shot.pixels.begin(), shot.pixels.end(), [](std::uint32_t p) {
-                   return p == 0 || p == 0xC0C0C0;
-               }) && shows_something(shot);
-    })) << "no field on a black screen";
+    EXPECT_TRUE(eventually([&] { return field_on_black(compositor_->shot("HEADLESS-1")); })) << "no field on a black screen";
     compositor_->run({*find_program("swaymsg"), "[app_id=terminal] focus"});
     compositor_->type("secret");
     compositor_->press("Return");
     EXPECT_EQ(locker.wait_for(kExit), 0) << read_file(o.err_file);
     EXPECT_EQ(read_file(terminal), "");
+}
+
+// A first drawing of the sway lock's holder that never asks for the lock
+// (stopped or hung as it starts): some seconds later the holder ends it and
+// takes the lock alone -- its overlays, the keyboard -- and the password
+// at its own prompt on black; the desktop is not seen, nor given a key.
+TEST_F(WaylandScenario, OnSwayAFirstDrawingThatNeverAsksForTheLockLeavesThePasswordToTheHolder) {
+    SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
+    if (!find_program("foot")) GTEST_SKIP() << "foot is not installed: the test of a first drawing that never asks skips";
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    fs::path terminal = StartTerminal("terminal");
+    Protect();
+    ProcessOptions o;
+    o.err_file = (tmp_ / "holder.err").string();
+    fs::path told = tmp_ / "home" / "told";
+    Child locker = StartHolderHelper(NEVER_ASKS, o.err_file, {"--wayland", "--told", told.string()});
+    const std::string line = "zembrast: the saver's drawing has not asked for the lock in 10 seconds (stopped or "
+                             "hung); it is ended; the screen stays locked: type the password on the black screen and "
+                             "press Enter\n";
+    ASSERT_TRUE(eventually([&] { return read_file(o.err_file) == line || !locker.running(); }) && locker.running())
+        << "the holder did not lock the screen alone: " << read_file(o.err_file);
+    EXPECT_TRUE(eventually([&] { return field_on_black(compositor_->shot("HEADLESS-1")); }))
+        << "no field on a black screen: " << read_file(o.err_file);
+    EXPECT_TRUE(eventually([&] { return read_file(told) == "S"; })) << "a caller waiting for the lock is never told";
+    compositor_->run({*find_program("swaymsg"), "[app_id=terminal] focus"});
+    compositor_->type("wrong");
+    compositor_->press("Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(locker.running()) << "a wrong password ended the lock";
+    compositor_->type("secret");
+    compositor_->press("Return");
+    EXPECT_EQ(locker.wait_for(kExit), 0) << read_file(o.err_file);
+    EXPECT_EQ(read_file(terminal), "");
+}
+
+// The same holder where another program's overlay, made before the lock,
+// is over it and holds the keyboard: the holder's lock alone is no lock
+// either -- the run ends with 2 and says so, and a caller waiting for the
+// lock (ZEMBRAST_DETACH's) is never told it is up.
+TEST_F(WaylandScenario, OnSwayTheHoldersLockAloneUnderAnotherOverlayIsToldToNoOne) {
+    Start(Compositor::Kind::Sway);
+    if (IsSkipped()) return;
+    fs::path keys = tmp_ / "home" / "overlay.keys";
+    write_file(keys, "");
+    compositor_->give(keys);
+    compositor_->give(keys.parent_path());
+    Child other(compositor_->as_user({WL_OVERLAY, "--keys", keys.string(), "--colour", "123456"}), ProcessOptions{});
+    ASSERT_TRUE(eventually([&] { return fs::exists(keys.string() + ".ready"); })) << "the other overlay is not up";
+    Protect();
+    fs::path told = tmp_ / "home" / "told";
+    fs::path err = tmp_ / "holder.err";
+    Child locker = StartHolderHelper(NEVER_ASKS, err, {"--wayland", "--told", told.string()});
+    EXPECT_EQ(locker.wait_for(std::chrono::seconds(15)), 2) << read_file(err);
+    EXPECT_NE(read_file(err).find("zembrast: another program's surface is over the lock and holds the keyboard"),
+              std::string::npos)
+        << read_file(err);
+    EXPECT_EQ(read_file(told), "") << "the caller was told the lock is up: " << read_file(err);
+    other.kill(SIGTERM);
 }
 
 // swayidle's timeouts fire while the saver runs: it holds no idle inhibitor.

@@ -51,6 +51,7 @@ void SparseScreen::copy(const BitmapPixels& bitmap, const Rect& from, Point to) 
     p.pixels = b.pixels;
     p.dx = from.left - to.x;
     p.dy = from.top - to.y;
+    p.bitmap = bitmap.id;
     pieces_.push_back(std::move(p));
     bound();
 }
@@ -58,7 +59,9 @@ void SparseScreen::copy(const BitmapPixels& bitmap, const Rect& from, Point to) 
 void SparseScreen::bound() {
     std::size_t rects = 0;
     for (const Piece& p : pieces_) rects += p.region.rects().size();
-    if (pieces_.size() <= kPieces && rects <= kRects) return;
+    if (pieces_.size() <= kPieces && rects <= kRects &&
+        past_bytes() <= static_cast<std::size_t>(size_.cx) * size_.cy * sizeof(std::uint32_t))
+        return;
     Rect b = box();
     auto canvas = std::make_shared<Pixels>();
     canvas->width = b.width();
@@ -78,6 +81,19 @@ Rect SparseScreen::box() const {
     Rect b;
     for (const Piece& p : pieces_) b = b.unite(p.region.bounds());
     return b;
+}
+
+std::size_t SparseScreen::past_bytes() const {
+    std::vector<const Pixels*> seen;
+    std::size_t n = 0;
+    for (const Piece& p : pieces_) {
+        if (!p.pixels || std::find(seen.begin(), seen.end(), p.pixels.get()) != seen.end()) continue;
+        auto now = p.bitmap ? bitmaps_.find(p.bitmap) : bitmaps_.end();
+        if (now != bitmaps_.end() && now->second.pixels == p.pixels) continue;
+        seen.push_back(p.pixels.get());
+        n += p.pixels->pixels.size() * sizeof(std::uint32_t);
+    }
+    return n;
 }
 
 std::size_t SparseScreen::bytes() const {

@@ -8,7 +8,8 @@
 // pixel, and the box around the picture is at hand; the panel shows that
 // box alone, in a subsurface of its size over a black pixel stretched over
 // the output (panel.h), drawn from the bitmap's pixels.  Where pieces grow
-// many, they are drawn into one of the box's size.  GDI takes the screen
+// many, or hold more of bitmaps' past pixels than a screen's (a bitmap
+// drawn in between its copies), they are drawn into one of the box's size.  GDI takes the screen
 // back to draw what only it can (text, the prompt).
 #pragma once
 
@@ -57,6 +58,7 @@ private:
         std::uint32_t colour = 0;             // where it has no pixels
         std::shared_ptr<const Pixels> pixels;  // the screen's (x, y) at their (x + dx, y + dy)
         int dx = 0, dy = 0;
+        const void* bitmap = nullptr;  // whose they are (none: the pieces drawn into one)
     };
     struct Bitmap {
         std::uint64_t stamp;
@@ -64,8 +66,11 @@ private:
     };
     // Every piece loses r, which what comes next covers.
     void cover(const Rect& r);
-    // Many pieces, or many rectangles: one piece of the box's pixels.
+    // Many pieces, many rectangles, or more pixels of bitmaps as they were
+    // than a screen's: one piece of the box's pixels.
     void bound();
+    // The bytes of the pixels the pieces hold that no bitmap has now.
+    std::size_t past_bytes() const;
 
     Size size_;
     std::vector<Piece> pieces_;  // in the order drawn
