@@ -25,24 +25,28 @@ constexpr std::uint32_t kEvdevOffset = 8;  // xkb's key codes are evdev's, 8 on
 // lines take a few milliseconds, and the lock is not defended meanwhile.
 constexpr auto kComposePatience = std::chrono::milliseconds(500);
 
+}  // namespace
+
 // A compose table read on a thread of its own, with a context of its own:
 // the user's compose files (XCOMPOSEFILE, ~/.config/XCompose, ~/.XCompose
 // and what they include) are any program of the user's to make -- a FIFO
 // whose open never returns, a file that takes minutes -- and a lock's holder
 // that read them itself would stop at the first key, its lock undefended
-// and its password never to be typed.  A table read too late is let go by
-// the thread, the last to hold it.
-struct ComposeRead {
+// and its password never to be typed.  The thread lets its context go
+// before it hands the table over (the table holds one of its own, and
+// xkbcommon's counts are no thread's to share); a table never taken is let
+// go by the last to hold the reading.
+struct Keyboard::ComposeRead {
     std::mutex m;
-    std::condition_variable read;
     bool done = false;
-    xkb_context* context = nullptr;
+    std::condition_variable read;
     xkb_compose_table* table = nullptr;
     ~ComposeRead() {
         if (table) xkb_compose_table_unref(table);
-        if (context) xkb_context_unref(context);
     }
 };
+
+namespace {
 
 InputEvent event(InputEvent::Type type, WORD vk, BYTE ch = 0) {
     InputEvent e;
@@ -63,34 +67,41 @@ Keyboard::Keyboard(const std::string& locale) : locale_(locale) {
 }
 
 // The locale's compose table is thousands of lines to read: read when the
-// first key is typed, not before the saver is first seen, and waited for a
-// bounded time (see ComposeRead): one not read by then is none, and the
-// keys compose nothing.
+// first key is typed, not before the saver is first seen.  That key waits
+// for it a bounded time (see ComposeRead); one not read by then composes
+// nothing until it is, each key after looking, without waiting, whether it
+// has come.
 xkb_compose_state* Keyboard::compose() {
-    if (compose_tried_ || !context_) return compose_;
-    compose_tried_ = true;
-    auto reading = std::make_shared<ComposeRead>();
-    try {
-        std::thread([reading, locale = locale_] {
-            xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-            xkb_compose_table* table = nullptr;
-            if (context) {
-                xkb_context_set_log_level(context, XKB_LOG_LEVEL_CRITICAL);
-                table = xkb_compose_table_new_from_locale(context, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
-            }
-            std::lock_guard<std::mutex> lock(reading->m);
-            reading->context = context;
-            reading->table = table;
-            reading->done = true;
-            reading->read.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return nullptr;  // no thread to read it: nothing composes
+    if (compose_ || !context_) return compose_;
+    if (!compose_tried_) {
+        compose_tried_ = true;
+        auto reading = std::make_shared<ComposeRead>();
+        try {
+            std::thread([reading, locale = locale_] {
+                xkb_compose_table* table = nullptr;
+                if (xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {
+                    xkb_context_set_log_level(context, XKB_LOG_LEVEL_CRITICAL);
+                    table = xkb_compose_table_new_from_locale(context, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+                    xkb_context_unref(context);
+                }
+                std::lock_guard<std::mutex> lock(reading->m);
+                reading->table = table;
+                reading->done = true;
+                reading->read.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            return nullptr;  // no thread to read it: nothing composes
+        }
+        std::unique_lock<std::mutex> lock(reading->m);
+        reading->read.wait_for(lock, kComposePatience, [&] { return reading->done; });
+        compose_read_ = std::move(reading);
     }
-    std::unique_lock<std::mutex> lock(reading->m);
-    if (!reading->read.wait_for(lock, kComposePatience, [&] { return reading->done; })) return nullptr;
-    // The table holds its context: the reading's own reference goes with it.
-    compose_table_ = std::exchange(reading->table, nullptr);
+    if (!compose_read_) return nullptr;
+    std::unique_lock<std::mutex> lock(compose_read_->m);
+    if (!compose_read_->done) return nullptr;
+    compose_table_ = std::exchange(compose_read_->table, nullptr);
+    lock.unlock();
+    compose_read_.reset();
     if (compose_table_) compose_ = xkb_compose_state_new(compose_table_, XKB_COMPOSE_STATE_NO_FLAGS);
     return compose_;
 }

@@ -8,6 +8,7 @@
 #include "backends/backend.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ private:
     std::set<std::uint32_t> alt_lent_;  // keys held with an Alt pressed only for them
     std::string locale_;
     bool compose_tried_ = false;  // the table is read at the first key typed, not at start
+    struct ComposeRead;
+    std::shared_ptr<ComposeRead> compose_read_;  // that reading, until its table is taken
 
     xkb_context* context_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
