@@ -201,6 +201,27 @@ public:
     }
 
 protected:
+    // A stand-in for part of a lock's processes (tests/helpers), started as
+    // the program starts its holder, its lines to a file of the test's.
+    std::vector<std::string> AsHolder(const char* helper) const {
+        std::string holder = (std::filesystem::path(zembrast_binary()).parent_path() / "zembrast-holder").string();
+        return {helper, holder, Ini().string()};
+    }
+    ProcessOptions HolderOptions() {
+        ProcessOptions o = Options();
+        o.err_file = (tmp_ / "holder.err").string();
+        return o;
+    }
+
+    // The right password typed: the run ends with 0 (its lines, if kept,
+    // told where it does not).
+    void ExpectThePasswordEndsIt(Child& run, const ProcessOptions& o = {}) {
+        Xdo({"type", "--delay", "20", "xdotool"});
+        Xdo({"key", "Return"});
+        EXPECT_EQ(run.wait_for(kExit), 0)
+            << "the right password did not end the lock: " << (o.err_file.empty() ? "" : read_file(o.err_file));
+    }
+
     // A key brings the prompt; a wrong password the notice, and the saver
     // goes on; the right one ends it with 0.
     void ExpectOnlyThePasswordEndsIt(Child& saver) {
@@ -208,9 +229,7 @@ protected:
         EXPECT_TRUE(saver.running()) << "a wrong password ended the saver";
         Xdo({"key", "space"});
         ASSERT_TRUE(TraceHas("EnableMenuItem", 2)) << "no second prompt";
-        Xdo({"type", "--delay", "20", "xdotool"});
-        Xdo({"key", "Return"});
-        EXPECT_EQ(saver.wait_for(kExit), 0) << "the right password did not end the saver";
+        ExpectThePasswordEndsIt(saver);
     }
 };
 
@@ -1154,9 +1173,7 @@ TEST_F(LockAttack, ItsZygoteKilledThenItsDrawingLeavesThePasswordToTheHolder) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_TRUE(saver.running()) << "a wrong password ended the lock";
         EXPECT_EQ(Drawing(saver), -1) << "a drawing was started all the same";
-        Xdo({"type", "--delay", "20", "xdotool"});
-        Xdo({"key", "Return"});
-        EXPECT_EQ(saver.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
+        ExpectThePasswordEndsIt(saver, o);
         EXPECT_FALSE(Grabbed());
         Client({"xsetroot", "-solid", "#808080"});
     }
@@ -1192,9 +1209,7 @@ TEST_F(LockAttack, ItsZygoteStoppedStallsNotTheLock) {
     EXPECT_TRUE(eventually([&] { return Zygote(saver) == -1; })) << "the stopped zygote was left";
     EXPECT_EQ(Drawing(saver), -1) << "a drawing was started all the same";
     EXPECT_TRUE(Grabbed());
-    Xdo({"type", "--delay", "20", "xdotool"});
-    Xdo({"key", "Return"});
-    EXPECT_EQ(saver.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
+    ExpectThePasswordEndsIt(saver, o);
 }
 
 // The zygote stopped between its fork and its answer (its middle child
@@ -1206,10 +1221,8 @@ TEST_F(LockAttack, ItsZygoteStoppedStallsNotTheLock) {
 TEST_F(LockAttack, AZygoteStoppedBeforeItsAnswerLeavesNoZombieUnderTheHolder) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     WriteProtectedIni();
-    ProcessOptions o = Options();
-    o.err_file = (tmp_ / "holder.err").string();
-    std::string holder = (std::filesystem::path(zembrast_binary()).parent_path() / "zembrast-holder").string();
-    Child locker({STALLED_ZYGOTE, holder, Ini().string()}, o);
+    ProcessOptions o = HolderOptions();
+    Child locker(AsHolder(STALLED_ZYGOTE), o);
     ASSERT_TRUE(eventually([&] {
         return read_file(o.err_file).find("the process that starts its drawings does not answer") != std::string::npos ||
                !locker.running();
@@ -1228,9 +1241,7 @@ TEST_F(LockAttack, AZygoteStoppedBeforeItsAnswerLeavesNoZombieUnderTheHolder) {
     std::string under;
     EXPECT_TRUE(eventually([&] { return (under = left()).empty(); })) << "left under the holder:\n" << under;
     EXPECT_TRUE(Grabbed());
-    Xdo({"type", "--delay", "20", "xdotool"});
-    Xdo({"key", "Return"});
-    EXPECT_EQ(locker.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
+    ExpectThePasswordEndsIt(locker, o);
 }
 
 // The user's compose file (~/.XCompose) made a FIFO while the screen is
@@ -1306,10 +1317,8 @@ TEST_F(LockAttack, ItsHoldersConnectionKilledIsALineAndTwoNotACrash) {
 TEST_F(LockAttack, ADrawingThatEndsBeforeItAsksForTheLockEndsNothingOfIt) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     WriteProtectedIni();
-    ProcessOptions o = Options();
-    o.err_file = (tmp_ / "holder.err").string();
-    std::string holder = (std::filesystem::path(zembrast_binary()).parent_path() / "zembrast-holder").string();
-    Child locker({UNASKED_ENDING, holder, Ini().string()}, o);
+    ProcessOptions o = HolderOptions();
+    Child locker(AsHolder(UNASKED_ENDING), o);
     ASSERT_TRUE(eventually([&] {
         return read_file(o.err_file).find("3 times in a minute; the screen stays locked") != std::string::npos ||
                !locker.running();
@@ -1318,9 +1327,7 @@ TEST_F(LockAttack, ADrawingThatEndsBeforeItAsksForTheLockEndsNothingOfIt) {
     EXPECT_NE(read_file(o.err_file).find("the saver's drawing ended with status 0;"), std::string::npos)
         << read_file(o.err_file);
     EXPECT_TRUE(Grabbed());
-    Xdo({"type", "--delay", "20", "xdotool"});
-    Xdo({"key", "Return"});
-    EXPECT_EQ(locker.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
+    ExpectThePasswordEndsIt(locker, o);
 }
 
 // A first drawing that never asks for the lock (stopped, or hung, as it
@@ -1330,10 +1337,8 @@ TEST_F(LockAttack, ADrawingThatEndsBeforeItAsksForTheLockEndsNothingOfIt) {
 TEST_F(LockAttack, AFirstDrawingThatNeverAsksForTheLockLeavesThePasswordToTheHolder) {
     SKIP_UNLESS_DEFAULT_PASS_CONSTANT();
     WriteProtectedIni();
-    ProcessOptions o = Options();
-    o.err_file = (tmp_ / "holder.err").string();
-    std::string holder = (std::filesystem::path(zembrast_binary()).parent_path() / "zembrast-holder").string();
-    Child locker({NEVER_ASKS, holder, Ini().string()}, o);
+    ProcessOptions o = HolderOptions();
+    Child locker(AsHolder(NEVER_ASKS), o);
     const std::string line = "zembrast: the saver's drawing has not asked for the lock in 10 seconds (stopped or "
                              "hung); it is ended; the screen stays locked: type the password on the black screen and "
                              "press Enter\n";
@@ -1346,9 +1351,7 @@ TEST_F(LockAttack, AFirstDrawingThatNeverAsksForTheLockLeavesThePasswordToTheHol
     Xdo({"key", "Return"});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(locker.running()) << "a wrong password ended the lock";
-    Xdo({"type", "--delay", "20", "xdotool"});
-    Xdo({"key", "Return"});
-    EXPECT_EQ(locker.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
+    ExpectThePasswordEndsIt(locker, o);
     EXPECT_FALSE(Grabbed());
     Client({"xsetroot", "-solid", "#808080"});
 }
@@ -1609,9 +1612,7 @@ TEST_F(LockAttack, ABruteForceThroughXtestGetsAFewGuessesInTenSeconds) {
     }
     Xdo({"key", "space"});
     ASSERT_TRUE(TraceHas("EnableMenuItem", prompts + 1)) << "no prompt after the waits";
-    Xdo({"type", "--delay", "20", "xdotool"});
-    Xdo({"key", "Return"});
-    EXPECT_EQ(saver->wait_for(kExit), 0) << "the right password did not end the saver";
+    ExpectThePasswordEndsIt(*saver);
     EXPECT_EQ(lines(kCompared).size(), compared.size() + 1);
 }
 
@@ -1662,9 +1663,7 @@ TEST_F(LockAttack, AHolderLeftNoDescriptorTakesThePasswordItselfWhenItsDrawingDi
         return read_file(o.err_file).find("type the password on the black screen and press Enter") != std::string::npos;
     })) << read_file(o.err_file);
     EXPECT_TRUE(eventually([&] { return PointerHidden(); })) << "the pointer shows over the holder's prompt";
-    Xdo({"type", "--delay", "20", "xdotool"});
-    Xdo({"key", "Return"});
-    EXPECT_EQ(saver.wait_for(kExit), 0) << "the right password did not end the saver";
+    ExpectThePasswordEndsIt(saver);
 }
 
 // The drawing fails again and again (killed three times in a minute): the
@@ -1692,29 +1691,17 @@ TEST_F(LockAttack, ADrawingThatFailsAgainAndAgainLeavesThePasswordToTheHolder) {
                                           "screen and press Enter") != std::string::npos;
     })) << read_file(o.err_file);
     EXPECT_EQ(Drawing(saver), -1) << "the drawing was started a fourth time";
-    // Black but for the field's frame and its dots, dim while a wrong
-    // guess's wait lasts.
-    auto lit = [&](const Image& shot, std::uint32_t colour = 0xC0C0C0) {
-        int n = 0;
-        for (std::uint32_t p : shot.pixels) {
-            if (p != 0 && p != colour) return -1;
-            n += p != 0;
-        }
-        return n;
-    };
     int field = -1;
-    ASSERT_TRUE(eventually([&] { return (field = lit(Shot())) > 0; })) << "no field on a black screen";
+    ASSERT_TRUE(eventually([&] { return (field = field_pixels(Shot())) > 0; })) << "no field on a black screen";
     Xdo({"type", "--delay", "20", "abc"});
     int typed = -1;
-    EXPECT_TRUE(eventually([&] { return (typed = lit(Shot())) > field; })) << "no dots for what was typed";
+    EXPECT_TRUE(eventually([&] { return (typed = field_pixels(Shot())) > field; })) << "no dots for what was typed";
     Xdo({"key", "Return"});
-    EXPECT_TRUE(eventually([&] { return lit(Shot(), 0x404040) == field; })) << "no wait after the fourth wrong guess";
+    EXPECT_TRUE(eventually([&] { return field_pixels(Shot(), 0x404040) == field; })) << "no wait after the fourth wrong guess";
     Xdo({"type", "--delay", "20", "xdotool"});
     Xdo({"key", "Return"});
     EXPECT_TRUE(saver.running()) << "the password typed during the wait was taken";
-    EXPECT_TRUE(eventually([&] { return lit(Shot()) == field; })) << "the wait does not end";
-    Xdo({"type", "--delay", "20", "xdotool"});
-    Xdo({"key", "Return"});
-    EXPECT_EQ(saver.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
+    EXPECT_TRUE(eventually([&] { return field_pixels(Shot()) == field; })) << "the wait does not end";
+    ExpectThePasswordEndsIt(saver, o);
     EXPECT_FALSE(Grabbed());
 }

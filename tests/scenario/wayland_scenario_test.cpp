@@ -40,10 +40,7 @@ bool all_black(const Image& image) {
 bool shows_something(const Image& image) { return !image.pixels.empty() && !all_black(image); }
 
 // The holder's own prompt: its field on black, nothing else.
-bool field_on_black(const Image& image) {
-    return shows_something(image) &&
-           std::all_of(image.pixels.begin(), image.pixels.end(), [](std::uint32_t p) { return p == 0 || p == 0xC0C0C0; });
-}
+bool field_on_black(const Image& image) { return field_pixels(image) > 0; }
 // Whether the other program's terminal (its background magenta), or the
 // bar of that colour, is seen.
 bool shows_terminal(const Image& image) {
@@ -841,21 +838,12 @@ TEST_F(WaylandScenario, OnSwayADrawingThatFailsAgainAndAgainLeavesThePasswordToT
                                           "screen and press Enter") != std::string::npos;
     })) << read_file(o.err_file);
     EXPECT_EQ(Drawing(saver), -1) << "the drawing was started a fourth time";
-    // Black but for the field's frame and its dots.
-    auto lit = [&](const Image& shot) {
-        int n = 0;
-        for (std::uint32_t p : shot.pixels) {
-            if (p != 0 && p != 0xC0C0C0) return -1;
-            n += p != 0;
-        }
-        return n;
-    };
     int field = -1;
-    ASSERT_TRUE(eventually([&] { return (field = lit(compositor_->shot("HEADLESS-1"))) > 0; }))
+    ASSERT_TRUE(eventually([&] { return (field = field_pixels(compositor_->shot("HEADLESS-1"))) > 0; }))
         << "no field on a black screen";
     compositor_->run({*find_program("swaymsg"), "[app_id=terminal] focus"});
     compositor_->type("secret");
-    EXPECT_TRUE(eventually([&] { return lit(compositor_->shot("HEADLESS-1")) > field; })) << "no dots for what was typed";
+    EXPECT_TRUE(eventually([&] { return field_pixels(compositor_->shot("HEADLESS-1")) > field; })) << "no dots for what was typed";
     compositor_->press("Return");
     EXPECT_EQ(saver.wait_for(kExit), 0) << "the right password did not end the lock: " << read_file(o.err_file);
     EXPECT_TRUE(eventually([&] { return shows_terminal(compositor_->shot("HEADLESS-1")); }));

@@ -121,4 +121,13 @@ std::optional<Image> halved(const Image& shot) {
     return half;
 }
 
+int field_pixels(const Image& shot, std::uint32_t colour) {
+    int n = 0;
+    for (std::uint32_t p : shot.pixels) {
+        if (p != 0 && p != colour) return -1;
+        n += p != 0;
+    }
+    return n;
+}
+
 }  // namespace testsupport

@@ -40,4 +40,9 @@ std::optional<Place> find_picture(const Image& shot);
 // two by two; none when some two by two are not one colour.
 std::optional<Image> halved(const Image& shot);
 
+// The lock holder's own prompt, its field on black: how many of the shot's
+// pixels are the field's (frame and dots, of `colour`: dim while a wrong
+// guess's wait lasts), -1 where anything else shows.
+int field_pixels(const Image& shot, std::uint32_t colour = 0xC0C0C0);
+
 }  // namespace testsupport
